@@ -1,0 +1,145 @@
+#include "keying/text8.h"
+
+namespace keylark {
+namespace {
+
+bool IsLineBreak(char32_t c) { return c == U'\n' || c == U'\u2028' || c == U'\u2029'; }
+
+}  // namespace
+
+Text8::Text8(std::u32string_view text) : text_(text) {
+    codes_.reserve(text.size());
+    source_.reserve(text.size());
+    for (std::size_t i = 0; i < text_.size(); ++i) {
+        const char32_t c = text_[i];
+        if (c == U'\r' && i + 1 < text_.size() && text_[i + 1] == U'\n') {
+            // CR LF in the text box is one line break; both halves point at the CR.
+            codes_ += "\r\n";
+            source_.push_back(i);
+            source_.push_back(i);
+            ++i;
+        } else if (IsLineBreak(c)) {
+            codes_ += "\r\n";
+            source_.push_back(i);
+            source_.push_back(i);
+        } else if (c <= 0xFF) {
+            codes_ += static_cast<char>(c);
+            source_.push_back(i);
+        } else {
+            codes_ += static_cast<char>(kWideHalfCode);
+            codes_ += static_cast<char>(kWideHalfCode);
+            source_.push_back(i);
+            source_.push_back(i);
+        }
+    }
+}
+
+unsigned char Text8::CodeAt(std::int32_t position) const {
+    if (position < 1 || position > Length()) return 0;
+    return static_cast<unsigned char>(codes_[static_cast<std::size_t>(position - 1)]);
+}
+
+std::u32string Text8::CharAt(std::int32_t position) const {
+    if (position < 1 || position > Length()) return {};
+    const std::size_t i = source_[static_cast<std::size_t>(position - 1)];
+    if (text_[i] == U'\r' && i + 1 < text_.size() && text_[i + 1] == U'\n') return U"\r\n";
+    if (IsLineBreak(text_[i])) return U"\r\n";
+    return std::u32string(1, text_[i]);
+}
+
+std::int32_t Length8(std::u32string_view text) { return Text8(text).Length(); }
+
+std::u32string LowercaseText(std::u32string_view text) {
+    std::u32string out(text);
+    for (char32_t& c : out) {
+        if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+    }
+    return out;
+}
+
+std::u32string FromCodes(std::string_view codes) {
+    std::u32string out;
+    out.reserve(codes.size());
+    for (std::size_t i = 0; i < codes.size(); ++i) {
+        const auto b = static_cast<unsigned char>(codes[i]);
+        if (b == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') {
+            out += U'\n';
+            ++i;
+        } else {
+            out += static_cast<char32_t>(b);
+        }
+    }
+    return out;
+}
+
+std::string ToUtf8(std::u32string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (char32_t c : text) {
+        if (c < 0x80) {
+            out += static_cast<char>(c);
+        } else if (c < 0x800) {
+            out += static_cast<char>(0xC0 | (c >> 6));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += static_cast<char>(0xE0 | (c >> 12));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        } else {
+            out += static_cast<char>(0xF0 | (c >> 18));
+            out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+            out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+            out += static_cast<char>(0x80 | (c & 0x3F));
+        }
+    }
+    return out;
+}
+
+std::u32string FromUtf8(std::string_view utf8) {
+    std::u32string out;
+    out.reserve(utf8.size());
+    for (std::size_t i = 0; i < utf8.size();) {
+        const auto b = static_cast<unsigned char>(utf8[i]);
+        int extra = 0;
+        char32_t c = 0;
+        if (b < 0x80) {
+            c = b;
+        } else if ((b & 0xE0) == 0xC0) {
+            c = b & 0x1F;
+            extra = 1;
+        } else if ((b & 0xF0) == 0xE0) {
+            c = b & 0x0F;
+            extra = 2;
+        } else if ((b & 0xF8) == 0xF0) {
+            c = b & 0x07;
+            extra = 3;
+        } else {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        if (i + extra >= utf8.size()) {  // truncated sequence at the end
+            out += U'\uFFFD';
+            break;
+        }
+        bool ok = true;
+        for (int k = 1; k <= extra; ++k) {
+            const auto t = static_cast<unsigned char>(utf8[i + k]);
+            if ((t & 0xC0) != 0x80) {
+                ok = false;
+                break;
+            }
+            c = (c << 6) | (t & 0x3F);
+        }
+        if (!ok) {
+            out += U'\uFFFD';
+            ++i;
+            continue;
+        }
+        out += c;
+        i += extra + 1;
+    }
+    return out;
+}
+
+}  // namespace keylark

@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs the Debian packages Keylark needs to build, run and test. Skips what is installed.
+set -euo pipefail
+
+packages=(
+    build-essential cmake pkg-config clang-format
+    qt6-base-dev qt6-translations-l10n
+    libgtest-dev libgmock-dev
+    libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
+    fonts-wqy-microhei
+    xvfb xauth pulseaudio pulseaudio-utils
+    imagemagick poppler-utils
+)
+
+missing=()
+for p in "${packages[@]}"; do
+    if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        missing+=("$p")
+    fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+echo "Installing: ${missing[*]}"
+$sudo apt-get update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
