@@ -17,6 +17,8 @@ struct CodeEntry {
 // The fixed Morse table, indexed by 8-bit code.
 extern const std::array<CodeEntry, 256> CodeTable;
 
-inline const CodeEntry& LookUpCode(unsigned char code) { return CodeTable[code]; }
+inline const CodeEntry& LookUpCode(unsigned char code) {
+    return CodeTable[code];
+}
 
 }  // namespace keylark

@@ -15,8 +15,8 @@ void CheckDivisor(std::int32_t wpm, const char* negativeMessage) {
 void ComputeKeyingTimings(bool soundCard, bool speaker, std::int32_t speed, std::int32_t spacing,
                           KeyingTimings& timings) {
     if (soundCard) {
-        CheckDivisor(speed, "速度不能为负数");
         CheckDivisor(spacing, "间隔时间不能为负数");
+        CheckDivisor(speed, "速度不能为负数");
         timings.WordGapMs = 4000 / spacing;
         timings.CharGapMs = 3000 / spacing;
         timings.DashMs = 3000 / speed;

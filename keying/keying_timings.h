@@ -24,6 +24,8 @@ void ComputeKeyingTimings(bool soundCard, bool speaker, std::int32_t speed, std:
                           KeyingTimings& timings);
 
 // The step timer's interval [ms] for a set of timings.
-inline std::int32_t StepInterval(const KeyingTimings& t) { return t.CharGapMs / 2; }
+inline std::int32_t StepInterval(const KeyingTimings& t) {
+    return t.CharGapMs / 2;
+}
 
 }  // namespace keylark

@@ -8,7 +8,7 @@ namespace keylark {
 // A failure that the running handler cannot recover from. The message is UTF-8 and is shown to
 // the user as it stands (the one place that catches these adds the closing full stop).
 class KeylarkError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

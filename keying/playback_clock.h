@@ -13,7 +13,7 @@ namespace keylark {
 // countdown is RealDelayUntilUs(T + I), and when it is delivered the clock is told AdvanceTo(T + I)
 // so that the next sound starts exactly there.
 class PlaybackClock {
-public:
+  public:
     virtual ~PlaybackClock() = default;
     virtual std::int64_t NowUs() = 0;
     virtual std::int64_t RealDelayUntilUs(std::int64_t logicalUs) = 0;

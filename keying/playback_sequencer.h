@@ -12,7 +12,7 @@ namespace keylark {
 // each throws KeylarkError on failure (the caller shows it). A failure while starting or inside
 // a step turns the step timer off, so playback halts at the current position.
 class PlaybackSequencer {
-public:
+  public:
     explicit PlaybackSequencer(const SequencerPorts& ports);
 
     // Keying state, readable by the element output and by tests.
@@ -41,7 +41,7 @@ public:
     void Timer3Timer();
     void Timer4Timer();
 
-private:
+  private:
     // Runs a start or a step; on failure turns the step timer off and passes the failure on.
     template <typename F>
     void Halting(F&& f);

@@ -13,7 +13,7 @@ enum class Colour { ButtonFace, WindowText, Red, Cream, Black, White, Gray, Mone
 
 // The practice text box. Text is Unicode; the keyer reads it through Text8.
 class PracticeTextBox {
-public:
+  public:
     virtual ~PracticeTextBox() = default;
     virtual std::u32string Text() const = 0;
     // Replaces the text; raises the change handler only when the text differs.
@@ -27,7 +27,7 @@ public:
 // enabled one changes nothing; giving an enabled timer a different interval restarts its
 // countdown, the same interval changes nothing. An interval of 0 never falls due.
 class OneShotTimer {
-public:
+  public:
     virtual ~OneShotTimer() = default;
     virtual void SetEnabled(bool enabled) = 0;
     virtual bool Enabled() const = 0;
@@ -37,7 +37,7 @@ public:
 
 // The settings the sequencer reads and the displays it writes on the main window.
 class KeyingPanel {
-public:
+  public:
     enum class Field { Edit1, Edit2, Edit3 };  // frequency [Hz], speed [wpm], spacing [wpm]
     enum class Option { CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5 };
 
@@ -50,15 +50,15 @@ public:
     virtual void SetPanel1Colour(Colour colour) = 0;
     virtual void SetPanel2Colour(Colour colour) = 0;
     virtual void SetPanel2Caption(const std::u32string& caption) = 0;
-    virtual void SetEdit5(const std::string& text) = 0;  // UTF-8
-    virtual void SetEdit6(const std::string& text) = 0;  // UTF-8
+    virtual void SetEdit5(const std::string& text) = 0;    // UTF-8
+    virtual void SetEdit6(const std::string& text) = 0;    // UTF-8
     virtual void SetSpeedFieldsEnabled(bool enabled) = 0;  // Edit1, Edit2, Edit3
     virtual void SetRunEnabled(bool enabled) = 0;          // Button1
 };
 
 // The network window's state as the text change handler reads it.
 class NetworkOptions {
-public:
+  public:
     virtual ~NetworkOptions() = default;
     virtual bool HideMessageChecked() const = 0;  // the network window's CheckBox2
     virtual bool AutoPlayChecked() const = 0;     // the network window's CheckBox1
@@ -68,7 +68,7 @@ public:
 // Sound of one element on the selected device, and the gap between elements. The output reads
 // ToneHz and the timings from the sequencer at the moment of the call.
 class ElementOutput {
-public:
+  public:
     virtual ~ElementOutput() = default;
     virtual void PlayDot() = 0;
     virtual void PlayDash() = 0;
@@ -76,7 +76,7 @@ public:
 };
 
 class Speech {
-public:
+  public:
     virtual ~Speech() = default;
     // Says the text and returns when it has been said. An empty text says nothing.
     virtual void SpeakText(const std::u32string& text) = 0;
@@ -84,7 +84,7 @@ public:
 
 // Blocking waits of the user-interface thread.
 class Pacer {
-public:
+  public:
     virtual ~Pacer() = default;
     virtual void Wait(std::int32_t ms) = 0;
 };

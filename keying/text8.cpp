@@ -3,7 +3,9 @@
 namespace keylark {
 namespace {
 
-bool IsLineBreak(char32_t c) { return c == U'\n' || c == U'\u2028' || c == U'\u2029'; }
+bool IsLineBreak(char32_t c) {
+    return c == U'\n' || c == U'\u2028' || c == U'\u2029';
+}
 
 }  // namespace
 
@@ -40,14 +42,16 @@ unsigned char Text8::CodeAt(std::int32_t position) const {
 }
 
 std::u32string Text8::CharAt(std::int32_t position) const {
-    if (position < 1 || position > Length()) return {};
-    const std::size_t i = source_[static_cast<std::size_t>(position - 1)];
-    if (text_[i] == U'\r' && i + 1 < text_.size() && text_[i + 1] == U'\n') return U"\r\n";
-    if (IsLineBreak(text_[i])) return U"\r\n";
-    return std::u32string(1, text_[i]);
+    const unsigned char code = CodeAt(position);
+    if (code == 0) return {};
+    const char32_t c = text_[source_[static_cast<std::size_t>(position - 1)]];
+    if (code == '\r' || code == '\n') return std::u32string(1, static_cast<char32_t>(code));
+    return std::u32string(1, c);
 }
 
-std::int32_t Length8(std::u32string_view text) { return Text8(text).Length(); }
+std::int32_t Length8(std::u32string_view text) {
+    return Text8(text).Length();
+}
 
 std::u32string LowercaseText(std::u32string_view text) {
     std::u32string out(text);

@@ -16,19 +16,20 @@ inline constexpr unsigned char kWideHalfCode = 0x1A;
 // 1-based. U+0000..U+00FF keep their code (so å, æ, ø are 229, 230, 248), a line break is CR LF
 // (two positions) and any other character takes two positions of kWideHalfCode.
 class Text8 {
-public:
+  public:
     explicit Text8(std::u32string_view text);
 
     std::int32_t Length() const { return static_cast<std::int32_t>(codes_.size()); }
     // The code at a 1-based position; 0 when the position is outside the text.
     unsigned char CodeAt(std::int32_t position) const;
-    // The text box character behind a position, for display and speech: the line break for
-    // either half of CR LF, the whole character for either half of a wide one; empty outside.
+    // The character at a position, for display and speech: the code's own character (CR or LF
+    // for the halves of a line break), the whole character for either half of a wide one; empty
+    // outside the text and for code 0.
     std::u32string CharAt(std::int32_t position) const;
     // The 8-bit image of the whole text.
     const std::string& Codes() const { return codes_; }
 
-private:
+  private:
     std::u32string text_;
     std::string codes_;
     std::vector<std::size_t> source_;  // for each position, the index of its character in text_

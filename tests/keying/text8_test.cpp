@@ -1,0 +1,83 @@
+#include "keying/text8.h"
+
+#include <gtest/gtest.h>
+
+namespace keylark {
+namespace {
+
+TEST(Text8, CodesAndLengths) {
+    struct Case {
+        std::u32string text;
+        std::string codes;
+    };
+    const Case cases[] = {
+        {U"", ""},
+        {U"e e", "e e"},
+        {U"cq\nde", "cq\r\nde"},
+        {U"cq\r\nde", "cq\r\nde"},
+        {U"a\u2029b", "a\r\nb"},
+        {U"\u00e5\u00e6\u00f8", "\xe5\xe6\xf8"},
+        {U"a\u4e2db",
+         "a\x1a\x1a"
+         "b"},
+        {U"\U0001F600", "\x1a\x1a"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        const Text8 t(c.text);
+        EXPECT_EQ(t.Codes(), c.codes);
+        EXPECT_EQ(t.Length(), static_cast<std::int32_t>(c.codes.size()));
+        EXPECT_EQ(Length8(c.text), t.Length());
+    }
+}
+
+TEST(Text8, CharacterAtPosition) {
+    const Text8 t(U"a\n\u00f8\u4e2d");  // a CR LF ø 中 -> 6 positions
+    ASSERT_EQ(t.Length(), 6);
+    EXPECT_EQ(t.CodeAt(0), 0);
+    EXPECT_EQ(t.CharAt(0), U"");
+    EXPECT_EQ(t.CodeAt(1), 'a');
+    EXPECT_EQ(t.CodeAt(2), 13);
+    EXPECT_EQ(t.CharAt(2), U"\r");
+    EXPECT_EQ(t.CodeAt(3), 10);
+    EXPECT_EQ(t.CharAt(3), U"\n");
+    EXPECT_EQ(t.CodeAt(4), 248);
+    EXPECT_EQ(t.CharAt(4), U"\u00f8");
+    EXPECT_EQ(t.CodeAt(5), kWideHalfCode);
+    EXPECT_EQ(t.CharAt(5), U"\u4e2d");
+    EXPECT_EQ(t.CharAt(6), U"\u4e2d");
+    EXPECT_EQ(t.CodeAt(7), 0);
+    EXPECT_EQ(t.CodeAt(-1), 0);
+    EXPECT_EQ(t.CharAt(7), U"");
+}
+
+TEST(Text8, Lowercasing) {
+    EXPECT_EQ(LowercaseText(U"CQ DE AB1XYZ"), U"cq de ab1xyz");
+    // Accented Latin-1 capitals become small letters; the multiplication sign stays.
+    EXPECT_EQ(LowercaseText(U"\u00c0\u00c5\u00c6\u00d6\u00d7\u00d8\u00dc\u00de"),
+              U"\u00e0\u00e5\u00e6\u00f6\u00d7\u00f8\u00fc\u00fe");
+    // Small letters, ß, ÿ, punctuation and other scripts are left alone.
+    EXPECT_EQ(LowercaseText(U"ab\u00df\u00ff@[]\u4e2d\u0416"), U"ab\u00df\u00ff@[]\u4e2d\u0416");
+}
+
+TEST(Text8, FromCodesAndUtf8RoundTrip) {
+    std::string all;
+    for (int b = 1; b < 256; ++b) {
+        if (b != '\r' && b != '\n') all += static_cast<char>(b);
+    }
+    all += "\r\nend";
+    EXPECT_EQ(Text8(FromCodes(all)).Codes(), all);
+    EXPECT_EQ(FromCodes("a\r\nb\nc"), U"a\nb\nc");
+
+    const std::u32string mixed = U"\u5b57\u7b26: 12 \u00e5 \U0001F600";
+    EXPECT_EQ(FromUtf8(ToUtf8(mixed)), mixed);
+    EXPECT_EQ(ToUtf8(U"\u5b57"), "\xe5\xad\x97");
+    EXPECT_EQ(FromUtf8("a\xff"
+                       "b"),
+              U"a\uFFFD"
+              "b");
+    EXPECT_EQ(FromUtf8("a\xe5\xad"), U"a\uFFFD");
+}
+
+}  // namespace
+}  // namespace keylark

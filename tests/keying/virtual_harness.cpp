@@ -1,0 +1,240 @@
+#include "tests/keying/virtual_harness.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <sstream>
+#include <stdexcept>
+
+#include "keying/keylark_error.h"
+#include "keying/text8.h"
+
+namespace keylark::testing {
+
+std::string ColourName(Colour colour) {
+    switch (colour) {
+        case Colour::ButtonFace:
+            return "buttonface";
+        case Colour::WindowText:
+            return "windowtext";
+        case Colour::Red:
+            return "red";
+        case Colour::Cream:
+            return "cream";
+        case Colour::Black:
+            return "black";
+        case Colour::White:
+            return "white";
+        case Colour::Gray:
+            return "gray";
+        case Colour::MoneyGreen:
+            return "moneygreen";
+    }
+    return "?";
+}
+
+std::vector<std::string> Timeline::Lines(const std::vector<std::string>& kinds) const {
+    std::vector<std::string> lines;
+    for (const auto& e : entries_) {
+        const std::string kind = e.what.substr(0, e.what.find(' '));
+        if (!kinds.empty() && std::find(kinds.begin(), kinds.end(), kind) == kinds.end()) continue;
+        lines.push_back(std::to_string(e.ms) + " " + e.what);
+    }
+    return lines;
+}
+
+void VirtualClock::Wait(std::int32_t ms) {
+    if (ms < 0) throw std::logic_error("negative wait reached the pacer");
+    timeline_.Add(now_, "wait " + std::to_string(ms));
+    now_ += ms;
+}
+
+void VirtualTimer::Arm() {
+    due_ = clock_.Now() + interval_;
+    ++arming_;
+}
+
+void VirtualTimer::SetEnabled(bool enabled) {
+    if (enabled == enabled_) return;
+    enabled_ = enabled;
+    if (enabled_) Arm();
+}
+
+void VirtualTimer::SetInterval(std::int32_t ms) {
+    if (ms < 0) throw std::logic_error("negative interval reached " + name_);
+    if (ms == interval_) return;
+    interval_ = ms;
+    if (enabled_) Arm();
+}
+
+void VirtualTimer::Delivered(std::int64_t at, std::uint64_t armingBefore) {
+    if (enabled_ && arming_ == armingBefore) {
+        due_ = at + interval_;
+        ++arming_;
+    }
+}
+
+void VirtualTextBox::SetText(const std::u32string& text) {
+    if (text == text_) return;
+    text_ = text;
+    Changed();
+}
+
+void VirtualTextBox::SetFontColour(Colour colour) {
+    colour_ = colour;
+    timeline_.Add(clock_.Now(), "font " + ColourName(colour));
+}
+
+void VirtualTextBox::AppendLine(const std::u32string& line) {
+    if (!text_.empty() && text_.back() != U'\n') text_ += U'\n';
+    text_ += line;
+    text_ += U'\n';
+    Changed();
+}
+
+void VirtualTextBox::UserEdit(const std::u32string& text) {
+    text_ = text;
+    Changed();
+}
+
+void VirtualTextBox::Changed() {
+    timeline_.Add(clock_.Now(), "change " + ToUtf8(text_));
+    if (onChange) onChange();
+}
+
+void FakePanel::Log(const std::string& what) {
+    timeline_.Add(clock_.Now(), what);
+}
+
+void FakePanel::SetPanel1Colour(Colour colour) {
+    panel1 = colour;
+    Log("Panel1 " + ColourName(colour));
+}
+
+void FakePanel::SetPanel2Colour(Colour colour) {
+    panel2 = colour;
+    Log("Panel2Colour " + ColourName(colour));
+}
+
+void FakePanel::SetPanel2Caption(const std::u32string& caption) {
+    panel2Caption = caption;
+    Log("Panel2 '" + ToUtf8(caption) + "'");
+}
+
+void FakePanel::SetEdit5(const std::string& text) {
+    edit5 = text;
+    Log("Edit5 '" + text + "'");
+}
+
+void FakePanel::SetEdit6(const std::string& text) {
+    edit6 = text;
+    Log("Edit6 '" + text + "'");
+}
+
+void FakePanel::SetSpeedFieldsEnabled(bool enabled) {
+    fieldsEnabled = enabled;
+    Log(std::string("fields ") + (enabled ? "on" : "off"));
+}
+
+void FakePanel::SetRunEnabled(bool enabled) {
+    runEnabled = enabled;
+    Log(std::string("run ") + (enabled ? "on" : "off"));
+}
+
+void FakeElementOutput::Element(const char* kind, std::int32_t ms) {
+    if (ms < 0) throw std::logic_error("negative element length reached the output");
+    ++elements_;
+    if (elements_ == failAtElement) throw KeylarkError(failure);
+    timeline_.Add(clock_.Now(), std::string(kind) + " " + std::to_string(ms) + " " +
+                                    std::to_string(sequencer_->ToneHz) + "Hz");
+    clock_.Advance(ms);
+}
+
+void FakeElementOutput::PlayDot() {
+    Element("dot", sequencer_->Timings.DotMs);
+}
+void FakeElementOutput::PlayDash() {
+    Element("dash", sequencer_->Timings.DashMs);
+}
+
+void FakeElementOutput::ElementGap() {
+    const std::int32_t ms = sequencer_->Timings.ElementGapMs;
+    if (ms < 0) throw std::logic_error("negative gap reached the output");
+    timeline_.Add(clock_.Now(), "gap " + std::to_string(ms));
+    clock_.Advance(ms);
+}
+
+void FakeSpeech::SpeakText(const std::u32string& text) {
+    timeline_.Add(clock_.Now(), "speak '" + ToUtf8(text) + "'");
+    if (!text.empty()) clock_.Advance(speakMs);
+}
+
+VirtualKeyer::VirtualKeyer()
+    : sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output, speech, clock,
+                               network}) {
+    output.Bind(&sequencer);
+    memo.onChange = [this] { sequencer.Memo1Change(); };
+    Dispatch("create", [this] { sequencer.FormCreate(); });
+}
+
+void VirtualKeyer::At(std::int64_t at, std::string label, std::function<void()> action) {
+    pending_.push_back({at, nextOrder_++, std::move(label), std::move(action)});
+}
+
+void VirtualKeyer::Dispatch(const std::string& label, const std::function<void()>& handler) {
+    if (inHandler_) throw std::logic_error("handlers nested: " + label);
+    inHandler_ = true;
+    timeline.Add(clock.Now(), "event " + label);
+    try {
+        handler();
+    } catch (const KeylarkError& e) {
+        errors.push_back(e.what());
+        timeline.Add(clock.Now(), std::string("error ") + e.what());
+        clock.Advance(errorBoxMs);
+    } catch (...) {
+        inHandler_ = false;
+        throw;
+    }
+    inHandler_ = false;
+}
+
+void VirtualKeyer::Type(const std::u32string& text) {
+    Dispatch("type", [&] { memo.UserEdit(text); });
+}
+
+void VirtualKeyer::RunUntil(std::int64_t until) {
+    VirtualTimer* timers[] = {&timer1, &timer2, &timer3, &timer4};
+    const std::function<void()> handlers[] = {
+        [this] { sequencer.Timer1Timer(); }, [this] { sequencer.Timer2Timer(); },
+        [this] { sequencer.Timer3Timer(); }, [this] { sequencer.Timer4Timer(); }};
+    for (;;) {
+        // The earliest queued action and the earliest due timer; an action wins a tie.
+        auto action = std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) {
+            return a.at != b.at ? a.at < b.at : a.order < b.order;
+        });
+        int timer = -1;
+        for (int i = 0; i < 4; ++i) {
+            if (timers[i]->FallsDue() && (timer < 0 || timers[i]->Due() < timers[timer]->Due())) {
+                timer = i;
+            }
+        }
+        const std::int64_t actionAt =
+            action == pending_.end() ? INT64_MAX : std::max(action->at, clock.Now());
+        const std::int64_t timerAt =
+            timer < 0 ? INT64_MAX : std::max(timers[timer]->Due(), clock.Now());
+        const std::int64_t next = std::min(actionAt, timerAt);
+        if (next == INT64_MAX || next > until) break;
+        clock.Advance(next - clock.Now());
+        if (actionAt <= timerAt) {
+            Pending p = std::move(*action);
+            pending_.erase(action);
+            Dispatch(p.label, p.action);
+        } else {
+            VirtualTimer& t = *timers[timer];
+            const std::uint64_t arming = t.Arming();
+            Dispatch(t.Name(), handlers[timer]);
+            t.Delivered(clock.Now(), arming);
+        }
+    }
+}
+
+}  // namespace keylark::testing

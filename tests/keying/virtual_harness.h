@@ -1,0 +1,220 @@
+#pragma once
+
+// A deterministic stand-in for the main window, its timers, the sound and the speech, living on a
+// virtual millisecond clock. Blocking waits, tones and speech advance virtual time; timer events
+// fall due in virtual time and are delivered only between handlers (steps never nest); queued
+// clicks run between steps, before a timer event that is due at the same moment. Everything that
+// happens is written to a timeline of (virtual ms, entry) pairs.
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "keying/playback_sequencer.h"
+#include "keying/sequencer_ports.h"
+
+namespace keylark::testing {
+
+struct TimelineEntry {
+    std::int64_t ms;
+    std::string what;
+};
+
+class Timeline {
+  public:
+    void Add(std::int64_t ms, std::string what) { entries_.push_back({ms, std::move(what)}); }
+    const std::vector<TimelineEntry>& Entries() const { return entries_; }
+    // "ms what" lines of the entries whose first word is one of `kinds` (all when empty).
+    std::vector<std::string> Lines(const std::vector<std::string>& kinds = {}) const;
+    void Clear() { entries_.clear(); }
+
+  private:
+    std::vector<TimelineEntry> entries_;
+};
+
+class VirtualClock : public Pacer {
+  public:
+    explicit VirtualClock(Timeline& timeline) : timeline_(timeline) {}
+    std::int64_t Now() const { return now_; }
+    void Advance(std::int64_t ms) { now_ += ms; }
+    void Wait(std::int32_t ms) override;
+
+  private:
+    Timeline& timeline_;
+    std::int64_t now_ = 0;
+};
+
+class VirtualTimer : public OneShotTimer {
+  public:
+    VirtualTimer(std::string name, std::int32_t interval, VirtualClock& clock)
+        : name_(std::move(name)), interval_(interval), clock_(clock) {}
+    void SetEnabled(bool enabled) override;
+    bool Enabled() const override { return enabled_; }
+    void SetInterval(std::int32_t ms) override;
+    std::int32_t Interval() const override { return interval_; }
+
+    const std::string& Name() const { return name_; }
+    bool FallsDue() const { return enabled_ && interval_ > 0; }
+    std::int64_t Due() const { return due_; }
+    // After the event's handler: a timer the handler left running goes on periodically.
+    void Delivered(std::int64_t at, std::uint64_t armingBefore);
+    std::uint64_t Arming() const { return arming_; }
+
+  private:
+    void Arm();
+    std::string name_;
+    std::int32_t interval_;
+    VirtualClock& clock_;
+    bool enabled_ = false;
+    std::int64_t due_ = 0;
+    std::uint64_t arming_ = 0;
+};
+
+// The practice text box with the change rules the sequencer relies on.
+class VirtualTextBox : public PracticeTextBox {
+  public:
+    explicit VirtualTextBox(Timeline& timeline, VirtualClock& clock)
+        : timeline_(timeline), clock_(clock) {}
+    std::u32string Text() const override { return text_; }
+    void SetText(const std::u32string& text) override;
+    void Clear() override { text_.clear(); }
+    void SetFontColour(Colour colour) override;
+    // A line added at the end (always a change).
+    void AppendLine(const std::u32string& line);
+    // The user's edit (always a change).
+    void UserEdit(const std::u32string& text);
+
+    std::function<void()> onChange;
+    Colour FontColour() const { return colour_; }
+
+  private:
+    void Changed();
+    Timeline& timeline_;
+    VirtualClock& clock_;
+    std::u32string text_;
+    Colour colour_ = Colour::WindowText;
+};
+
+class FakePanel : public KeyingPanel {
+  public:
+    FakePanel(Timeline& timeline, VirtualClock& clock) : timeline_(timeline), clock_(clock) {}
+
+    std::string FieldText(Field field) const override { return fields.at(field); }
+    bool Checked(Option option) const override { return checks.count(option) && checks.at(option); }
+    bool SoundCardSelected() const override { return soundCard; }
+    bool SpeakerSelected() const override { return !soundCard; }
+    void SetPanel1Colour(Colour colour) override;
+    void SetPanel2Colour(Colour colour) override;
+    void SetPanel2Caption(const std::u32string& caption) override;
+    void SetEdit5(const std::string& text) override;
+    void SetEdit6(const std::string& text) override;
+    void SetSpeedFieldsEnabled(bool enabled) override;
+    void SetRunEnabled(bool enabled) override;
+
+    std::map<Field, std::string> fields{
+        {Field::Edit1, "750"}, {Field::Edit2, "12"}, {Field::Edit3, "12"}};
+    std::map<Option, bool> checks;
+    bool soundCard = true;
+
+    Colour panel1 = Colour::ButtonFace;
+    Colour panel2 = Colour::Cream;
+    std::u32string panel2Caption;
+    std::string edit5, edit6;
+    bool fieldsEnabled = true;
+    bool runEnabled = false;
+
+  private:
+    void Log(const std::string& what);
+    Timeline& timeline_;
+    VirtualClock& clock_;
+};
+
+class FakeNetwork : public NetworkOptions {
+  public:
+    bool HideMessageChecked() const override { return hideMessage; }
+    bool AutoPlayChecked() const override { return autoPlay; }
+    bool ReceiverOn() const override { return receiverOn; }
+    bool hideMessage = false, autoPlay = false, receiverOn = false;
+};
+
+// Dots and dashes as timeline entries of their length, read from the sequencer at each call.
+class FakeElementOutput : public ElementOutput {
+  public:
+    FakeElementOutput(Timeline& timeline, VirtualClock& clock)
+        : timeline_(timeline), clock_(clock) {}
+    void Bind(const PlaybackSequencer* sequencer) { sequencer_ = sequencer; }
+    void PlayDot() override;
+    void PlayDash() override;
+    void ElementGap() override;
+    // Raised instead of sounding the element with this 1-based number (0: never).
+    int failAtElement = 0;
+    std::string failure = "'x' 不是有效的整数值";
+
+  private:
+    void Element(const char* kind, std::int32_t ms);
+    Timeline& timeline_;
+    VirtualClock& clock_;
+    const PlaybackSequencer* sequencer_ = nullptr;
+    int elements_ = 0;
+};
+
+class FakeSpeech : public Speech {
+  public:
+    FakeSpeech(Timeline& timeline, VirtualClock& clock) : timeline_(timeline), clock_(clock) {}
+    void SpeakText(const std::u32string& text) override;
+    std::int32_t speakMs = 100;
+
+  private:
+    Timeline& timeline_;
+    VirtualClock& clock_;
+};
+
+// The whole engine on the virtual clock, with an event loop that tests drive.
+class VirtualKeyer {
+  public:
+    VirtualKeyer();
+
+    Timeline timeline;
+    VirtualClock clock{timeline};
+    VirtualTimer timer1{"Timer1", 30, clock};
+    VirtualTimer timer2{"Timer2", 30, clock};
+    VirtualTimer timer3{"Timer3", 60, clock};
+    VirtualTimer timer4{"Timer4", 1000, clock};
+    VirtualTextBox memo{timeline, clock};
+    FakePanel panel{timeline, clock};
+    FakeNetwork network;
+    FakeElementOutput output{timeline, clock};
+    FakeSpeech speech{timeline, clock};
+    PlaybackSequencer sequencer;
+
+    // Queues a user action at virtual time `at` (run, pause, stop, clear, an edit, ...).
+    void At(std::int64_t at, std::string label, std::function<void()> action);
+    // Handles events until virtual time `until` or until nothing more is pending.
+    void RunUntil(std::int64_t until);
+    // Runs one handler as the window would: a failure is shown in the error box and the program
+    // goes on. The box stays open for errorBoxMs of virtual time, holding every timer.
+    void Dispatch(const std::string& label, const std::function<void()>& handler);
+    // Types a text into the box as the user would (one change).
+    void Type(const std::u32string& text);
+
+    std::int64_t errorBoxMs = 0;
+    std::vector<std::string> errors;
+
+  private:
+    struct Pending {
+        std::int64_t at;
+        std::uint64_t order;
+        std::string label;
+        std::function<void()> action;
+    };
+    std::vector<Pending> pending_;
+    std::uint64_t nextOrder_ = 0;
+    bool inHandler_ = false;
+};
+
+std::string ColourName(Colour colour);
+
+}  // namespace keylark::testing
