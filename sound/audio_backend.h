@@ -1,0 +1,36 @@
+#pragma once
+
+// One output stream of a sound system: open, write, close. The audio output keeps one open while
+// sound plays and feeds it continuously.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace keylark {
+
+class AudioBackend {
+  public:
+    virtual ~AudioBackend() = default;
+    // Opens a mono stream of signed 16-bit samples at `sampleRate` [Hz] that holds about
+    // `bufferFrames` frames ahead of what is heard. Returns false, quickly and without printing
+    // anything, when there is no server or device.
+    virtual bool Open(std::int32_t sampleRate, std::int32_t bufferFrames) = 0;
+    // Writes the frames; blocks until the stream has taken them all. Returns false when the
+    // stream has failed (it is then closed by the caller).
+    virtual bool Write(std::span<const std::int16_t> frames) = 0;
+    // Closes the stream (what has been written is dropped; callers write trailing silence).
+    virtual void Close() = 0;
+    virtual std::string Name() const = 0;
+};
+
+using AudioBackendFactory = std::function<std::unique_ptr<AudioBackend>()>;
+
+// The PulseAudio client (libpulse-simple), which also reaches PipeWire's PulseAudio service.
+std::unique_ptr<AudioBackend> MakePulseBackend();
+// ALSA's "default" device, with ALSA's error messages to stderr silenced.
+std::unique_ptr<AudioBackend> MakeAlsaBackend();
+
+}  // namespace keylark

@@ -1,0 +1,140 @@
+#pragma once
+
+// The audio output: one long-lived stream, fed without pause by a feeder thread, on which tones,
+// beeps, speech and the keying engine's waits are placed back to back on a logical time line.
+//
+// Every blocking call places its sound (or its silence) at the logical time NowUs() and returns
+// when real time reaches the real time of its end; logical now is then exactly that end. The
+// logical clock runs a constant lead ahead of what is being written to the stream, so the next
+// call's sound is queued before the feeder gets there: the rhythm that is heard is the rhythm
+// asked for, sample for sample, whatever the user-interface thread does between two calls (up to
+// the slack). After the thread has been idle for longer than the slack, logical now catches up
+// with real time. Without a stream (no server, no device) the clock is plain steady time: waits
+// sleep, sound returns at once.
+//
+// The stream is opened by the first sound or wait (PulseAudio first, ALSA "default" after) and
+// closed after a few seconds with nothing to play. A refused open is remembered: the output stays
+// silent, without retrying, until RetryAfterFailure() (the window calls it at each start of
+// playback).
+//
+// All public calls are made from one thread (the user-interface thread).
+
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <vector>
+
+#include "keying/playback_clock.h"
+#include "keying/sequencer_ports.h"
+#include "sound/audio_backend.h"
+#include "sound/sound_player.h"
+#include "sound/time_source.h"
+
+namespace keylark {
+
+struct AudioOutputOptions {
+    // Tried in order at each open; the first that opens is used.
+    std::vector<AudioBackendFactory> backends;
+    // Real time; SteadyTime() when null.
+    TimeSource* time = nullptr;
+    // With a feeder thread (the program); without one (tests) the calls on the output feed the
+    // stream themselves, which makes a run in virtual time deterministic.
+    bool feederThread = true;
+
+    std::int32_t streamRate = 48000;        // [Hz]
+    std::int32_t chunkFrames = 240;         // what the feeder writes at a time (5 ms)
+    std::int32_t bufferFrames = 960;        // the stream's buffer (20 ms)
+    std::int32_t leadFrames = 2640;         // logical time ahead of the feeder (55 ms)
+    std::int32_t slackFrames = 960;         // idle time after which logical time catches up (20 ms)
+    std::int32_t idleCloseFrames = 144000;  // nothing played for this long closes the stream (3 s)
+};
+
+// Pulse first, then ALSA, steady time, with a feeder thread.
+AudioOutputOptions DefaultAudioOptions();
+
+class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock {
+  public:
+    AudioOutput();
+    explicit AudioOutput(AudioOutputOptions options);
+    ~AudioOutput() override;
+    AudioOutput(const AudioOutput&) = delete;
+    AudioOutput& operator=(const AudioOutput&) = delete;
+
+    // SoundPlayer: synchronous, placed at NowUs().
+    void PlayWaveImage(std::span<const std::uint8_t> image) override;
+    void PlayPcm(const PcmBlock& block) override;
+    // Frames at the stream rate, synchronous.
+    void PlayFrames(std::span<const std::int16_t> frames);
+
+    // Pacer: silence of `ms` in the same stream (a negative length waits nothing).
+    void Wait(std::int32_t ms) override;
+
+    // PlaybackClock [µs].
+    std::int64_t NowUs() override;
+    std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override;
+    void AdvanceTo(std::int64_t logicalUs) override;
+
+    // Allows the next sound to try opening a stream again after a refused open.
+    void RetryAfterFailure();
+    // Closes the stream now (it is otherwise closed after idleCloseFrames of silence).
+    void Release();
+
+    bool StreamOpen() const;
+    // True after a refused open, until RetryAfterFailure().
+    bool OpenFailed() const;
+    std::int32_t StreamRate() const { return options_.streamRate; }
+
+    // Without a feeder thread: feeds the stream up to the present (tests call this after moving
+    // virtual time on, as the thread would have done meanwhile).
+    void Pump();
+
+  private:
+    struct Segment {
+        std::int64_t start;  // stream position [frames]
+        std::vector<std::int16_t> frames;
+    };
+
+    // All in stream frames; logical positions map to stream positions by + offset_.
+    std::int64_t RealNowLocked(std::int64_t nowUs) const;  // logical frame that real time maps to
+    std::int64_t LogicalNowLocked(std::int64_t nowUs);
+    bool EnsureOpenLocked(std::unique_lock<std::mutex>& lock);
+    void CloseLocked(std::int64_t nowUs);
+    void PlaceAndWait(std::vector<std::int16_t> frames, std::int64_t silentFrames);
+    void WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int64_t logicalEnd);
+    // Takes the next chunk for the stream; false when the stream should close (idle).
+    bool TakeChunkLocked(std::vector<std::int16_t>& chunk);
+    // One feeder step: take a chunk, write it (unlocked), account for it.
+    bool FeedOnce(std::unique_lock<std::mutex>& lock);
+    void FeederLoop();
+    std::int64_t FramesToUs(std::int64_t frames) const;
+    std::int64_t UsToFrames(std::int64_t us) const;
+
+    AudioOutputOptions options_;
+    TimeSource& time_;
+
+    mutable std::mutex mutex_;
+    std::condition_variable progress_;  // the feeder has written a chunk, or the stream closed
+    std::unique_ptr<AudioBackend> backend_;
+    bool open_ = false;
+    bool failed_ = false;
+    bool stopping_ = false;
+    std::thread feeder_;
+
+    std::int64_t logical_ = 0;  // logical now [frames]
+    // Without a stream: logical frame anchorLogical_ at real time anchorUs_.
+    std::int64_t anchorLogical_ = 0;
+    std::int64_t anchorUs_ = 0;
+    // With a stream.
+    std::int64_t offset_ = 0;      // stream position of logical 0
+    std::int64_t taken_ = 0;       // stream position up to which the feeder has taken frames
+    std::int64_t written_ = 0;     // stream position up to which writes have returned
+    std::int64_t writtenUs_ = 0;   // real time of that return
+    std::int64_t lastUseEnd_ = 0;  // stream position of the end of the last sound or wait
+    std::deque<Segment> queue_;
+};
+
+}  // namespace keylark

@@ -1,0 +1,48 @@
+#pragma once
+
+// A sound device in memory: what is written to it is recorded, and its writes take the time a
+// real device would, on an injectable time source (virtual time in the tests).
+
+#include <cstdint>
+#include <mutex>
+#include <vector>
+
+#include "sound/audio_backend.h"
+#include "sound/time_source.h"
+
+namespace keylark {
+
+class RecordingDevice {
+  public:
+    // A device that plays `time`'s real time: a write blocks (sleeps on `time`) while more than
+    // the stream's buffer would be waiting to be heard.
+    explicit RecordingDevice(TimeSource& time) : time_(time) {}
+
+    // Makes every following open fail (no server), or succeed again.
+    void SetRefusing(bool refusing);
+
+    // A factory for the audio output: each call makes a stream on this device.
+    AudioBackendFactory Factory();
+
+    struct Stream {
+        std::int32_t sampleRate = 0;
+        std::int64_t openedUs = 0;
+        std::int64_t closedUs = -1;  // -1 while open
+        std::vector<std::int16_t> frames;
+    };
+    // Copies of the streams opened so far, in order.
+    std::vector<Stream> Streams() const;
+    int OpenAttempts() const;
+    // All frames written, streams after one another.
+    std::vector<std::int16_t> AllFrames() const;
+
+  private:
+    friend class RecordingBackend;
+    TimeSource& time_;
+    mutable std::mutex mutex_;
+    bool refusing_ = false;
+    int openAttempts_ = 0;
+    std::vector<Stream> streams_;
+};
+
+}  // namespace keylark

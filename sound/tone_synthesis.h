@@ -1,0 +1,42 @@
+#pragma once
+
+// The sound card tone of one element: a sine tone built as a wave image and played from memory.
+
+#include <cstdint>
+#include <string>
+
+#include "sound/sound_player.h"
+
+namespace keylark {
+
+// What the tone synthesis needs from the main window.
+class ToneSynthesisWindow {
+  public:
+    virtual ~ToneSynthesisWindow() = default;
+    // The text of the sample-rate field Edit8 (UTF-8), read at every tone.
+    virtual std::string SampleRateText() const = 0;
+    // Shows `text` in a modal message box and returns when the user has closed it.
+    virtual void ShowMessage(const std::string& text) = 0;
+};
+
+// The sample rate of the last tone [Hz], read from Edit8 at every call of PlayTone. Owned by the
+// user-interface thread.
+extern std::int32_t SampleRate;
+
+// Connects PlayTone to the main window and to the player (the window does this at creation and
+// passes nullptrs before it goes away). Without a connection PlayTone throws KeylarkError.
+void ConnectToneSynthesis(ToneSynthesisWindow* window, SoundPlayer* player);
+
+// The message of the sample-rate check, "Sample rate %d  too Low" with `sampleRate` for %d.
+std::string SampleRateTooLowMessage(std::int32_t sampleRate);
+
+// Sounds a sine tone of `frequencyHz` for `durationMs` at `amplitude` (0..127) and returns when it
+// has been played:
+// 1. SampleRate := StrToInt(Edit8); a text that is not a whole number throws KeylarkError
+//    "'<text>' 不是有效的整数值" before any sound.
+// 2. If F > R × 0.6 (as real numbers): shows "Sample rate %d  too Low" with R and returns, after
+//    the user has closed the message, without sound. Checked at every call.
+// 3. Builds the wave image (BuildWaveImage) and plays it synchronously from memory.
+void PlayTone(std::int32_t frequencyHz, std::int32_t durationMs, std::uint8_t amplitude);
+
+}  // namespace keylark
