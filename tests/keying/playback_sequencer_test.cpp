@@ -451,3 +451,45 @@ TEST_F(Sequencer, HideCharacterDisplay) {
 
 }  // namespace
 }  // namespace keylark
+
+namespace keylark {
+namespace {
+
+TEST(VirtualTimerRules, EnableAndIntervalRestartOnlyOnChange) {
+    testing::Timeline timeline;
+    testing::VirtualClock clock(timeline);
+    testing::VirtualTimer t("T", 100, clock);
+    t.SetEnabled(true);
+    EXPECT_EQ(t.Due(), 100);
+    clock.Advance(40);
+    t.SetEnabled(true);  // already enabled: the countdown goes on
+    EXPECT_EQ(t.Due(), 100);
+    t.SetInterval(100);  // same value: nothing
+    EXPECT_EQ(t.Due(), 100);
+    t.SetInterval(50);  // different value: restarts from now
+    EXPECT_EQ(t.Due(), 90);
+    t.SetEnabled(false);
+    t.SetInterval(70);  // disabled: only stored
+    clock.Advance(10);
+    t.SetEnabled(true);
+    EXPECT_EQ(t.Due(), 120);
+    t.SetInterval(0);
+    EXPECT_FALSE(t.FallsDue());
+}
+
+TEST_F(Sequencer, PositionBeyondAShortenedTextStartsOver) {
+    k.Type(U"abcd");
+    Run(0);
+    Pause(1500);  // after "a" and "b" have been played
+    k.RunUntil(2999);
+    ASSERT_EQ(k.sequencer.Position, 3);
+    k.Type(U"e");
+    Run(3000);
+    k.RunUntil(10000);
+    // Position 3 is outside "e": the code-0 character sends playback back to the lead-in.
+    EXPECT_EQ(PlayedBy(k), (std::vector<std::string>{"", "a", "b", "", "e"}));
+    EXPECT_FALSE(k.sequencer.Running);
+}
+
+}  // namespace
+}  // namespace keylark
