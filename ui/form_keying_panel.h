@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <array>
+
+#include "keying/sequencer_ports.h"
+#include "ui/panel.h"
+
+namespace keylark {
+
+// The settings and displays of the main window as the playback sequencer sees them.
+//
+// Every display the sequencer writes is painted before the call returns (repaint, not update):
+// a step blocks the user-interface thread while its character sounds, and what the window shows
+// meanwhile is the character being sent.
+class FormKeyingPanel : public KeyingPanel {
+  public:
+    struct Controls {
+        QLineEdit* edit1;
+        QLineEdit* edit2;
+        QLineEdit* edit3;
+        std::array<QCheckBox*, 5> checkBoxes;  // CheckBox1 .. CheckBox5
+        QRadioButton* radioButton1;
+        QRadioButton* radioButton2;
+        Panel* panel1;
+        Panel* panel2;
+        QLineEdit* edit5;
+        QLineEdit* edit6;
+        QPushButton* button1;
+    };
+
+    explicit FormKeyingPanel(const Controls& controls) : c_(controls) {}
+
+    std::string FieldText(Field field) const override;
+    bool Checked(Option option) const override;
+    bool SoundCardSelected() const override;
+    bool SpeakerSelected() const override;
+
+    void SetPanel1Colour(Colour colour) override;
+    void SetPanel2Colour(Colour colour) override;
+    void SetPanel2Caption(const std::u32string& caption) override;
+    void SetEdit5(const std::string& text) override;
+    void SetEdit6(const std::string& text) override;
+    void SetSpeedFieldsEnabled(bool enabled) override;
+    void SetRunEnabled(bool enabled) override;
+
+  private:
+    Controls c_;
+};
+
+}  // namespace keylark

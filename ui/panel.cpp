@@ -1,0 +1,26 @@
+#include "ui/panel.h"
+
+#include <QPalette>
+
+namespace keylark {
+
+Panel::Panel(const QString& name, QWidget* parent) : QLabel(parent) {
+    setObjectName(name);
+    setFrameStyle(QFrame::Panel | QFrame::Raised);
+    setLineWidth(1);
+    setAlignment(Qt::AlignCenter);
+    setAutoFillBackground(true);
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void Panel::SetColour(const QColor& colour) {
+    QPalette p = palette();
+    p.setColor(QPalette::Window, colour);
+    setPalette(p);
+}
+
+QColor Panel::Colour() const {
+    return palette().color(QPalette::Window);
+}
+
+}  // namespace keylark

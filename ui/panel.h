@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QColor>
+#include <QLabel>
+
+namespace keylark {
+
+// A raised panel with a centred caption and a background colour of its own (Panel1, Panel2).
+class Panel : public QLabel {
+  public:
+    explicit Panel(const QString& name, QWidget* parent = nullptr);
+
+    void SetColour(const QColor& colour);
+    QColor Colour() const;
+};
+
+}  // namespace keylark

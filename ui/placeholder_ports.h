@@ -1,0 +1,22 @@
+#pragma once
+
+#include "keying/sequencer_ports.h"
+
+namespace keylark {
+
+// The network window's options as they stand when the program starts: both unchecked, the
+// receiver switch reading "Off". Used until the network window is part of the program.
+class NetworkOptionsAtStart final : public NetworkOptions {
+  public:
+    bool HideMessageChecked() const override { return false; }
+    bool AutoPlayChecked() const override { return false; }
+    bool ReceiverOn() const override { return false; }
+};
+
+// Speech that says nothing and returns at once. Used until the program has a speech service.
+class SilentSpeech final : public Speech {
+  public:
+    void SpeakText(const std::u32string&) override {}
+};
+
+}  // namespace keylark

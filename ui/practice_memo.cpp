@@ -1,0 +1,65 @@
+#include "ui/practice_memo.h"
+
+#include <QScrollBar>
+
+#include "ui/colours.h"
+
+namespace keylark {
+
+PracticeMemo::PracticeMemo(QWidget* parent) : QPlainTextEdit(parent) {
+    setObjectName(QStringLiteral("Memo1"));
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    // Plain text only: a paste brings no formatting.
+    connect(this, &QPlainTextEdit::textChanged, this, &PracticeMemo::Changed);
+}
+
+void PracticeMemo::Changed() {
+    if (silent_ > 0 || !onChange_) return;
+    onChange_();
+}
+
+std::u32string PracticeMemo::Text() const {
+    return toPlainText().toStdU32String();
+}
+
+void PracticeMemo::SetText(const std::u32string& text) {
+    const QString next = QString::fromStdU32String(text);
+    if (next == toPlainText()) return;
+    // setPlainText signals more than once (the clear before the insertion); one change it is.
+    ++silent_;
+    setPlainText(next);
+    --silent_;
+    Changed();
+}
+
+void PracticeMemo::Clear() {
+    ++silent_;
+    clear();
+    --silent_;
+}
+
+void PracticeMemo::AppendLine(const std::u32string& line) {
+    QString text = toPlainText();
+    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
+    text += QString::fromStdU32String(line);
+    text += QLatin1Char('\n');
+    ++silent_;
+    setPlainText(text);
+    --silent_;
+    moveCursor(QTextCursor::End);
+    Changed();
+}
+
+void PracticeMemo::SetFontColour(Colour colour) {
+    colour_ = colour;
+    QPalette p = palette();
+    p.setColor(QPalette::Text, ToQColor(colour));
+    setPalette(p);
+    // Painted at once: a step that changes the colour blocks before the event loop runs again.
+    if (isVisible()) viewport()->repaint();
+}
+
+}  // namespace keylark

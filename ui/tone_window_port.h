@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QLineEdit>
+#include <string>
+
+#include "sound/tone_synthesis.h"
+
+namespace keylark {
+
+// What the tone synthesis reads from and shows on the main window: the sample-rate field Edit8
+// and the modal message box (the application's title, no icon, one OK button).
+class FormToneWindow final : public ToneSynthesisWindow {
+  public:
+    FormToneWindow(QWidget* owner, QLineEdit* edit8) : owner_(owner), edit8_(edit8) {}
+
+    std::string SampleRateText() const override;
+    void ShowMessage(const std::string& text) override;
+
+  private:
+    QWidget* owner_;
+    QLineEdit* edit8_;
+};
+
+}  // namespace keylark

@@ -1,0 +1,425 @@
+#include "ui/unit1.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QFocusEvent>
+#include <QFont>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QShowEvent>
+#include <QStringList>
+
+#include "keying/text8.h"
+#include "keying/whole_number.h"
+#include "ui/colours.h"
+#include "ui/message_box.h"
+
+namespace keylark {
+
+std::int32_t GroupSize = 5;
+std::int32_t FillLength = 0;
+TForm1* Form1 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 700;   // [px]
+constexpr int kClientHeight = 502;  // [px], below the menu bar
+
+// Simsun first; on a machine without it the CJK font that the setup installs.
+QFont WindowFont(int pixelSize) {
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Simsun"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(pixelSize);
+    return font;
+}
+
+template <typename W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const char* caption, int left, int top,
+                 int width, int height) {
+    return Place(new QGroupBox(QString::fromUtf8(caption), parent), name, left, top, width, height);
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top,
+                    int width = 75, int height = 25) {
+    auto* button =
+        Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+QCheckBox* Check(QWidget* parent, const char* name, const char* caption, int left, int top,
+                 int width) {
+    return Place(new QCheckBox(QString::fromUtf8(caption), parent), name, left, top, width, 17);
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top,
+                int width, int height) {
+    auto* label =
+        Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, width, height);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLength, int left,
+                 int top, int width, int height) {
+    auto* edit =
+        Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
+    if (maxLength > 0) edit->setMaxLength(maxLength);
+    return edit;
+}
+
+void SetBase(QLineEdit* edit, Colour colour) {
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, ToQColor(colour));
+    edit->setPalette(p);
+}
+
+}  // namespace
+
+TForm1::TForm1(const Form1Services& services, QWidget* parent)
+    : QMainWindow(parent), services_(services), dispatcher_([this](const std::string& message) {
+          MessageBox::ShowError(this, QString::fromStdString(message));
+      }) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Keylark    2.03"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setFont(WindowFont(12));
+
+    BuildControls();
+    BuildMenu();
+    SetTabOrder();
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+
+    panel_ = std::make_unique<FormKeyingPanel>(
+        FormKeyingPanel::Controls{Edit1,
+                                  Edit2,
+                                  Edit3,
+                                  {CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5},
+                                  RadioButton1,
+                                  RadioButton2,
+                                  Panel1,
+                                  Panel2,
+                                  Edit5,
+                                  Edit6,
+                                  Button1});
+    AudioOutput& audio = services_.audio;
+    Timer1 = new QtOneShotTimer(
+        QStringLiteral("Timer1"), audio, dispatcher_, [this] { Timer1Timer(); }, 30, this);
+    Timer2 = new QtOneShotTimer(
+        QStringLiteral("Timer2"), audio, dispatcher_, [this] { Timer2Timer(); }, 30, this);
+    Timer3 = new QtOneShotTimer(
+        QStringLiteral("Timer3"), audio, dispatcher_, [this] { Timer3Timer(); }, 60, this);
+    Timer4 = new QtOneShotTimer(
+        QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
+    toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8);
+    ConnectToneSynthesis(toneWindow_.get(), &audio);
+    output_ = std::make_unique<DeviceElementOutput>(*panel_, audio, audio);
+    sequencer_ = std::make_unique<PlaybackSequencer>(
+        SequencerPorts{*Memo1, *panel_, *Timer1, *Timer2, *Timer3, *Timer4, *output_,
+                       services_.speech, audio, services_.network});
+    output_->Attach(*sequencer_);
+
+    Connect();
+    Form1 = this;
+    Step(&TForm1::FormCreate);
+}
+
+TForm1::~TForm1() {
+    ConnectToneSynthesis(nullptr, nullptr);
+    if (Form1 == this) Form1 = nullptr;
+}
+
+void TForm1::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    client->setFixedSize(kClientWidth, kClientHeight);
+    client->setAutoFillBackground(true);
+    {
+        QPalette p = client->palette();
+        p.setColor(QPalette::Window, ToQColor(Colour::ButtonFace));
+        client->setPalette(p);
+    }
+    setCentralWidget(client);
+
+    Memo1 = new PracticeMemo(client);
+    Memo1->setGeometry(10, 16, 680, 193);
+    Memo1->setFont(WindowFont(13));
+    Memo1->setTabChangesFocus(true);
+
+    GroupBox1 = Group(client, "GroupBox1", "控制", 10, 220, 185, 263);
+    Button1 = Button(GroupBox1, "Button1", "运行", 10, 24);
+    Button1->setEnabled(false);
+    Panel1 = new Panel(QStringLiteral("Panel1"), GroupBox1);
+    Panel1->setGeometry(10, 48, 75, 3);
+    Panel1->SetColour(ToQColor(Colour::ButtonFace));
+    Button4 = Button(GroupBox1, "Button4", "暂停", 98, 24);
+    Button9 = Button(GroupBox1, "Button9", "停止", 10, 64);
+    Button6 = Button(GroupBox1, "Button6", "清空", 98, 64);
+    CheckBox1 = Check(GroupBox1, "CheckBox1", "在运行时隐藏文本", 10, 110, 146);
+    CheckBox2 = Check(GroupBox1, "CheckBox2", "隐藏运行时的字符显示", 10, 140, 170);
+    CheckBox3 = Check(GroupBox1, "CheckBox3", "重复播放 ", 10, 170, 97);
+    CheckBox4 = Check(GroupBox1, "CheckBox4", "滴声前播放语音", 10, 200, 150);
+    CheckBox5 = Check(GroupBox1, "CheckBox5", "滴声后播放语音 ", 10, 230, 150);
+
+    GroupBox2 = Group(client, "GroupBox2", "状态", 206, 220, 132, 166);
+    Panel2 = new Panel(QStringLiteral("Panel2"), GroupBox2);
+    Panel2->setGeometry(16, 16, 97, 41);
+    Panel2->SetColour(ToQColor(Colour::Cream));
+    {
+        QFont big = WindowFont(32);
+        Panel2->setFont(big);
+        QPalette p = Panel2->palette();
+        p.setColor(QPalette::WindowText, ToQColor(Colour::Black));
+        Panel2->setPalette(p);
+    }
+    Edit5 = Field(GroupBox2, "Edit5", "", 0, 16, 72, 97, 24);
+    Edit5->setReadOnly(true);
+    SetBase(Edit5, Colour::MoneyGreen);
+    Edit6 = Field(GroupBox2, "Edit6", "", 0, 16, 112, 97, 24);
+    SetBase(Edit6, Colour::MoneyGreen);
+
+    GroupBox3 = Group(client, "GroupBox3", "速度和音调", 350, 220, 147, 166);
+    Label1 = Caption(GroupBox3, "Label1", "声音频率(Hz) :", 5, 24, 84, 13);
+    Label2 = Caption(GroupBox3, "Label2", "速度  (wpm) :", 5, 60, 78, 13);
+    Label3 = Caption(GroupBox3, "Label3", "间隔时间 (wpm) :", 5, 95, 96, 13);
+    Edit1 = Field(GroupBox3, "Edit1", "750", 4, 90, 20, 34, 24);
+    Edit2 = Field(GroupBox3, "Edit2", "12", 2, 90, 55, 34, 24);
+    Edit3 = Field(GroupBox3, "Edit3", "12", 3, 90, 90, 34, 24);
+
+    GroupBox4 = Group(client, "GroupBox4", "随机内容", 505, 220, 108, 265);
+    Button2 = Button(GroupBox4, "Button2", "a - z", 16, 24);
+    Button3 = Button(GroupBox4, "Button3", "1 - 9", 16, 64);
+    Button5 = Button(GroupBox4, "Button5", "a - z 和 1-9", 16, 104, 80);
+    Button7 = Button(GroupBox4, "Button7", "随机组合", 16, 144);
+    Label5 = Caption(GroupBox4, "Label5", "分段 :", 16, 228, 36, 13);
+    Edit7 = Field(GroupBox4, "Edit7", "5", 2, 56, 224, 25, 21);
+
+    GroupBox5 = Group(client, "GroupBox5", "填充字符", 344, 390, 153, 93);
+    Edit4 = Field(GroupBox5, "Edit4", "", 0, 10, 22, 132, 21);
+    Button8 = Button(GroupBox5, "Button8", "填写", 8, 56);
+    Label4 = new QLabel(QStringLiteral("0"), GroupBox5);
+    Label4->setObjectName(QStringLiteral("Label4"));
+    Label4->move(104, 64);
+    Label4->adjustSize();
+
+    GroupBox6 = Group(client, "GroupBox6", "设备", 205, 390, 133, 93);
+    RadioButton1 = Place(new QRadioButton(QString::fromUtf8("声卡"), GroupBox6), "RadioButton1", 10,
+                         24, 73, 17);
+    RadioButton2 = Place(new QRadioButton(QString::fromUtf8("扬声器"), GroupBox6), "RadioButton2",
+                         3, 47, 80, 17);
+    RadioButton1->setLayoutDirection(Qt::RightToLeft);
+    RadioButton2->setLayoutDirection(Qt::RightToLeft);
+    RadioButton1->setChecked(true);
+
+    GroupBox7 = Group(client, "GroupBox7", "音量", 621, 221, 68, 166);
+    TrackBar1 = Place(new QSlider(Qt::Vertical, GroupBox7), "TrackBar1", 23, 20, 22, 141);
+    TrackBar1->setRange(0, 127);
+    TrackBar1->setSingleStep(1);
+    TrackBar1->setPageStep(2);
+    // Position 0 at the top (the loudest), and the arrow keys move the thumb the way they point.
+    TrackBar1->setInvertedAppearance(true);
+    TrackBar1->setInvertedControls(true);
+    TrackBar1->setTickPosition(QSlider::TicksRight);
+    TrackBar1->setTickInterval(127);  // a tick at each end only
+    TrackBar1->setValue(120);
+
+    GroupBox8 = Group(client, "GroupBox8", "音质 ", 619, 393, 70, 93);
+    Edit8 = Field(GroupBox8, "Edit8", "3000", 5, 10, 50, 50, 21);
+    Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
+}
+
+void TForm1::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+    bar->setNativeMenuBar(false);
+
+    auto menu = [&](const char* name, const char* caption) {
+        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+        m->setObjectName(QString::fromLatin1(name));
+        m->menuAction()->setObjectName(QString::fromLatin1(name));
+        m->setFont(font());
+        return m;
+    };
+    auto item = [&](QMenu* m, const char* name, const char* caption) {
+        QAction* a = m->addAction(QString::fromUtf8(caption));
+        a->setObjectName(QString::fromLatin1(name));
+        return a;
+    };
+
+    help1 = menu("help1", "文件");
+    Print1 = item(help1, "Print1", "打印");
+    R1 = menu("R1", "随机内容");
+    azwith1 = item(R1, "azwith1", "a-z 使用 aoa");
+    Mixofall1 = item(R1, "Mixofall1", "所有字符组合 + aoa");
+    // The network item is a command on the menu bar itself.
+    ools1 = bar->addAction(QString::fromUtf8("网络"));
+    ools1->setObjectName(QStringLiteral("ools1"));
+    Help2 = menu("Help2", "帮助");
+    AboutKeylark1 = item(Help2, "AboutKeylark1", "关于 Keylark");
+}
+
+void TForm1::SetTabOrder() {
+    const QList<QWidget*> order = {Memo1,
+                                   // "随机内容"
+                                   Button2, Button3, Button7, Button5, Edit7,
+                                   // "控制"
+                                   Button1, Button4, Button6, CheckBox1, CheckBox3, CheckBox2,
+                                   Panel1, Button9, CheckBox4, CheckBox5,
+                                   // "状态"
+                                   Panel2, Edit5, Edit6,
+                                   // "速度和音调"
+                                   Edit1, Edit2, Edit3,
+                                   // "填充字符"
+                                   Edit4, Button8,
+                                   // "设备"
+                                   RadioButton1, RadioButton2,
+                                   // "音量"
+                                   TrackBar1,
+                                   // "音质 "
+                                   Edit8};
+    for (qsizetype i = 1; i < order.size(); ++i) setTabOrder(order[i - 1], order[i]);
+}
+
+void TForm1::Step(void (TForm1::*handler)()) {
+    dispatcher_.Run([this, handler] { (this->*handler)(); });
+}
+
+void TForm1::Connect() {
+    Memo1->SetChangeHandler([this] { Step(&TForm1::Memo1Change); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Step(&TForm1::Button1Click); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Step(&TForm1::Button4Click); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Step(&TForm1::Button9Click); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Step(&TForm1::Button6Click); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { Step(&TForm1::CheckBox2Click); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Step(&TForm1::Edit1Change); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { Step(&TForm1::Edit2Change); });
+    connect(Edit4, &QLineEdit::textChanged, this, [this] { Step(&TForm1::Edit4Change); });
+    Edit7->installEventFilter(this);
+    Edit8->installEventFilter(this);
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] { Step(&TForm1::TrackBar1Change); });
+    connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) Step(&TForm1::RadioButton1Click);
+    });
+    connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
+        if (checked) Step(&TForm1::RadioButton2Click);
+    });
+    connect(AboutKeylark1, &QAction::triggered, this,
+            [this] { Step(&TForm1::AboutKeylark1Click); });
+}
+
+bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::FocusOut && (watched == Edit7 || watched == Edit8)) {
+        // Leaving the field for another control of the window; the window losing activation
+        // (another window, a message box, a menu) is not leaving the field.
+        const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+        if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
+            Step(watched == Edit7 ? &TForm1::Edit7Exit : &TForm1::Edit8Exit);
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm1::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (centred_) return;
+    centred_ = true;
+    if (const QScreen* s = screen()) {
+        const QRect desk = s->availableGeometry();
+        move(desk.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    }
+}
+
+// The handlers.
+
+void TForm1::FormCreate() {
+    sequencer_->FormCreate();
+    GroupSize = 5;
+    ElementOutputFormCreate();
+}
+
+void TForm1::Button1Click() {
+    // A sound server that was missing may have come up since the last refused open.
+    services_.audio.RetryAfterFailure();
+    sequencer_->Button1Click();
+}
+void TForm1::Button4Click() {
+    sequencer_->Button4Click();
+}
+void TForm1::Button9Click() {
+    sequencer_->Button9Click();
+}
+void TForm1::Button6Click() {
+    sequencer_->Button6Click();
+}
+void TForm1::CheckBox2Click() {
+    sequencer_->CheckBox2Click();
+}
+void TForm1::Memo1Change() {
+    sequencer_->Memo1Change();
+}
+void TForm1::Timer1Timer() {
+    sequencer_->Timer1Timer();
+}
+void TForm1::Timer2Timer() {
+    sequencer_->Timer2Timer();
+}
+void TForm1::Timer3Timer() {
+    sequencer_->Timer3Timer();
+}
+void TForm1::Timer4Timer() {
+    sequencer_->Timer4Timer();
+}
+
+void TForm1::Edit1Change() {
+    if (StrToInt(Edit1->text().toStdString()) > 5000) Edit1->setText(QStringLiteral("5000"));
+}
+
+void TForm1::Edit2Change() {
+    Edit3->setText(Edit2->text());
+}
+
+void TForm1::Edit4Change() {
+    FillLength = Length8(Edit4->text().toStdU32String());
+    Label4->setText(QString::number(FillLength));
+    Label4->adjustSize();
+}
+
+void TForm1::Edit7Exit() {
+    GroupSize = StrToInt(Edit7->text().toStdString());
+}
+
+void TForm1::Edit8Exit() {
+    if (StrToInt(Edit8->text().toStdString()) < 3000) Edit8->setText(QStringLiteral("3000"));
+}
+
+void TForm1::TrackBar1Change() {
+    keylark::TrackBar1Change(TrackBar1->value());
+}
+
+void TForm1::RadioButton1Click() {
+    TrackBar1->setEnabled(true);
+    TrackBar1->setVisible(true);
+}
+
+void TForm1::RadioButton2Click() {
+    TrackBar1->setEnabled(false);
+    TrackBar1->setVisible(false);
+}
+
+void TForm1::AboutKeylark1Click() {
+    MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
+                     QString::fromUtf8("Keylark 2 - 免费软件 - 开发者: Keylark 作者, "
+                                       "翻译: 简体中文译者 - 2011"));
+}
+
+}  // namespace keylark

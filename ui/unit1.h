@@ -1,0 +1,156 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSlider>
+#include <cstdint>
+#include <memory>
+
+#include "keying/playback_sequencer.h"
+#include "keying/sequencer_ports.h"
+#include "sound/audio_output.h"
+#include "sound/element_output.h"
+#include "ui/form_keying_panel.h"
+#include "ui/panel.h"
+#include "ui/practice_memo.h"
+#include "ui/qt_one_shot_timer.h"
+#include "ui/step_dispatcher.h"
+#include "ui/tone_window_port.h"
+
+class QAction;
+class QMenu;
+
+namespace keylark {
+
+// Size of the practice groups (Edit7, read when the field is left); 5 when the window is created.
+extern std::int32_t GroupSize;
+// Length of the fill character set in Edit4; 0 at start.
+extern std::int32_t FillLength;
+
+// What the window needs from the rest of the program.
+struct Form1Services {
+    // The sound: tones, beeps and blocking waits on one time line, which the timers share.
+    AudioOutput& audio;
+    Speech& speech;
+    const NetworkOptions& network;
+};
+
+// The main window: practice text, settings, run controls, status displays and the main menu.
+// The handlers below are the window's reactions; each runs as one step through the dispatcher,
+// which shows a failure in the error box.
+class TForm1 : public QMainWindow {
+  public:
+    explicit TForm1(const Form1Services& services, QWidget* parent = nullptr);
+    ~TForm1() override;
+
+    PlaybackSequencer& Sequencer() { return *sequencer_; }
+    StepDispatcher& Dispatcher() { return dispatcher_; }
+    KeyingPanel& KeyingPanelPort() { return *panel_; }
+
+    // Event handlers.
+    void FormCreate();
+    void Button1Click();  // run
+    void Button4Click();  // pause
+    void Button9Click();  // stop
+    void Button6Click();  // clear
+    void CheckBox2Click();
+    void Memo1Change();
+    void Edit1Change();
+    void Edit2Change();
+    void Edit4Change();
+    void Edit7Exit();
+    void Edit8Exit();
+    void TrackBar1Change();
+    void RadioButton1Click();
+    void RadioButton2Click();
+    void Timer1Timer();
+    void Timer2Timer();
+    void Timer3Timer();
+    void Timer4Timer();
+    void AboutKeylark1Click();
+
+    // The controls, by their names.
+    PracticeMemo* Memo1;
+    QGroupBox* GroupBox1;  // "控制"
+    QGroupBox* GroupBox2;  // "状态"
+    QGroupBox* GroupBox3;  // "速度和音调"
+    QGroupBox* GroupBox4;  // "随机内容"
+    QGroupBox* GroupBox5;  // "填充字符"
+    QGroupBox* GroupBox6;  // "设备"
+    QGroupBox* GroupBox7;  // "音量"
+    QGroupBox* GroupBox8;  // "音质 "
+    QPushButton* Button1;
+    QPushButton* Button2;
+    QPushButton* Button3;
+    QPushButton* Button4;
+    QPushButton* Button5;
+    QPushButton* Button6;
+    QPushButton* Button7;
+    QPushButton* Button8;
+    QPushButton* Button9;
+    Panel* Panel1;
+    Panel* Panel2;
+    QCheckBox* CheckBox1;
+    QCheckBox* CheckBox2;
+    QCheckBox* CheckBox3;
+    QCheckBox* CheckBox4;
+    QCheckBox* CheckBox5;
+    QLineEdit* Edit1;
+    QLineEdit* Edit2;
+    QLineEdit* Edit3;
+    QLineEdit* Edit4;
+    QLineEdit* Edit5;
+    QLineEdit* Edit6;
+    QLineEdit* Edit7;
+    QLineEdit* Edit8;
+    QLabel* Label1;  // "声音频率(Hz) :"
+    QLabel* Label2;  // "速度  (wpm) :"
+    QLabel* Label3;  // "间隔时间 (wpm) :"
+    QLabel* Label4;  // length of the fill set
+    QLabel* Label5;  // "分段 :"
+    QRadioButton* RadioButton1;
+    QRadioButton* RadioButton2;
+    QSlider* TrackBar1;
+    QMenu* help1;
+    QMenu* R1;
+    QMenu* Help2;
+    QAction* Print1;
+    QAction* azwith1;
+    QAction* Mixofall1;
+    QAction* ools1;
+    QAction* AboutKeylark1;
+    QtOneShotTimer* Timer1;
+    QtOneShotTimer* Timer2;
+    QtOneShotTimer* Timer3;
+    QtOneShotTimer* Timer4;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BuildMenu();
+    void SetTabOrder();
+    void Connect();
+    // Runs a handler as a step of the window.
+    void Step(void (TForm1::*handler)());
+
+    Form1Services services_;
+    StepDispatcher dispatcher_;
+    std::unique_ptr<FormKeyingPanel> panel_;
+    std::unique_ptr<FormToneWindow> toneWindow_;
+    std::unique_ptr<DeviceElementOutput> output_;
+    std::unique_ptr<PlaybackSequencer> sequencer_;
+    bool centred_ = false;
+};
+
+// The program's main window while it exists.
+extern TForm1* Form1;
+
+}  // namespace keylark
