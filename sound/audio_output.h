@@ -98,43 +98,51 @@ class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock
         std::vector<std::int16_t> frames;
     };
 
-    // All in stream frames; logical positions map to stream positions by + offset_.
-    std::int64_t RealNowLocked(std::int64_t nowUs) const;  // logical frame that real time maps to
+    // Positions are in stream frames; a logical position l is at stream position l + offset_.
+    // The logical frame that real time `nowUs` maps to.
+    std::int64_t RealNowLocked(std::int64_t nowUs) const;
+    // Logical now, caught up with real time after an idle spell.
     std::int64_t LogicalNowLocked(std::int64_t nowUs);
-    bool EnsureOpenLocked(std::unique_lock<std::mutex>& lock);
-    void CloseLocked(std::int64_t nowUs);
+    bool EnsureOpenLocked(std::unique_lock<std::mutex>& lock, std::int64_t nowUs);
+    // Places `frames` (or, with none, `silentFrames` of silence) at logical now and returns when
+    // real time reaches its end.
     void PlaceAndWait(std::vector<std::int16_t> frames, std::int64_t silentFrames);
     void WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int64_t logicalEnd);
-    // Takes the next chunk for the stream; false when the stream should close (idle).
-    bool TakeChunkLocked(std::vector<std::int16_t>& chunk);
-    // One feeder step: take a chunk, write it (unlocked), account for it.
-    bool FeedOnce(std::unique_lock<std::mutex>& lock);
-    void FeederLoop();
+    // One step of the feeder: closes the stream (and returns false) when it has been idle long
+    // enough, has been asked to close or has failed; otherwise writes one chunk.
+    bool FeedStepLocked(std::unique_lock<std::mutex>& lock, AudioBackend& backend);
+    // Marks the stream closed and moves the clock onto steady time from real time `atUs`.
+    void MarkClosedLocked(std::int64_t atUs);
+    void PumpLocked(std::unique_lock<std::mutex>& lock);
+    void FeederLoop(std::unique_ptr<AudioBackend> backend);
     std::int64_t FramesToUs(std::int64_t frames) const;
     std::int64_t UsToFrames(std::int64_t us) const;
+    std::int64_t AheadFrames() const { return options_.leadFrames - options_.bufferFrames; }
 
     AudioOutputOptions options_;
     TimeSource& time_;
 
     mutable std::mutex mutex_;
-    std::condition_variable progress_;  // the feeder has written a chunk, or the stream closed
-    std::unique_ptr<AudioBackend> backend_;
-    bool open_ = false;
-    bool failed_ = false;
-    bool stopping_ = false;
+    std::condition_variable progress_;  // a chunk has been written, or the stream has closed
     std::thread feeder_;
+    std::unique_ptr<AudioBackend> backend_;  // without a feeder thread: the open stream
+
+    bool open_ = false;
+    bool failed_ = false;          // an open was refused (or a stream failed)
+    bool closeRequested_ = false;  // Release(): close once what is queued has been written
 
     std::int64_t logical_ = 0;  // logical now [frames]
-    // Without a stream: logical frame anchorLogical_ at real time anchorUs_.
+    // Without a stream: logical frame anchorLogical_ was at real time anchorUs_.
     std::int64_t anchorLogical_ = 0;
     std::int64_t anchorUs_ = 0;
     // With a stream.
+    std::int64_t openedUs_ = 0;    // real time of the open
     std::int64_t offset_ = 0;      // stream position of logical 0
     std::int64_t taken_ = 0;       // stream position up to which the feeder has taken frames
-    std::int64_t written_ = 0;     // stream position up to which writes have returned
+    std::int64_t written_ = 0;     // stream position up to which the writes have returned
     std::int64_t writtenUs_ = 0;   // real time of that return
     std::int64_t lastUseEnd_ = 0;  // stream position of the end of the last sound or wait
-    std::deque<Segment> queue_;
+    std::deque<Segment> queue_;    // sounds not yet taken whole, in stream order
 };
 
 }  // namespace keylark

@@ -1,0 +1,84 @@
+#include "sound/element_output.h"
+
+#include <vector>
+
+#include "keying/keylark_error.h"
+#include "sound/tone_synthesis.h"
+
+namespace keylark {
+
+std::int32_t Amplitude = 7;
+
+void ElementOutputFormCreate() {
+    Amplitude = 7;
+}
+
+void TrackBar1Change(std::int32_t position) {
+    Amplitude = 127 - position;
+}
+
+namespace {
+
+// The speaker substitute's rate and level: a quarter of full scale, for a square wave about as
+// loud as a full-volume sine.
+constexpr std::int32_t kBeepRate = 48000;
+constexpr std::int16_t kBeepLevel = 8192;
+
+}  // namespace
+
+void SpeakerBeep(SoundPlayer& player, std::int32_t frequencyHz, std::int32_t durationMs) {
+    if (frequencyHz < kSpeakerMinHz || frequencyHz > kSpeakerMaxHz || durationMs <= 0) return;
+    const std::int64_t frames = std::int64_t{durationMs} * kBeepRate / 1000;
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(frames) * 2);
+    // Square wave starting at phase 0: high for the first half of each period. The phase is
+    // counted in whole frames × frequency, so it stays exact over any length.
+    for (std::int64_t i = 0; i < frames; ++i) {
+        const std::int64_t phase = (i * frequencyHz) % kBeepRate;  // of kBeepRate per period
+        const std::int16_t v = phase < kBeepRate / 2 ? kBeepLevel : -kBeepLevel;
+        const auto u = static_cast<std::uint16_t>(v);
+        bytes[static_cast<std::size_t>(2 * i)] = static_cast<std::uint8_t>(u & 0xFF);
+        bytes[static_cast<std::size_t>(2 * i + 1)] = static_cast<std::uint8_t>(u >> 8);
+    }
+    player.PlayPcm({kBeepRate, 16, bytes});
+}
+
+DeviceElementOutput::DeviceElementOutput(const KeyingPanel& panel, SoundPlayer& speaker,
+                                         Pacer& pacer)
+    : panel_(panel), speaker_(speaker), pacer_(pacer) {}
+
+DeviceElementOutput::DeviceElementOutput(const KeyingPanel& panel, SoundPlayer& speaker,
+                                         Pacer& pacer, KeyingSource source)
+    : panel_(panel), speaker_(speaker), pacer_(pacer), source_(source) {}
+
+const KeyingTimings& DeviceElementOutput::Timings() const {
+    if (source_.timings == nullptr || source_.toneHz == nullptr) {
+        throw KeylarkError("DeviceElementOutput: no keying state attached");
+    }
+    return *source_.timings;
+}
+
+void DeviceElementOutput::PlayElement(std::int32_t lengthMs) {
+    if (lengthMs < 0) return;
+    // The two devices are tested one after the other, each with its own test.
+    if (panel_.SoundCardSelected()) {
+        PlayTone(*source_.toneHz, lengthMs, static_cast<std::uint8_t>(Amplitude));
+    }
+    if (panel_.SpeakerSelected()) {
+        SpeakerBeep(speaker_, *source_.toneHz, lengthMs);
+    }
+}
+
+void DeviceElementOutput::PlayDot() {
+    PlayElement(Timings().DotMs);
+}
+
+void DeviceElementOutput::PlayDash() {
+    PlayElement(Timings().DashMs);
+}
+
+void DeviceElementOutput::ElementGap() {
+    const std::int32_t ms = Timings().ElementGapMs;
+    if (ms > 0) pacer_.Wait(ms);
+}
+
+}  // namespace keylark

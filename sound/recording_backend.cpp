@@ -1,0 +1,85 @@
+#include "sound/recording_backend.h"
+
+#include <algorithm>
+
+namespace keylark {
+
+class RecordingBackend final : public AudioBackend {
+  public:
+    explicit RecordingBackend(RecordingDevice& device) : device_(device) {}
+    ~RecordingBackend() override { Close(); }
+
+    bool Open(std::int32_t sampleRate, std::int32_t bufferFrames) override {
+        std::lock_guard lock(device_.mutex_);
+        ++device_.openAttempts_;
+        if (device_.refusing_) return false;
+        rate_ = sampleRate;
+        buffer_ = bufferFrames;
+        written_ = 0;
+        openedUs_ = device_.time_.NowUs();
+        device_.streams_.push_back({sampleRate, openedUs_, -1, {}});
+        index_ = device_.streams_.size() - 1;
+        open_ = true;
+        return true;
+    }
+
+    bool Write(std::span<const std::int16_t> frames) override {
+        {
+            std::lock_guard lock(device_.mutex_);
+            if (!open_) return false;
+            auto& recorded = device_.streams_[index_].frames;
+            recorded.insert(recorded.end(), frames.begin(), frames.end());
+        }
+        written_ += static_cast<std::int64_t>(frames.size());
+        // The device plays at its rate from the open on and holds at most its buffer.
+        const std::int64_t waiting = written_ - buffer_;
+        if (waiting > 0) device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        return true;
+    }
+
+    void Close() override {
+        std::lock_guard lock(device_.mutex_);
+        if (!open_) return;
+        device_.streams_[index_].closedUs = device_.time_.NowUs();
+        open_ = false;
+    }
+
+    std::string Name() const override { return "recording"; }
+
+  private:
+    RecordingDevice& device_;
+    bool open_ = false;
+    std::size_t index_ = 0;
+    std::int32_t rate_ = 0;
+    std::int32_t buffer_ = 0;
+    std::int64_t written_ = 0;
+    std::int64_t openedUs_ = 0;
+};
+
+void RecordingDevice::SetRefusing(bool refusing) {
+    std::lock_guard lock(mutex_);
+    refusing_ = refusing;
+}
+
+AudioBackendFactory RecordingDevice::Factory() {
+    return [this] { return std::make_unique<RecordingBackend>(*this); };
+}
+
+std::vector<RecordingDevice::Stream> RecordingDevice::Streams() const {
+    std::lock_guard lock(mutex_);
+    return streams_;
+}
+
+int RecordingDevice::OpenAttempts() const {
+    std::lock_guard lock(mutex_);
+    return openAttempts_;
+}
+
+std::vector<std::int16_t> RecordingDevice::AllFrames() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::int16_t> all;
+    for (const Stream& s : streams_) all.insert(all.end(), s.frames.begin(), s.frames.end());
+    return all;
+}
+
+}  // namespace keylark
