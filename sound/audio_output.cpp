@@ -182,7 +182,7 @@ void AudioOutput::WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int6
         const std::int64_t nowUs = time_.NowUs();
         if (RealNowLocked(nowUs) >= logicalEnd) return;
         if (!open_) {
-            const std::int64_t untilUs = anchorUs_ + FramesToUs(logicalEnd - anchorLogical_) + 1;
+            const std::int64_t untilUs = anchorUs_ + FramesToUs(logicalEnd - anchorLogical_);
             lock.unlock();
             time_.SleepUntilUs(untilUs);
             lock.lock();

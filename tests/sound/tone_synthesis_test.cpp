@@ -1,0 +1,86 @@
+#include "sound/tone_synthesis.h"
+
+#include <gtest/gtest.h>
+
+#include "keying/keylark_error.h"
+#include "sound/wave_image.h"
+#include "tests/sound/sound_fakes.h"
+
+namespace keylark {
+namespace {
+
+using testing::CapturingPlayer;
+using testing::FakeToneWindow;
+using testing::ToneConnection;
+
+class ToneSynthesis : public ::testing::Test {
+  protected:
+    FakeToneWindow window;
+    CapturingPlayer player;
+    ToneConnection connection{window, player};
+};
+
+TEST_F(ToneSynthesis, PlaysTheImageOfTheRateInEdit8) {
+    window.edit8 = "3000";
+    PlayTone(500, 83, 7);
+    window.edit8 = " $1F40";  // the field conversion: blanks first, hexadecimal after $
+    PlayTone(750, 100, 20);
+    ASSERT_EQ(player.images.size(), 2u);
+    EXPECT_EQ(player.images[0], BuildWaveImage(500, 83, 7, 3000));
+    EXPECT_EQ(player.images[1], BuildWaveImage(750, 100, 20, 8000));
+    EXPECT_EQ(SampleRate, 8000);
+    EXPECT_TRUE(window.messages.empty());
+}
+
+TEST_F(ToneSynthesis, SampleRateCheckAtEveryCall) {
+    struct Case {
+        std::int32_t frequency;
+        const char* edit8;
+        bool plays;
+    };
+    const Case cases[] = {
+        {1800, "3000", true},  // 1800 = 3000 × 0.6 exactly
+        {1801, "3000", false}, {750, "1250", true},    {751, "1250", false},
+        {750, "5", false},     {750, "0", false},      {0, "0", true},
+        {1, "-5", false},      {-750, "-5000", false}, {-3001, "-5000", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.frequency) + " Hz at " + c.edit8);
+        player.images.clear();
+        window.messages.clear();
+        window.edit8 = c.edit8;
+        PlayTone(c.frequency, 83, 7);
+        EXPECT_EQ(SampleRate, std::stoi(c.edit8));
+        if (c.plays) {
+            EXPECT_EQ(player.images.size(), 1u);
+            EXPECT_TRUE(window.messages.empty());
+        } else {
+            EXPECT_TRUE(player.images.empty());
+            ASSERT_EQ(window.messages.size(), 1u);
+            EXPECT_EQ(window.messages[0], std::string("Sample rate ") + c.edit8 + "  too Low");
+        }
+    }
+    // The message comes again with every element while the rate stays too low.
+    window.messages.clear();
+    window.edit8 = "3000";
+    for (int i = 0; i < 3; ++i) PlayTone(1801, 83, 7);
+    EXPECT_EQ(window.messages, std::vector<std::string>(3, "Sample rate 3000  too Low"));
+}
+
+TEST_F(ToneSynthesis, BadSampleRateTextThrowsBeforeAnySound) {
+    for (const char* text : {"", "3000 ", "30x0", "99999999999"}) {
+        SCOPED_TRACE(text);
+        window.edit8 = text;
+        try {
+            PlayTone(750, 83, 7);
+            ADD_FAILURE() << "no exception";
+        } catch (const KeylarkError& e) {
+            EXPECT_EQ(std::string(e.what()), std::string("'") + text + "' 不是有效的整数值");
+        }
+    }
+    EXPECT_TRUE(player.images.empty());
+    EXPECT_TRUE(window.messages.empty());
+}
+
+}  // namespace
+}  // namespace keylark
