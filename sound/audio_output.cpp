@@ -210,8 +210,13 @@ void AudioOutput::PlaceAndWait(std::vector<std::int16_t> frames, std::int64_t si
     std::unique_lock lock(mutex_);
     PumpLocked(lock);
     const bool sound = !frames.empty();
-    const std::int64_t length = sound ? static_cast<std::int64_t>(frames.size()) : silentFrames;
+    std::int64_t length = sound ? static_cast<std::int64_t>(frames.size()) : silentFrames;
     if (length <= 0) return;
+    // Every sound takes whole milliseconds of the time line, as the keying engine counts: an
+    // image of floor(D × R / 1000) samples is up to one sample short of D ms, and at most rates
+    // those fractions would add up to a drift of the rhythm.
+    const std::int64_t ms = (length * 1000 + options_.streamRate - 1) / options_.streamRate;
+    length = ms * options_.streamRate / 1000;
     if (!EnsureOpenLocked(lock, time_.NowUs()) && sound) return;  // no device: at once
     const std::int64_t start = LogicalNowLocked(time_.NowUs());
     if (open_) {

@@ -10,7 +10,9 @@
 // asked for, sample for sample, whatever the user-interface thread does between two calls (up to
 // the slack). After the thread has been idle for longer than the slack, logical now catches up
 // with real time. Without a stream (no server, no device) the clock is plain steady time: waits
-// sleep, sound returns at once.
+// sleep, sound returns at once. Every sound takes a whole number of milliseconds of the time line
+// (the rest of its last millisecond is silence), so that images whose sample count was truncated
+// keep the engine's rhythm exactly.
 //
 // The stream is opened by the first sound or wait (PulseAudio first, ALSA "default" after) and
 // closed after a few seconds with nothing to play. A refused open is remembered: the output stays

@@ -19,6 +19,11 @@ using Frames = std::vector<std::int16_t>;
 constexpr std::int64_t kRate = 48000;
 constexpr std::int64_t kFramesPerMs = kRate / 1000;
 
+// The frames of the time line that a sound of `frames` takes: whole milliseconds.
+std::int64_t Slot(std::int64_t frames) {
+    return (frames + kFramesPerMs - 1) / kFramesPerMs * kFramesPerMs;
+}
+
 Frames Mark(std::int64_t frames, std::int16_t value = 1000) {
     return Frames(static_cast<std::size_t>(frames), value);
 }
@@ -73,7 +78,8 @@ TEST_F(VirtualOutput, SoundsAndWaitsFollowOneAnotherSampleExact) {
         bool mark;
         std::int64_t frames;
     };
-    // Lengths that are no multiple of the feeder's chunk, as most tones are.
+    // Lengths that are no multiple of the feeder's chunk, as most tones are; the 1-frame and
+    // 4799-frame marks take whole milliseconds of the time line (48 and 4800 frames).
     const std::vector<Step> steps = {{true, 3984}, {false, 50 * 48}, {true, 12000}, {false, 7 * 48},
                                      {true, 1},    {false, 48},      {true, 4799}};
     const std::int64_t t0 = out.NowUs();
@@ -85,7 +91,7 @@ TEST_F(VirtualOutput, SoundsAndWaitsFollowOneAnotherSampleExact) {
         } else {
             out.Wait(static_cast<std::int32_t>(s.frames / kFramesPerMs));
         }
-        logical += s.frames;
+        logical += Slot(s.frames);
         // Logical now is exactly the end of what was placed.
         EXPECT_EQ(out.NowUs() - t0, logical * 1'000'000 / kRate);
         returnedUs.push_back(time.NowUs());
@@ -95,7 +101,7 @@ TEST_F(VirtualOutput, SoundsAndWaitsFollowOneAnotherSampleExact) {
     const std::int64_t chunkUs = options.chunkFrames * 1'000'000 / kRate;
     std::int64_t end = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
-        end += steps[i].frames;
+        end += Slot(steps[i].frames);
         const std::int64_t expectedUs = (end - options.bufferFrames) * 1'000'000 / kRate;
         EXPECT_NEAR(
             static_cast<double>(returnedUs[i] - returnedUs.front() +
@@ -115,7 +121,7 @@ TEST_F(VirtualOutput, SoundsAndWaitsFollowOneAnotherSampleExact) {
             EXPECT_EQ(marks[m].Length(), s.frames) << "mark " << m;
             ++m;
         }
-        at += s.frames;
+        at += Slot(s.frames);
     }
     const auto streams = device.Streams();
     ASSERT_EQ(streams.size(), 1u);
