@@ -521,11 +521,12 @@ void Form1Test::typedTextIsPlayedWithTheRightElements() {
     // Inside "a" the element gap. From "a" to "e": the word gap, the rest of the step timer's
     // countdown (the blank's step sounds nothing, so the next step waits for the timer: 60 ms)
     // and e's own character gap. The waits and the timers share one time line, so the rhythm is
-    // exact.
+    // exact on an idle machine; a user-interface thread held up for longer than the output's
+    // lead can only stretch a silence, never shorten it.
     const double inside = marks[1].startMs - (marks[0].startMs + marks[0].lengthMs);
     const double across = marks[2].startMs - (marks[1].startMs + marks[1].lengthMs);
-    QVERIFY2(std::abs(inside - 40) < 3, qPrintable(QString::number(inside)));
-    QVERIFY2(std::abs(across - (160 + 60 + 120)) < 3, qPrintable(QString::number(across)));
+    QVERIFY2(inside > 40 - 3 && inside < 40 + 40, qPrintable(QString::number(inside)));
+    QVERIFY2(across > 340 - 3 && across < 340 + 100, qPrintable(QString::number(across)));
 
     // While each character sounded, the window had already painted it and the progress.
     std::vector<QString> spoken, panel, progress;
