@@ -241,6 +241,7 @@ void AudioOutput::PlayWaveImage(std::span<const std::uint8_t> image) {
 }
 
 void AudioOutput::PlayPcm(const PcmBlock& block) {
+    if (OpenFailed()) return;  // no device: not even the conversion
     std::optional<std::vector<std::int16_t>> frames = ToStreamFrames(block, options_.streamRate);
     if (!frames) return;
     PlaceAndWait(std::move(*frames), 0);

@@ -5,6 +5,26 @@
 
 namespace keylark::testing {
 
+std::vector<ModelElement> ModelElements(const std::u32string& text, const std::string& speed,
+                                        const std::string& spacing, bool soundCard) {
+    VirtualKeyer k;
+    k.panel.fields[KeyingPanel::Field::Edit2] = speed;
+    k.panel.fields[KeyingPanel::Field::Edit3] = spacing;
+    k.panel.soundCard = soundCard;
+    k.Type(text);
+    k.At(0, "run", [&k] { k.sequencer.Button1Click(); });
+    k.RunUntil(INT64_MAX);
+    std::vector<ModelElement> elements;
+    for (const TimelineEntry& e : k.timeline.Entries()) {
+        const bool dot = e.what.rfind("dot ", 0) == 0;
+        const bool dash = e.what.rfind("dash ", 0) == 0;
+        if (dot || dash) {
+            elements.push_back({e.ms, std::stoi(e.what.substr(dot ? 4 : 5)), dash});
+        }
+    }
+    return elements;
+}
+
 void LogicalTimer::SetEnabled(bool enabled) {
     if (enabled && !enabled_) armedUs_ = clock_.NowUs();
     enabled_ = enabled;

@@ -38,6 +38,18 @@ class LogicalTimer : public OneShotTimer {
     std::int64_t armedUs_ = 0;
 };
 
+// One element of the engine's own timeline model of a text.
+struct ModelElement {
+    std::int64_t startMs;
+    std::int32_t lengthMs;
+    bool dash;
+};
+
+// The dots and dashes the keying engine plays for `text` on its virtual clock (the harness of
+// the engine's own tests), with the given fields and device.
+std::vector<ModelElement> ModelElements(const std::u32string& text, const std::string& speed,
+                                        const std::string& spacing, bool soundCard);
+
 class SilentSpeech : public Speech {
   public:
     void SpeakText(const std::u32string&) override {}
