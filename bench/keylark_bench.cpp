@@ -1,0 +1,175 @@
+// Keys a text through the real audio output and measures the recording against the keying
+// engine's own timeline model of the same text.
+//
+//   keylark_bench play --wpm N --rate R [--seconds S] [--text T] --model FILE
+//       keys the text (T, repeated until the model lasts S seconds) at N wpm with Edit8 = R
+//       through the audio output (PulseAudio, ALSA), and writes the model's elements to FILE
+//   keylark_bench analyze --model FILE --recording RAW [--rate 48000] [--threshold 0.1]
+//       finds the tones in RAW (mono s16le; edges where |x| crosses threshold × peak), matches them
+//       to the model and prints the errors; exits 1 when nothing was recorded or the tones do not
+//       match the model, 2 when a target is missed (tone length within ±1 ms, onsets within ±2 ms
+//       of the model)
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "keying/text8.h"
+#include "sound/audio_output.h"
+#include "tests/sound/engine_rig.h"
+#include "tests/sound/tone_analysis.h"
+
+namespace {
+
+using keylark::testing::ModelElement;
+
+std::map<std::string, std::string> Args(int argc, char** argv, int from) {
+    std::map<std::string, std::string> args;
+    for (int i = from; i + 1 < argc; i += 2) args[argv[i]] = argv[i + 1];
+    return args;
+}
+
+std::string Get(const std::map<std::string, std::string>& args, const std::string& key,
+                const std::string& fallback = "") {
+    const auto it = args.find(key);
+    if (it != args.end()) return it->second;
+    if (fallback.empty()) {
+        std::cerr << "missing " << key << "\n";
+        std::exit(64);
+    }
+    return fallback;
+}
+
+int Play(const std::map<std::string, std::string>& args) {
+    const std::string wpm = Get(args, "--wpm");
+    const std::string rate = Get(args, "--rate");
+    const double seconds = std::stod(Get(args, "--seconds", "10"));
+    const std::string unit =
+        Get(args, "--text", "the quick brown fox jumps over the lazy dog 0123456789 ");
+    // The words of the text, over and over, until the model lasts long enough.
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < unit.size();) {
+        const std::size_t blank = unit.find(' ', at);
+        const std::size_t end = blank == std::string::npos ? unit.size() : blank;
+        if (end > at) words.push_back(unit.substr(at, end - at));
+        at = end + 1;
+    }
+    if (words.empty()) return 64;
+    std::u32string text;
+    std::vector<ModelElement> model;
+    for (std::size_t i = 0;
+         model.empty() || (model.back().startMs - model.front().startMs) / 1000.0 < seconds; ++i) {
+        text += keylark::FromUtf8(words[i % words.size()] + " ");
+        model = keylark::testing::ModelElements(text, wpm, wpm, true);
+    }
+
+    std::ofstream out(Get(args, "--model"));
+    for (const ModelElement& e : model) out << e.startMs << " " << e.lengthMs << "\n";
+
+    keylark::AudioOutput audio;
+    keylark::testing::EngineRig rig(audio, keylark::SteadyTime());
+    rig.panel.fields[keylark::KeyingPanel::Field::Edit2] = wpm;
+    rig.panel.fields[keylark::KeyingPanel::Field::Edit3] = wpm;
+    rig.window.edit8 = rate;
+    rig.Play(text);
+    audio.Release();
+    if (!rig.errors.empty() || !rig.window.messages.empty()) {
+        std::cerr << "playback failed: "
+                  << (rig.errors.empty() ? rig.window.messages[0] : rig.errors[0]) << "\n";
+        return 1;
+    }
+    if (audio.OpenFailed()) {
+        std::cerr << "no sound server or device: nothing was played\n";
+        return 1;
+    }
+    return 0;
+}
+
+struct Stats {
+    double mean = 0, maxAbs = 0;
+    void Add(double v, std::size_t n) {
+        mean += v / static_cast<double>(n);
+        maxAbs = std::max(maxAbs, std::abs(v));
+    }
+};
+
+int Analyze(const std::map<std::string, std::string>& args) {
+    const int rate = std::stoi(Get(args, "--rate", "48000"));
+    std::vector<ModelElement> model;
+    {
+        std::ifstream in(Get(args, "--model"));
+        for (ModelElement e{}; in >> e.startMs >> e.lengthMs;) model.push_back(e);
+    }
+    std::ifstream raw(Get(args, "--recording"), std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(raw)),
+                                  std::istreambuf_iterator<char>());
+    std::vector<std::int16_t> frames(bytes.size() / 2);
+    for (std::size_t i = 0; i < frames.size(); ++i) {
+        frames[i] = static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                              (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+    }
+    int peak = 0;
+    for (std::int16_t v : frames) peak = std::max(peak, std::abs(int{v}));
+    std::printf("recording: %.1f s, peak %d\n", frames.size() / double(rate), peak);
+    if (peak < 64) {
+        std::printf("FAIL: the recording is silent, nothing was measured\n");
+        return 1;
+    }
+    // The tone edges: where the signal leaves and comes back to silence (0 on a null sink).
+    const double threshold = std::stod(Get(args, "--threshold", "0.1"));
+    const auto tones = keylark::testing::FindTones(frames, rate, threshold * peak,
+                                                   static_cast<std::int64_t>(rate) / 500);
+    if (tones.size() != model.size()) {
+        std::printf("FAIL: %zu tones recorded, the model has %zu\n", tones.size(), model.size());
+        return 1;
+    }
+    const double perMs = rate / 1000.0;
+    Stats length, onset;
+    std::vector<double> onsetErrors;
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        length.Add(tones[i].Length() / perMs - model[i].lengthMs, tones.size());
+        const double e = (tones[i].start - tones.front().start) / perMs -
+                         static_cast<double>(model[i].startMs - model.front().startMs);
+        onset.Add(e, tones.size());
+        onsetErrors.push_back(e);
+    }
+    // Drift: the least-squares slope of the onset error over the run.
+    double sx = 0, sy = 0, sxx = 0, sxy = 0;
+    const double n = static_cast<double>(tones.size());
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        const double x = static_cast<double>(model[i].startMs - model.front().startMs) / 60000.0;
+        sx += x;
+        sy += onsetErrors[i];
+        sxx += x * x;
+        sxy += x * onsetErrors[i];
+    }
+    const double slope =
+        n > 1 && sxx * n - sx * sx > 0 ? (n * sxy - sx * sy) / (n * sxx - sx * sx) : 0;
+    const double spanS = (model.back().startMs - model.front().startMs) / 1000.0;
+    std::printf("elements %zu over %.1f s\n", tones.size(), spanS);
+    std::printf("tone length error [ms]: mean %+.3f, max |%.3f|\n", length.mean, length.maxAbs);
+    std::printf("onset error vs first onset [ms]: mean %+.3f, max |%.3f|\n", onset.mean,
+                onset.maxAbs);
+    std::printf("drift: %+.3f ms at the last onset, slope %+.3f ms/min\n", onsetErrors.back(),
+                slope);
+    const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0;
+    std::printf("%s\n", ok ? "PASS" : "FAIL: a target was missed");
+    return ok ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "play") return Play(Args(argc, argv, 2));
+    if (mode == "analyze") return Analyze(Args(argc, argv, 2));
+    std::cerr << "usage: keylark_bench play|analyze ... (see bench/run.sh)\n";
+    return 64;
+}
