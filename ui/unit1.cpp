@@ -135,6 +135,12 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    // The controls outlive the keying state and the dispatcher by a little (Qt deletes them
+    // after this destructor): nothing they signal from now on reaches a handler.
+    Memo1->SetChangeHandler({});
+    Edit7->removeEventFilter(this);
+    Edit8->removeEventFilter(this);
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     ConnectToneSynthesis(nullptr, nullptr);
     if (Form1 == this) Form1 = nullptr;
 }
