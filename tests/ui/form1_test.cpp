@@ -140,7 +140,7 @@ class Form1Test : public QObject {
     void emptyFrequencyRaisesTheIntegerMessage();
     void speedIsCopiedIntoSpacing();
     void fieldsLeftApplyTheirRules();
-    void fillSetLengthAndVolumeAndDevice();
+    void fillSetVolumeDeviceAndDisplayOptions();
 
     void typedTextIsPlayedWithTheRightElements();
     void pauseAndStopByClicks();
@@ -464,7 +464,7 @@ void Form1Test::fieldsLeftApplyTheirRules() {
     QCOMPARE(boxes_[0].text, QString::fromUtf8("'x' 不是有效的整数值."));
 }
 
-void Form1Test::fillSetLengthAndVolumeAndDevice() {
+void Form1Test::fillSetVolumeDeviceAndDisplayOptions() {
     TForm1& f = Form();
     Retype(f.Edit4, "abc");
     QCOMPARE(f.Label4->text(), "3");
@@ -493,6 +493,12 @@ void Form1Test::fillSetLengthAndVolumeAndDevice() {
     QVERIFY(f.TrackBar1->isVisible());
     QVERIFY(f.TrackBar1->isEnabled());
     QVERIFY(f.KeyingPanelPort().SoundCardSelected());
+
+    // Hiding the character display greys the character panel.
+    Click(f.CheckBox2);
+    QCOMPARE(f.Panel2->Colour(), QColor(128, 128, 128));
+    Click(f.CheckBox2);
+    QCOMPARE(f.Panel2->Colour(), QColor(255, 251, 240));
 }
 
 void Form1Test::typedTextIsPlayedWithTheRightElements() {
