@@ -96,17 +96,16 @@ TEST_F(VirtualOutput, SoundsAndWaitsFollowOneAnotherSampleExact) {
         EXPECT_EQ(out.NowUs() - t0, logical * 1'000'000 / kRate);
         returnedUs.push_back(time.NowUs());
     }
-    // The calls returned in step with the stream: each when the feeder was the lead before its
-    // end, to within one chunk (the first also holds the buffer's worth of pre-fill).
-    const std::int64_t chunkUs = options.chunkFrames * 1'000'000 / kRate;
+    // The calls returned in step with the stream: each when the device had played up to its end
+    // less the buffer that was filled at once at the open, to within one chunk.
+    const std::int64_t startUs =
+        returnedUs.front() - (Slot(steps[0].frames) - options.bufferFrames) * 1'000'000 / kRate;
     std::int64_t end = 0;
     for (std::size_t i = 0; i < steps.size(); ++i) {
         end += Slot(steps[i].frames);
         const std::int64_t expectedUs = (end - options.bufferFrames) * 1'000'000 / kRate;
-        EXPECT_NEAR(
-            static_cast<double>(returnedUs[i] - returnedUs.front() +
-                                (steps[0].frames - options.bufferFrames) * 1'000'000 / kRate),
-            static_cast<double>(expectedUs), static_cast<double>(chunkUs))
+        EXPECT_NEAR(static_cast<double>(returnedUs[i] - startUs), static_cast<double>(expectedUs),
+                    options.chunkFrames * 1'000'000.0 / kRate)
             << "step " << i;
     }
 

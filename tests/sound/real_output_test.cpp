@@ -140,6 +140,7 @@ TEST(NoServer, RefusedQuicklyQuietlyAndOnlyOnce) {
     }
     const std::string printed = capture.Stop();
     if (!failed) GTEST_SKIP() << "a sound device opened without the server (a real ALSA card?)";
+    std::printf("refused open %.2f ms, then 50 dots in %.3f ms\n", firstMs, restMs);
     EXPECT_EQ(printed, "") << "nothing may be printed";
     // Both sound systems refused in far less than a time-out would take (about 3 ms here)...
     EXPECT_LT(firstMs, 250.0);
