@@ -29,9 +29,12 @@ cleanup() {
 trap cleanup EXIT
 trap 'exit 130' INT TERM
 
+# Starts the server in this shell (not a subshell: the exit trap needs its pid); on failure
+# leaves the reason in $reason.
+reason=""
 start_server() {
-    command -v pulseaudio >/dev/null 2>&1 || { echo "no pulseaudio program"; return 1; }
-    command -v pactl >/dev/null 2>&1 || { echo "no pactl program"; return 1; }
+    command -v pulseaudio >/dev/null 2>&1 || { reason="no pulseaudio program"; return 1; }
+    command -v pactl >/dev/null 2>&1 || { reason="no pactl program"; return 1; }
     cat >"$dir/server.pa" <<PA
 load-module module-native-protocol-unix auth-anonymous=1 socket=$dir/pulse/native
 load-module module-null-sink sink_name=keylark_null rate=48000
@@ -47,17 +50,18 @@ PA
     for i in $(seq 1 100); do
         if PULSE_SERVER=unix:$dir/pulse/native pactl info >/dev/null 2>&1; then return 0; fi
         if ! kill -0 "$pid" 2>/dev/null; then
+            wait "$pid" 2>/dev/null
             pid=""
-            echo "the server exited: $(tail -n 1 "$dir/server.log" 2>/dev/null)"
+            reason="the server exited: $(tail -n 1 "$dir/server.log" 2>/dev/null)"
             return 1
         fi
         sleep 0.05
     done
-    echo "the server did not answer within 5 s"
+    reason="the server did not answer within 5 s"
     return 1
 }
 
-if reason=$(start_server); then
+if start_server; then
     export XDG_RUNTIME_DIR=$dir
     export PULSE_SERVER=unix:$dir/pulse/native
 else
