@@ -146,7 +146,8 @@ bool AudioOutput::FeedStepLocked(std::unique_lock<std::mutex>& lock, AudioBacken
     }
     written_ = to;
     writtenUs_ = nowUs;
-    progress_.notify_all();
+    // Wake the waiting caller only once its end is within reach, not at every chunk.
+    if (written_ >= wakeAt_) progress_.notify_all();
     return true;
 }
 
@@ -195,14 +196,19 @@ void AudioOutput::WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int6
             }
             continue;
         }
-        // The write position at which logicalEnd falls due.
+        // The write position at which logicalEnd falls due. Far from it, sleep until the feeder
+        // has come within a chunk; then until the moment between two writes that it maps to.
         const std::int64_t need = logicalEnd + offset_ - AheadFrames();
         std::int64_t waitUs = 100'000;  // then look again, whatever happens
         if (need - written_ <= options_.chunkFrames) {
             waitUs = std::clamp<std::int64_t>(writtenUs_ + FramesToUs(need - written_) - nowUs + 1,
                                               1, waitUs);
+            progress_.wait_for(lock, std::chrono::microseconds(waitUs));
+        } else {
+            wakeAt_ = need - options_.chunkFrames;
+            progress_.wait_for(lock, std::chrono::microseconds(waitUs));
+            wakeAt_ = INT64_MAX;
         }
-        progress_.wait_for(lock, std::chrono::microseconds(waitUs));
     }
 }
 

@@ -47,11 +47,14 @@ struct AudioOutputOptions {
     // stream themselves, which makes a run in virtual time deterministic.
     bool feederThread = true;
 
-    std::int32_t streamRate = 48000;        // [Hz]
-    std::int32_t chunkFrames = 240;         // what the feeder writes at a time (5 ms)
+    std::int32_t streamRate = 48000;  // [Hz]
+    // A sound placed at logical now must reach the stream before the feeder does: the lead over
+    // the buffer covers the slack, one chunk and a margin for a late caller. Chunks of 10 ms keep
+    // the wake-ups of the feeder and the sound server at 100 a second.
+    std::int32_t chunkFrames = 480;         // what the feeder writes at a time (10 ms)
     std::int32_t bufferFrames = 960;        // the stream's buffer (20 ms)
-    std::int32_t leadFrames = 2640;         // logical time ahead of the feeder (55 ms)
-    std::int32_t slackFrames = 960;         // idle time after which logical time catches up (20 ms)
+    std::int32_t leadFrames = 3120;         // logical time ahead of what is heard (65 ms)
+    std::int32_t slackFrames = 1200;        // idle time after which logical time catches up (25 ms)
     std::int32_t idleCloseFrames = 144000;  // nothing played for this long closes the stream (3 s)
 };
 
@@ -130,8 +133,9 @@ class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock
     std::unique_ptr<AudioBackend> backend_;  // without a feeder thread: the open stream
 
     bool open_ = false;
-    bool failed_ = false;          // an open was refused (or a stream failed)
-    bool closeRequested_ = false;  // Release(): close once what is queued has been written
+    bool failed_ = false;              // an open was refused (or a stream failed)
+    std::int64_t wakeAt_ = INT64_MAX;  // write position at which the waiting caller is woken
+    bool closeRequested_ = false;      // Release(): close once what is queued has been written
 
     std::int64_t logical_ = 0;  // logical now [frames]
     // Without a stream: logical frame anchorLogical_ was at real time anchorUs_.

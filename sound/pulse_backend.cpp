@@ -23,7 +23,7 @@ class PulseBackend final : public AudioBackend {
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = bytes;
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = bytes / 4;
+        attr.minreq = bytes / 2;
         attr.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
         stream_ = pa_simple_new(nullptr, "Keylark", PA_STREAM_PLAYBACK, nullptr, "Morse", &spec,

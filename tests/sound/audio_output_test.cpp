@@ -167,7 +167,8 @@ TEST_F(VirtualOutput, TimerCountdownEndsExactlyAtItsLogicalTime) {
     const std::int64_t t = out.NowUs();
     out.PlayFrames(Mark(83 * 48));
     const std::int64_t delay = out.RealDelayUntilUs(t + 125'000);
-    EXPECT_GT(delay, 36'000);
+    // 42 ms are left; the real-time estimate between two writes is good to one chunk.
+    EXPECT_GE(delay, 42'000 - options.chunkFrames * 1'000'000 / kRate);
     EXPECT_LE(delay, 42'000);
     time.AdvanceUs(delay + 3'000);
     out.AdvanceTo(t + 125'000);
