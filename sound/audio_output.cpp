@@ -178,12 +178,45 @@ void AudioOutput::Pump() {
     PumpLocked(lock);
 }
 
+std::int64_t AudioOutput::HeardNowLocked(std::int64_t nowUs) const {
+    return RealNowLocked(nowUs) - (open_ ? options_.leadFrames : 0);
+}
+
+std::int64_t AudioOutput::RunDueCuesLocked(std::unique_lock<std::mutex>& lock) {
+    while (!cues_.empty()) {
+        const std::int64_t ahead = cues_.front().logical - HeardNowLocked(time_.NowUs());
+        if (ahead > 0) return std::max<std::int64_t>(FramesToUs(ahead), 1);
+        std::function<void()> run = std::move(cues_.front().run);
+        cues_.pop_front();
+        lock.unlock();
+        run();
+        lock.lock();
+    }
+    return -1;
+}
+
+void AudioOutput::WhenHeard(std::function<void()> cue) {
+    std::unique_lock lock(mutex_);
+    PumpLocked(lock);
+    cues_.push_back({LogicalNowLocked(time_.NowUs()), std::move(cue)});
+    RunDueCuesLocked(lock);
+}
+
+std::int64_t AudioOutput::RunDueCues() {
+    std::unique_lock lock(mutex_);
+    PumpLocked(lock);
+    return RunDueCuesLocked(lock);
+}
+
 void AudioOutput::WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int64_t logicalEnd) {
     for (;;) {
+        // Displays that belong with what is being heard now are painted on the way.
+        const std::int64_t cueUs = RunDueCuesLocked(lock);
         const std::int64_t nowUs = time_.NowUs();
         if (RealNowLocked(nowUs) >= logicalEnd) return;
         if (!open_) {
-            const std::int64_t untilUs = anchorUs_ + FramesToUs(logicalEnd - anchorLogical_);
+            std::int64_t untilUs = anchorUs_ + FramesToUs(logicalEnd - anchorLogical_);
+            if (cueUs > 0) untilUs = std::min(untilUs, nowUs + cueUs);
             lock.unlock();
             time_.SleepUntilUs(untilUs);
             lock.lock();
@@ -200,6 +233,7 @@ void AudioOutput::WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int6
         // has come within a chunk; then until the moment between two writes that it maps to.
         const std::int64_t need = logicalEnd + offset_ - AheadFrames();
         std::int64_t waitUs = 100'000;  // then look again, whatever happens
+        if (cueUs > 0 && cueUs < waitUs) waitUs = cueUs;
         if (need - written_ <= options_.chunkFrames) {
             waitUs = std::clamp<std::int64_t>(writtenUs_ + FramesToUs(need - written_) - nowUs + 1,
                                               1, waitUs);

@@ -24,6 +24,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <span>
@@ -83,6 +84,14 @@ class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock
     std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override;
     void AdvanceTo(std::int64_t logicalUs) override;
 
+    // Display cues. The logical clock runs ahead of what is heard by the lead, so a display that
+    // belongs with the sound placed next is painted when that sound is heard: WhenHeard(cue) runs
+    // `cue` on the calling thread once the sound placed at logical now reaches the ear (at once
+    // without a stream), from inside the blocking calls of that thread or from RunDueCues().
+    void WhenHeard(std::function<void()> cue);
+    // Runs the cues that are due; returns the real delay until the next one [µs], -1 for none.
+    std::int64_t RunDueCues();
+
     // Allows the next sound to try opening a stream again after a refused open.
     void RetryAfterFailure();
     // Closes the stream now (it is otherwise closed after idleCloseFrames of silence).
@@ -113,6 +122,10 @@ class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock
     // real time reaches its end.
     void PlaceAndWait(std::vector<std::int16_t> frames, std::int64_t silentFrames);
     void WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int64_t logicalEnd);
+    // The logical frame being heard at real time `nowUs`.
+    std::int64_t HeardNowLocked(std::int64_t nowUs) const;
+    // Runs the due cues with the lock released; the real delay until the next [µs], -1 for none.
+    std::int64_t RunDueCuesLocked(std::unique_lock<std::mutex>& lock);
     // One step of the feeder: closes the stream (and returns false) when it has been idle long
     // enough, has been asked to close or has failed; otherwise writes one chunk.
     bool FeedStepLocked(std::unique_lock<std::mutex>& lock, AudioBackend& backend);
@@ -133,7 +146,12 @@ class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock
     std::unique_ptr<AudioBackend> backend_;  // without a feeder thread: the open stream
 
     bool open_ = false;
-    bool failed_ = false;              // an open was refused (or a stream failed)
+    bool failed_ = false;  // an open was refused (or a stream failed)
+    struct Cue {
+        std::int64_t logical;  // [frames]
+        std::function<void()> run;
+    };
+    std::deque<Cue> cues_;             // in logical order; touched by the calling thread only
     std::int64_t wakeAt_ = INT64_MAX;  // write position at which the waiting caller is woken
     bool closeRequested_ = false;      // Release(): close once what is queued has been written
 

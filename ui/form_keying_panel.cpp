@@ -1,5 +1,7 @@
 #include "ui/form_keying_panel.h"
 
+#include <utility>
+
 #include "ui/colours.h"
 
 namespace keylark {
@@ -10,6 +12,9 @@ void PaintNow(QWidget* widget) {
 }
 
 }  // namespace
+
+FormKeyingPanel::FormKeyingPanel(const Controls& controls, Painter painter)
+    : c_(controls), paint_(painter ? std::move(painter) : Painter(PaintNow)) {}
 
 std::string FormKeyingPanel::FieldText(Field field) const {
     switch (field) {
@@ -37,12 +42,12 @@ bool FormKeyingPanel::SpeakerSelected() const {
 
 void FormKeyingPanel::SetPanel1Colour(Colour colour) {
     c_.panel1->SetColour(ToQColor(colour));
-    PaintNow(c_.panel1);
+    paint_(c_.panel1);
 }
 
 void FormKeyingPanel::SetPanel2Colour(Colour colour) {
     c_.panel2->SetColour(ToQColor(colour));
-    PaintNow(c_.panel2);
+    paint_(c_.panel2);
 }
 
 void FormKeyingPanel::SetPanel2Caption(const std::u32string& caption) {
@@ -53,17 +58,17 @@ void FormKeyingPanel::SetPanel2Caption(const std::u32string& caption) {
         shown += ch;
     }
     c_.panel2->setText(QString::fromStdU32String(shown));
-    PaintNow(c_.panel2);
+    paint_(c_.panel2);
 }
 
 void FormKeyingPanel::SetEdit5(const std::string& text) {
     c_.edit5->setText(QString::fromStdString(text));
-    PaintNow(c_.edit5);
+    paint_(c_.edit5);
 }
 
 void FormKeyingPanel::SetEdit6(const std::string& text) {
     c_.edit6->setText(QString::fromStdString(text));
-    PaintNow(c_.edit6);
+    paint_(c_.edit6);
 }
 
 void FormKeyingPanel::SetSpeedFieldsEnabled(bool enabled) {

@@ -5,6 +5,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <array>
+#include <functional>
 
 #include "keying/sequencer_ports.h"
 #include "ui/panel.h"
@@ -13,9 +14,10 @@ namespace keylark {
 
 // The settings and displays of the main window as the playback sequencer sees them.
 //
-// Every display the sequencer writes is painted before the call returns (repaint, not update):
-// a step blocks the user-interface thread while its character sounds, and what the window shows
-// meanwhile is the character being sent.
+// Every display the sequencer writes is painted through the window's painter (repaint, not
+// update): a step blocks the user-interface thread while its character sounds, so the window
+// paints the character display and the counts itself, at the moment the sound that follows them
+// is heard, and what it shows meanwhile is the character being sent.
 class FormKeyingPanel : public KeyingPanel {
   public:
     struct Controls {
@@ -32,7 +34,10 @@ class FormKeyingPanel : public KeyingPanel {
         QPushButton* button1;
     };
 
-    explicit FormKeyingPanel(const Controls& controls) : c_(controls) {}
+    // Paints a widget whose display has changed; by default at once.
+    using Painter = std::function<void(QWidget*)>;
+
+    explicit FormKeyingPanel(const Controls& controls, Painter painter = {});
 
     std::string FieldText(Field field) const override;
     bool Checked(Option option) const override;
@@ -49,6 +54,7 @@ class FormKeyingPanel : public KeyingPanel {
 
   private:
     Controls c_;
+    Painter paint_;
 };
 
 }  // namespace keylark

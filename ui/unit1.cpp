@@ -6,9 +6,11 @@
 #include <QFont>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPointer>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
+#include <chrono>
 
 #include "keying/text8.h"
 #include "keying/whole_number.h"
@@ -111,7 +113,11 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
                                   Panel2,
                                   Edit5,
                                   Edit6,
-                                  Button1});
+                                  Button1},
+        [this](QWidget* widget) { PaintWhenHeard(widget); });
+    heardCues_.setSingleShot(true);
+    heardCues_.setTimerType(Qt::PreciseTimer);
+    connect(&heardCues_, &QTimer::timeout, this, &TForm1::RunHeardCues);
     AudioOutput& audio = services_.audio;
     Timer1 = new QtOneShotTimer(
         QStringLiteral("Timer1"), audio, dispatcher_, [this] { Timer1Timer(); }, 30, this);
@@ -345,6 +351,25 @@ void TForm1::showEvent(QShowEvent* event) {
     }
 }
 
+void TForm1::PaintWhenHeard(QWidget* widget) {
+    // The sound output runs a little ahead of what is heard; the character display and the
+    // counts follow the ear, not the output. Cues that fall due while a step blocks are run
+    // from inside its waits and tones; the rest from the event loop.
+    services_.audio.WhenHeard([w = QPointer<QWidget>(widget)] {
+        if (w && w->isVisible()) w->repaint();
+    });
+    RunHeardCues();
+}
+
+void TForm1::RunHeardCues() {
+    const std::int64_t nextUs = services_.audio.RunDueCues();
+    if (nextUs < 0) {
+        heardCues_.stop();
+    } else {
+        heardCues_.start(std::chrono::milliseconds((nextUs + 999) / 1000));
+    }
+}
+
 // The handlers.
 
 void TForm1::FormCreate() {
@@ -380,9 +405,11 @@ void TForm1::Timer2Timer() {
     sequencer_->Timer2Timer();
 }
 void TForm1::Timer3Timer() {
+    services_.audio.RetryAfterFailure();  // a repeat is a start of playback too
     sequencer_->Timer3Timer();
 }
 void TForm1::Timer4Timer() {
+    services_.audio.RetryAfterFailure();
     sequencer_->Timer4Timer();
 }
 

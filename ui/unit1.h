@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QTimer>
 #include <cstdint>
 #include <memory>
 
@@ -140,6 +141,10 @@ class TForm1 : public QMainWindow {
     void Connect();
     // Runs a handler as a step of the window.
     void Step(void (TForm1::*handler)());
+    // Paints a display of the keying engine when the sound placed after it is heard.
+    void PaintWhenHeard(QWidget* widget);
+    // Runs the display cues that are due and waits for the next.
+    void RunHeardCues();
 
     Form1Services services_;
     StepDispatcher dispatcher_;
@@ -147,6 +152,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<FormToneWindow> toneWindow_;
     std::unique_ptr<DeviceElementOutput> output_;
     std::unique_ptr<PlaybackSequencer> sequencer_;
+    QTimer heardCues_;
     bool centred_ = false;
 };
 

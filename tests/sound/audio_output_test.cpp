@@ -247,6 +247,40 @@ TEST_F(VirtualOutput, StreamClosesAfterThreeSecondsOfSilenceAndReopens) {
     EXPECT_LE(static_cast<std::int64_t>(streams[0].frames.size()), 480 + silence + 4000);
 }
 
+TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
+    const std::int64_t leadUs = std::int64_t{options.leadFrames} * 1'000'000 / kRate;
+    const std::int64_t chunkUs = std::int64_t{options.chunkFrames} * 1'000'000 / kRate;
+    out.Wait(100);                                  // the stream is open and running
+    std::vector<std::pair<int, std::int64_t>> ran;  // cue, virtual real time it ran at
+    const std::int64_t placedUs = time.NowUs();
+    out.WhenHeard([&] { ran.push_back({1, time.NowUs()}); });
+    out.WhenHeard([&] { ran.push_back({2, time.NowUs()}); });
+    EXPECT_TRUE(ran.empty()) << "nothing placed at logical now is heard yet";
+    out.Wait(20);
+    out.WhenHeard([&] { ran.push_back({3, time.NowUs()}); });
+    out.PlayFrames(Mark(100 * kFramesPerMs));  // the cues run inside the blocking calls
+    ASSERT_EQ(ran.size(), 3u);
+    EXPECT_EQ(ran[0].first, 1);
+    EXPECT_EQ(ran[1].first, 2);
+    EXPECT_EQ(ran[2].first, 3);
+    EXPECT_NEAR(static_cast<double>(ran[0].second - placedUs), leadUs, chunkUs);
+    EXPECT_NEAR(static_cast<double>(ran[2].second - ran[0].second), 20'000, chunkUs);
+
+    // A cue left when the caller returns to its event loop is run from there.
+    out.WhenHeard([&] { ran.push_back({4, time.NowUs()}); });
+    const std::int64_t delay = out.RunDueCues();
+    EXPECT_NEAR(static_cast<double>(delay), leadUs, chunkUs);
+    EXPECT_EQ(ran.size(), 3u);
+    time.AdvanceUs(delay);
+    EXPECT_EQ(out.RunDueCues(), -1);
+    ASSERT_EQ(ran.size(), 4u);
+
+    // Without a stream nothing lags behind the clock: a cue runs at once.
+    out.Release();
+    out.WhenHeard([&] { ran.push_back({5, time.NowUs()}); });
+    EXPECT_EQ(ran.size(), 5u);
+}
+
 TEST_F(VirtualOutput, WithoutADeviceSoundReturnsAtOnceAndWaitsKeepTime) {
     device.SetRefusing(true);
     const std::int64_t t0 = time.NowUs();

@@ -86,21 +86,29 @@ std::string Elements(const std::vector<Mark>& marks, double dotMs) {
     return out;
 }
 
-// Speech that says nothing, but notes what the window had painted by the moment it was asked to
-// speak: the step calls it after showing the character and before the tones.
+// Speech that says nothing, but notes what the window had painted when the spoken character
+// would have been heard (speech goes out through the same output, placed where the step asks
+// for it), and what it had painted when the step asked: the step calls it after showing the
+// character and before the tones.
 class PaintProbe : public QObject, public Speech {
   public:
-    void Watch(QWidget* panel2, QLineEdit* edit6) {
+    void Watch(QWidget* panel2, QLineEdit* edit6, AudioOutput* audio) {
         panel2_ = panel2;
         edit6_ = edit6;
+        audio_ = audio;
         panel2->installEventFilter(this);
         edit6->installEventFilter(this);
     }
     void SpeakText(const std::u32string& text) override {
-        heard.push_back({QString::fromStdU32String(text), paintedPanel2_, paintedEdit6_});
+        const QString spoken = QString::fromStdU32String(text);
+        const QString before = paintedPanel2_;
+        audio_->WhenHeard([this, spoken, before] {
+            heard.push_back({spoken, paintedPanel2_, paintedEdit6_, before});
+        });
     }
     struct Heard {
         QString text, panel2, edit6;
+        QString panel2WhenAsked;
     };
     std::vector<Heard> heard;
 
@@ -116,6 +124,7 @@ class PaintProbe : public QObject, public Speech {
   private:
     QWidget* panel2_ = nullptr;
     QLineEdit* edit6_ = nullptr;
+    AudioOutput* audio_ = nullptr;
     QString paintedPanel2_, paintedEdit6_;
 };
 
@@ -192,7 +201,7 @@ void Form1Test::init() {
     speech_ = std::make_unique<PaintProbe>();
     network_ = std::make_unique<NetworkOptionsAtStart>();
     form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    speech_->Watch(form_->Panel2, form_->Edit6);
+    speech_->Watch(form_->Panel2, form_->Edit6, audio_.get());
     form_->show();
     form_->activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(form_.get()));
@@ -534,17 +543,20 @@ void Form1Test::typedTextIsPlayedWithTheRightElements() {
     QVERIFY2(inside > 40 - 3 && inside < 40 + 40, qPrintable(QString::number(inside)));
     QVERIFY2(across > 340 - 3 && across < 340 + 100, qPrintable(QString::number(across)));
 
-    // While each character sounded, the window had already painted it and the progress.
-    std::vector<QString> spoken, panel, progress;
+    // When each character was heard, the window had painted it and the progress; when its step
+    // began, the output being ahead of the ear, the window still showed the one before.
+    std::vector<QString> spoken, panel, progress, whenAsked;
     for (const auto& h : speech_->heard) {
         if (h.text.isEmpty() || h.text.at(0).unicode() == 0) continue;
         spoken.push_back(h.text);
         panel.push_back(h.panel2);
         progress.push_back(h.edit6);
+        whenAsked.push_back(h.panel2WhenAsked);
     }
     QCOMPARE(spoken, (std::vector<QString>{"a", " ", "e"}));
     QCOMPARE(panel, spoken);
     QCOMPARE(progress, (std::vector<QString>{kRate + "1", kRate + "2", kRate + "3"}));
+    QCOMPARE(whenAsked, (std::vector<QString>{"", "a", " "}));
 
     // The display reset follows the finish.
     QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 251, 240));
