@@ -14,10 +14,10 @@ class PulseBackend final : public AudioBackend {
 
     bool Open(std::int32_t sampleRate, std::int32_t bufferFrames) override {
         Close();
-        pa_sample_spec spec{};
-        spec.format = PA_SAMPLE_S16LE;
-        spec.rate = static_cast<std::uint32_t>(sampleRate);
-        spec.channels = 1;
+        pa_sample_spec sampleSpec{};
+        sampleSpec.format = PA_SAMPLE_S16LE;
+        sampleSpec.rate = static_cast<std::uint32_t>(sampleRate);
+        sampleSpec.channels = 1;
         const auto bytes = static_cast<std::uint32_t>(bufferFrames) * 2;
         pa_buffer_attr attr{};
         attr.maxlength = static_cast<std::uint32_t>(-1);
@@ -26,8 +26,8 @@ class PulseBackend final : public AudioBackend {
         attr.minreq = bytes / 2;
         attr.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
-        stream_ = pa_simple_new(nullptr, "Keylark", PA_STREAM_PLAYBACK, nullptr, "Morse", &spec,
-                                nullptr, &attr, &error);
+        stream_ = pa_simple_new(nullptr, "Keylark", PA_STREAM_PLAYBACK, nullptr, "Morse",
+                                &sampleSpec, nullptr, &attr, &error);
         return stream_ != nullptr;
     }
 

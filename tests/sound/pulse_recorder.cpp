@@ -6,16 +6,16 @@
 namespace keylark::testing {
 
 bool PulseRecorder::Start(const char* source) {
-    pa_sample_spec spec{};
-    spec.format = PA_SAMPLE_S16LE;
-    spec.rate = kRate;
-    spec.channels = 1;
+    pa_sample_spec sampleSpec{};
+    sampleSpec.format = PA_SAMPLE_S16LE;
+    sampleSpec.rate = kRate;
+    sampleSpec.channels = 1;
     pa_buffer_attr attr{};
     attr.maxlength = static_cast<std::uint32_t>(-1);
     attr.fragsize = kRate / 200 * 2;  // 5 ms
     int error = 0;
     pa_simple* s = pa_simple_new(nullptr, "Keylark test recorder", PA_STREAM_RECORD, source,
-                                 "monitor", &spec, nullptr, &attr, &error);
+                                 "monitor", &sampleSpec, nullptr, &attr, &error);
     if (s == nullptr) {
         error_ = pa_strerror(error);
         return false;
