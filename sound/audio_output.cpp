@@ -8,6 +8,12 @@
 #include "sound/wave_image.h"
 
 namespace keylark {
+namespace {
+
+// A write that has not returned for this long means the stream has stalled [µs].
+constexpr std::int64_t kStallUs = 250'000;
+
+}  // namespace
 
 AudioOutputOptions DefaultAudioOptions() {
     AudioOutputOptions options;
@@ -40,9 +46,14 @@ std::int64_t AudioOutput::UsToFrames(std::int64_t us) const {
 
 std::int64_t AudioOutput::RealNowLocked(std::int64_t nowUs) const {
     if (!open_) return anchorLogical_ + UsToFrames(nowUs - anchorUs_);
-    // Between two writes the feeder moves on at the stream rate, by one chunk at most.
-    const std::int64_t moved =
-        std::clamp<std::int64_t>(UsToFrames(nowUs - writtenUs_), 0, options_.chunkFrames);
+    // Between two writes the feeder moves on at the stream rate, by one chunk at most. A sound
+    // server that has stopped taking samples altogether must not hold the caller for ever: past
+    // the stall limit, time goes on without the stream.
+    const std::int64_t sinceWriteUs = nowUs - writtenUs_;
+    std::int64_t moved = UsToFrames(sinceWriteUs);
+    if (!options_.feederThread || sinceWriteUs < kStallUs) {
+        moved = std::clamp<std::int64_t>(moved, 0, options_.chunkFrames);
+    }
     return written_ + moved + AheadFrames() - offset_;
 }
 
@@ -118,7 +129,7 @@ bool AudioOutput::FeedStepLocked(std::unique_lock<std::mutex>& lock, AudioBacken
 
     std::vector<std::int16_t> frames(static_cast<std::size_t>(chunk), 0);
     const std::int64_t from = taken_;
-    const std::int64_t to = from + chunk;
+    std::int64_t to = from + chunk;
     for (const Segment& s : queue_) {
         const std::int64_t end = s.start + static_cast<std::int64_t>(s.frames.size());
         if (s.start >= to) break;
@@ -143,6 +154,19 @@ bool AudioOutput::FeedStepLocked(std::unique_lock<std::mutex>& lock, AudioBacken
         failed_ = true;
         MarkClosedLocked(nowUs);
         return false;
+    }
+    const std::int64_t tookUs = nowUs - writtenUs_;
+    if (options_.feederThread && tookUs >= kStallUs) {
+        // The server took nothing for a while and the time line went on without it: skip the
+        // stream ahead to where it would be, dropping what was due meanwhile, so that the sounds
+        // placed since play at their time instead of a stall's length late.
+        to = std::max(to, to + UsToFrames(tookUs) - chunk);
+        taken_ = std::max(taken_, to);
+        while (!queue_.empty() &&
+               queue_.front().start + static_cast<std::int64_t>(queue_.front().frames.size()) <=
+                   taken_) {
+            queue_.pop_front();
+        }
     }
     written_ = to;
     writtenUs_ = nowUs;
