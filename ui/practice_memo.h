@@ -22,20 +22,24 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox {
     void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
     std::u32string Text() const override;
+    std::int32_t TextLength8() const override;
     void SetText(const std::u32string& text) override;
     void Clear() override;
     void SetFontColour(Colour colour) override;
 
     // Adds a line at the end (on a line of its own), followed by a line break; always a change.
+    // Takes time in proportion to the line, not to the text already there.
     void AppendLine(const std::u32string& line);
 
     Colour FontColour() const { return colour_; }
 
   private:
-    void Changed();
+    void Changed();  // the text box's own signal
+    void Notify();   // runs the change handler
 
     std::function<void()> onChange_;
     int silent_ = 0;
+    mutable std::int32_t length8_ = -1;  // the text's 8-bit length; -1 when not known
     Colour colour_ = Colour::WindowText;
 };
 

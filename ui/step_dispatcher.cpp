@@ -37,7 +37,24 @@ void StepDispatcher::RunStep(const Handler& handler) {
         report_("Unknown failure");
     }
     --depth_;
+    if (depth_ == 0) RunHeldBetweenSteps();
     ScheduleRelease();
+}
+
+void StepDispatcher::RunBetweenSteps(Handler handler) {
+    between_.push_back(std::move(handler));
+    if (depth_ == 0) RunHeldBetweenSteps();
+}
+
+void StepDispatcher::RunHeldBetweenSteps() {
+    if (runningBetween_) return;  // the loop below goes on once the step it runs returns
+    runningBetween_ = true;
+    while (depth_ == 0 && !between_.empty()) {
+        Handler handler = std::move(between_.front());
+        between_.pop_front();
+        RunStep(handler);
+    }
+    runningBetween_ = false;
 }
 
 void StepDispatcher::Deliver(std::int64_t dueUs, StillDue stillDue, Handler handler) {

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QTimer>
 #include <cstdint>
+#include <deque>
 #include <functional>
 #include <string>
 #include <vector>
@@ -21,6 +22,11 @@ namespace keylark {
 // has returned they are delivered one per pass of the event loop in the order they fell due, so
 // the clicks queued meanwhile are handled between them. A held event whose timer has been turned
 // off or re-armed in the meantime is dropped.
+//
+// RunBetweenSteps() runs work that comes from outside the window's own events (a text change
+// handed over by the network receiver) as a step of its own: at once when no step is running,
+// otherwise after the running step has returned, before any held timer event, in the order the
+// work arrived. A failure goes to the error reporter.
 class StepDispatcher : public QObject {
   public:
     using Handler = std::function<void()>;
@@ -31,6 +37,7 @@ class StepDispatcher : public QObject {
 
     void Run(const Handler& handler);
     void Deliver(std::int64_t dueUs, StillDue stillDue, Handler handler);
+    void RunBetweenSteps(Handler handler);
 
     bool InStep() const { return depth_ > 0; }
     std::size_t HeldCount() const { return held_.size(); }
@@ -46,11 +53,14 @@ class StepDispatcher : public QObject {
     void RunStep(const Handler& handler);
     void ReleaseNext();
     void ScheduleRelease();
+    void RunHeldBetweenSteps();
 
     ErrorReporter report_;
     int depth_ = 0;
     std::uint64_t nextOrder_ = 0;
     std::vector<Held> held_;  // sorted by (dueUs, order)
+    std::deque<Handler> between_;
+    bool runningBetween_ = false;
     QTimer release_;
 };
 
