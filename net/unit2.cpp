@@ -250,7 +250,7 @@ void TForm2::BitBtn1Click() {
 void TForm2::BitBtn2Click() {
     const std::uint16_t port = PortFromField(Edit5->text().toStdString());
     const std::string host = Edit4->text().toStdString();
-    const std::string message = Text8(Memo1->toPlainText().toStdU32String()).Codes() + "\r\n";
+    const std::string message = Text8(TextAsHeld(*Memo1).toStdU32String()).Codes() + "\r\n";
     SendMessage(host, port, message, limits_.sender);
 }
 

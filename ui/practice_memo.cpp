@@ -31,8 +31,16 @@ void PracticeMemo::Notify() {
     if (onChange_) onChange_();
 }
 
+QString TextAsHeld(const QPlainTextEdit& edit) {
+    QString text = edit.document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+    }
+    return text;
+}
+
 std::u32string PracticeMemo::Text() const {
-    return toPlainText().toStdU32String();
+    return TextAsHeld(*this).toStdU32String();
 }
 
 std::int32_t PracticeMemo::TextLength8() const {
@@ -42,7 +50,7 @@ std::int32_t PracticeMemo::TextLength8() const {
 
 void PracticeMemo::SetText(const std::u32string& text) {
     const QString next = QString::fromStdU32String(text);
-    if (next == toPlainText()) return;
+    if (next == TextAsHeld(*this)) return;
     // setPlainText signals more than once (the clear before the insertion); one change it is.
     ++silent_;
     setPlainText(next);

@@ -8,6 +8,10 @@
 
 namespace keylark {
 
+// The text of a plain text box as it holds it, line breaks as '\n'. (toPlainText() would turn
+// a no-break space, U+00A0, into a plain blank.)
+QString TextAsHeld(const QPlainTextEdit& edit);
+
 // The practice text box Memo1 over a QPlainTextEdit.
 //
 // The change handler runs when the user edits the text, when the program sets a text that
