@@ -78,12 +78,10 @@ std::u32string DropLast8(std::u32string_view text, std::int32_t count) {
 }
 
 TForm2::TForm2(TForm1& form1, Limits limits)
-    : QWidget(nullptr), form1_(form1), limits_(limits), handover_([this](UiHandover::Work work) {
-          // Queued to this window's thread; dropped by Qt if the window is gone by then.
-          QMetaObject::invokeMethod(
-              this, [this, work = std::move(work)] { form1_.Dispatcher().RunBetweenSteps(work); },
-              Qt::QueuedConnection);
-      }) {
+    : QWidget(nullptr),
+      form1_(form1),
+      limits_(limits),
+      handover_([this](UiHandover::Work work) { Post(std::move(work)); }) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8("网络连通"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -166,6 +164,29 @@ void TForm2::BuildControls() {
     setTabOrder(Edit4, Edit5);
     setTabOrder(Edit5, BitBtn2);
     setTabOrder(BitBtn2, Memo1);
+}
+
+void TForm2::Post(UiHandover::Work work) {
+    // The work waits in a queue of our own; Qt's event carries only the wake-up, so what passes
+    // between the threads is guarded by this mutex alone. Dropped by Qt if the window is gone.
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
+}
+
+void TForm2::RunPosted() {
+    for (;;) {
+        UiHandover::Work work;
+        {
+            std::lock_guard lock(postedMutex_);
+            if (posted_.empty()) return;
+            work = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        form1_.Dispatcher().RunBetweenSteps(std::move(work));
+    }
 }
 
 void TForm2::SetOkLook(bool ok) {

@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "keying/sequencer_ports.h"
 #include "net/tcp_receiver.h"
@@ -77,11 +79,16 @@ class TForm2 : public QWidget, public NetworkOptions {
     void SetOkLook(bool ok);
     // Makes a change that a connection asks for; on the user-interface thread.
     void ApplyChange(const TextChange& change);
+    // Queues work for this thread (from any thread) and runs what is queued (on this thread).
+    void Post(UiHandover::Work work);
+    void RunPosted();
 
     TForm1& form1_;
     Limits limits_;
     bool okLook_ = false;
     bool placed_ = false;
+    std::mutex postedMutex_;
+    std::deque<UiHandover::Work> posted_;
     UiHandover handover_;
     std::unique_ptr<TcpReceiver> receiver_;
 };
