@@ -22,12 +22,18 @@ void PracticeMemo::Changed() {
 }
 
 std::u32string PracticeMemo::Text() const {
-    return toPlainText().toStdU32String();
+    // The document's own characters: toPlainText() would turn a no-break space into a blank.
+    // Paragraph and line separators are line breaks.
+    std::u32string text = document()->toRawText().toStdU32String();
+    for (char32_t& c : text) {
+        if (c == U'\u2029' || c == U'\u2028') c = U'\n';
+    }
+    return text;
 }
 
 void PracticeMemo::SetText(const std::u32string& text) {
+    if (text == Text()) return;
     const QString next = QString::fromStdU32String(text);
-    if (next == toPlainText()) return;
     // setPlainText signals more than once (the clear before the insertion); one change it is.
     ++silent_;
     setPlainText(next);
