@@ -21,11 +21,15 @@
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
+#include "tests/ui/recorded_marks.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
+using keylark::testing::Elements;
+using keylark::testing::FindMarks;
+using keylark::testing::Mark;
 
 namespace {
 
@@ -40,50 +44,6 @@ ShownBox Describe(const QMessageBox& box) {
     ShownBox shown{box.icon(), box.windowTitle(), box.text(), {}};
     for (QAbstractButton* b : box.buttons()) shown.buttons << b->text();
     return shown;
-}
-
-// A tone in the recording: where it starts and how long it lasts [ms].
-struct Mark {
-    double startMs;
-    double lengthMs;
-};
-
-// Finds the tones in 16-bit frames: runs above a level well over the silence, with the dips of
-// the waveform itself (a few samples per cycle) bridged.
-std::vector<Mark> FindMarks(const std::vector<std::int16_t>& frames, int rate) {
-    const int level = 800;
-    const std::size_t bridge = static_cast<std::size_t>(rate) * 3 / 1000;  // 3 ms
-    std::vector<Mark> marks;
-    std::size_t i = 0;
-    while (i < frames.size()) {
-        if (std::abs(frames[i]) < level) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        std::size_t last = i;
-        while (i < frames.size() && i - last <= bridge) {
-            if (std::abs(frames[i]) >= level) last = i;
-            ++i;
-        }
-        marks.push_back({start * 1000.0 / rate, (last + 1 - start) * 1000.0 / rate});
-    }
-    return marks;
-}
-
-// The elements as dots and dashes, with a blank between characters (a silence longer than two
-// dots).
-std::string Elements(const std::vector<Mark>& marks, double dotMs) {
-    std::string out;
-    for (std::size_t k = 0; k < marks.size(); ++k) {
-        if (k > 0) {
-            const double silence =
-                marks[k].startMs - (marks[k - 1].startMs + marks[k - 1].lengthMs);
-            if (silence > 2 * dotMs) out += ' ';
-        }
-        out += marks[k].lengthMs < 2 * dotMs ? '.' : '-';
-    }
-    return out;
 }
 
 // Speech that says nothing, but notes what the window had painted when the spoken character
