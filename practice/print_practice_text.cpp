@@ -106,7 +106,8 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     draw(0, kRuleY, rule);
     draw(kSecondRuleX, kRuleY, rule);
 
-    // A line that would not fit whole on the page starts the next page.
+    // A line that would not fit whole on the page starts the next page (unless the page is
+    // still empty: a page lower than one line takes a line each).
     const int pageHeight = printer.height();
     int y = kFirstLineY;
     for (const QString& line : printout.lines) {
