@@ -384,6 +384,7 @@ void TForm1::RunHeardCues() {
 void TForm1::FormCreate() {
     sequencer_->FormCreate();
     GroupSize = 5;
+    FillLength = 0;  // Edit4 starts empty
     ElementOutputFormCreate();
 }
 
