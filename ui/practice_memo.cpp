@@ -59,6 +59,15 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     Changed();
 }
 
+void PracticeMemo::Append(const std::u32string& text) {
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    ++silent_;
+    end.insertText(QString::fromStdU32String(text));
+    --silent_;
+    Changed();
+}
+
 void PracticeMemo::SetFontColour(Colour colour) {
     colour_ = colour;
     QPalette p = palette();

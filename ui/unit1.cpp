@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrinter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
@@ -16,13 +17,12 @@
 
 #include "keying/text8.h"
 #include "keying/whole_number.h"
+#include "practice/print_practice_text.h"
 #include "ui/colours.h"
 #include "ui/message_box.h"
 
 namespace keylark {
 
-std::int32_t GroupSize = 5;
-std::int32_t FillLength = 0;
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -335,6 +335,15 @@ void TForm1::Connect() {
     });
     connect(AboutKeylark1, &QAction::triggered, this,
             [this] { Handle(&TForm1::AboutKeylark1Click); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button2Click); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button3Click); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button5Click); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button7Click); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button8Click); });
+    connect(azwith1, &QAction::triggered, this, [this] { Handle(&TForm1::azwith1Click); });
+    connect(Mixofall1, &QAction::triggered, this, [this] { Handle(&TForm1::Mixofall1Click); });
+    // Not a step: playback goes on while the print dialog is open.
+    connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -401,6 +410,7 @@ void TForm1::RunHeardCues() {
 void TForm1::FormCreate() {
     sequencer_->FormCreate();
     GroupSize = 5;
+    FillLength = 0;  // Edit4 starts empty
     ElementOutputFormCreate();
 }
 
@@ -479,6 +489,40 @@ void TForm1::AboutKeylark1Click() {
     MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
                      QString::fromUtf8("Keylark 2 - 免费软件 - 开发者: Keylark 作者, "
                                        "翻译: 简体中文译者 - 2011"));
+}
+
+void TForm1::Generate(Generator generator) {
+    EngineRandom random(ClockSeed());
+    RunGenerator(generator, *Memo1, random, Edit4->text().toStdU32String());
+}
+void TForm1::Button2Click() {
+    Generate(Generator::Button2);
+}
+void TForm1::Button3Click() {
+    Generate(Generator::Button3);
+}
+void TForm1::Button5Click() {
+    Generate(Generator::Button5);
+}
+void TForm1::Button7Click() {
+    Generate(Generator::Button7);
+}
+void TForm1::Button8Click() {
+    Generate(Generator::Button8);
+}
+void TForm1::azwith1Click() {
+    Generate(Generator::azwith1);
+}
+void TForm1::Mixofall1Click() {
+    Generate(Generator::Mixofall1);
+}
+
+void TForm1::Print1Click() {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ChoosePrinter(printer, this)) return;
+    // Not a keying step: playback goes on while the job prints; a failing printer shows in the
+    // error box.
+    dispatcher_.RunHandler([this, &printer] { PrintPracticeText(printer, MemoPrintout(*Memo1)); });
 }
 
 }  // namespace keylark
