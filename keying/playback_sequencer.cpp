@@ -148,7 +148,7 @@ void PlaybackSequencer::Button6Click() {
 }
 
 void PlaybackSequencer::Memo1Change() {
-    TextLength = Length8(ports_.memo.Text());
+    TextLength = ports_.memo.TextLength8();
     ports_.panel.SetEdit5("字符: " + std::to_string(TextLength));
     if (TextLength > 0) ports_.panel.SetRunEnabled(true);
     if (ports_.network.HideMessageChecked()) ports_.memo.SetFontColour(Colour::White);
