@@ -35,11 +35,11 @@ void LogicalTimer::SetInterval(std::int32_t ms) {
     interval_ = ms;
 }
 
-EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource)
+EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource, Speech* speaker)
     : audio(audioOutput),
       time(timeSource),
-      sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output, speech, audio,
-                               network}) {
+      sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output,
+                               speaker != nullptr ? *speaker : speech, audio, network}) {
     output.Attach(sequencer);
     memo.onChange = [this] { sequencer.Memo1Change(); };
     ConnectToneSynthesis(&window, &audio);
