@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "sound/audio_output.h"
+#include "sound/speech.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
@@ -11,7 +12,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("keylark"));
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
-    keylark::SilentSpeech speech;
+    keylark::EngineSpeech speech(audio);
     keylark::NetworkOptionsAtStart network;
 
     // The window's creation handler runs in its constructor.
