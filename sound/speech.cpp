@@ -36,6 +36,10 @@ class Engine {
         if (status != ENS_OK) {
             throw KeylarkError(StatusText(status) + ", ProgID: \"" + kSpeechEngineId + "\"");
         }
+        // A lone punctuation mark is said by its name, not as silence, which is the engine's
+        // default. (This version answers the setting with EINVAL although it takes it; a
+        // version that does not take it says the marks as silence, and nothing else changes.)
+        espeak_ng_SetParameter(espeakPUNCTUATION, espeakPUNCT_ALL, 0);
         espeak_SetSynthCallback(&Engine::Collect);
         rate_ = espeak_ng_GetSampleRate();
         started_ = true;

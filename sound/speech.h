@@ -19,7 +19,7 @@ namespace keylark {
 inline constexpr const char* kSpeechEngineId = "espeak-ng";
 
 // keylark::Speech through the speech engine. The voice, rate and language are the engine's
-// defaults.
+// defaults; punctuation marks are said by their names.
 class EngineSpeech final : public Speech {
   public:
     // `dataPath`: the engine's data directory; empty for the engine's own default. The engine

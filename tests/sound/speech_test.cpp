@@ -57,6 +57,9 @@ TEST(EngineSpeech, SaysTheCharacterAsTheUserSeesIt) {
         // Handed over as its own character: as a lone 8-bit code it would say nothing.
         {"a Latin-1 letter", U"\u00e5", Said::Speech},
         {"a character beyond Latin-1", U"\u4e2d", Said::Speech},
+        // By its name, not as the silence of a pause in a sentence.
+        {"a punctuation mark", U"?", Said::Speech},
+        {"another punctuation mark", U"(", Said::Speech},
         // Not the word for it.
         {"a blank", U" ", Said::Silence},
         {"the lead-in's empty text", U"", Said::Nothing},
