@@ -20,18 +20,25 @@ namespace {
 class Engine {
   public:
     ~Engine() {
-        if (started_) espeak_ng_Terminate();
+        if (loaded_) espeak_ng_Terminate();
     }
 
-    // Starts the engine unless it is running; throws with the engine's error text.
+    // Starts the engine unless it is running; throws with the engine's error text. The engine's
+    // data are loaded once: a start that failed later, at the output or the voice, retries
+    // from there.
     void Start(const std::string& dataPath) {
         if (started_) return;
-        espeak_ng_InitializePath(dataPath.empty() ? nullptr : dataPath.c_str());
-        espeak_ng_ERROR_CONTEXT context = nullptr;
-        espeak_ng_STATUS status = espeak_ng_Initialize(&context);
-        espeak_ng_ClearErrorContext(&context);
-        if (status == ENS_OK)
+        espeak_ng_STATUS status = ENS_OK;
+        if (!loaded_) {
+            espeak_ng_InitializePath(dataPath.empty() ? nullptr : dataPath.c_str());
+            espeak_ng_ERROR_CONTEXT context = nullptr;
+            status = espeak_ng_Initialize(&context);
+            espeak_ng_ClearErrorContext(&context);
+            loaded_ = status == ENS_OK;
+        }
+        if (status == ENS_OK) {
             status = espeak_ng_InitializeOutput(ENOUTPUT_MODE_SYNCHRONOUS, 0, nullptr);
+        }
         if (status == ENS_OK) status = espeak_ng_SetVoiceByName(ESPEAKNG_DEFAULT_VOICE);
         if (status != ENS_OK) {
             throw KeylarkError(StatusText(status) + ", ProgID: \"" + kSpeechEngineId + "\"");
@@ -74,7 +81,8 @@ class Engine {
     }
 
     static inline std::vector<std::int16_t>* collecting_ = nullptr;
-    bool started_ = false;
+    bool loaded_ = false;   // the data are loaded: the engine must be shut down at exit
+    bool started_ = false;  // and it is ready to speak
     int rate_ = 0;
 };
 

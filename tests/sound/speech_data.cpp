@@ -1,5 +1,6 @@
 #include "tests/sound/speech_data.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <stdexcept>
@@ -22,10 +23,14 @@ SpeechDataDir::~SpeechDataDir() {
     fs::remove_all(path_, ignored);
 }
 
-void SpeechDataDir::Fill() {
+void SpeechDataDir::Fill(const std::vector<std::string>& except) {
     const fs::path installed(KEYLARK_ESPEAK_DATA);
     for (const fs::directory_entry& entry : fs::directory_iterator(installed)) {
-        fs::create_symlink(entry.path(), fs::path(path_) / entry.path().filename());
+        const std::string name = entry.path().filename().string();
+        const fs::path link = fs::path(path_) / name;
+        if (std::find(except.begin(), except.end(), name) != except.end()) continue;
+        if (fs::exists(fs::symlink_status(link))) continue;
+        fs::create_symlink(entry.path(), link);
     }
 }
 

@@ -4,6 +4,7 @@
 // it, until Fill() links the installed speech data into it.
 
 #include <string>
+#include <vector>
 
 namespace keylark::testing {
 
@@ -15,8 +16,9 @@ class SpeechDataDir {
     SpeechDataDir& operator=(const SpeechDataDir&) = delete;
 
     const std::string& Path() const { return path_; }
-    // Links every entry of the installed speech data into the directory.
-    void Fill();
+    // Links the entries of the installed speech data into the directory, but those named in
+    // `except`; an entry that is there already is left.
+    void Fill(const std::vector<std::string>& except = {});
 
   private:
     std::string path_;
