@@ -4,6 +4,7 @@
 
 #include "net/unit2.h"
 #include "sound/audio_output.h"
+#include "sound/speech.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
@@ -12,7 +13,7 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("keylark"));
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
-    keylark::SilentSpeech speech;
+    keylark::EngineSpeech speech(audio);
     keylark::Form2Options network;
 
     // The window's creation handler runs in its constructor.

@@ -99,9 +99,9 @@ TForm2::TForm2(TForm1& form1, Limits limits)
         },
         limits_.receiver);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { Step(&TForm2::BitBtn1Click); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { Step(&TForm2::BitBtn2Click); });
-    connect(form1_.ools1, &QAction::triggered, this, [this] { Step(&TForm2::ools1Click); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn1Click); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn2Click); });
+    connect(form1_.ools1, &QAction::triggered, this, [this] { Handle(&TForm2::ools1Click); });
     for (QWidget* w :
          {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit5),
           static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
@@ -109,7 +109,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
         w->installEventFilter(this);
     }
     Form2 = this;
-    Step(&TForm2::FormCreate);
+    Handle(&TForm2::FormCreate);
 }
 
 TForm2::~TForm2() {
@@ -196,8 +196,9 @@ void TForm2::SetOkLook(bool ok) {
         style()->standardIcon(ok ? QStyle::SP_DialogOkButton : QStyle::SP_DialogCancelButton));
 }
 
-void TForm2::Step(void (TForm2::*handler)()) {
-    form1_.Dispatcher().Run([this, handler] { (this->*handler)(); });
+void TForm2::Handle(void (TForm2::*handler)()) {
+    // None of this window's handlers keys: they are not steps, and their boxes hold no timer.
+    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
@@ -233,7 +234,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) Step(&TForm2::FormHide);
+    if (!event->spontaneous()) Handle(&TForm2::FormHide);
 }
 
 // The handlers.

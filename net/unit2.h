@@ -42,7 +42,7 @@ class TForm2 : public QWidget, public NetworkOptions {
     // The receiver's sockets and threads.
     TcpReceiver& TcpServer1() { return *receiver_; }
 
-    // Event handlers; each runs as a step of the main window's dispatcher.
+    // Event handlers; each runs through the main window's dispatcher.
     void FormCreate();
     void BitBtn1Click();  // the receiver switch
     void BitBtn2Click();  // send
@@ -74,7 +74,7 @@ class TForm2 : public QWidget, public NetworkOptions {
 
   private:
     void BuildControls();
-    void Step(void (TForm2::*handler)());
+    void Handle(void (TForm2::*handler)());
     // The receiver switch's two looks: OK (green tick, "On") and cancel (red cross, "Off").
     void SetOkLook(bool ok);
     // Makes a change that a connection asks for; on the user-interface thread.

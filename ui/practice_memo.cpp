@@ -84,6 +84,17 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     Notify();
 }
 
+void PracticeMemo::Append(const std::u32string& text) {
+    const std::int32_t before = length8_;
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    ++silent_;
+    end.insertText(QString::fromStdU32String(text));
+    --silent_;
+    length8_ = before < 0 ? -1 : before + Length8(text);
+    Notify();
+}
+
 void PracticeMemo::SetFontColour(Colour colour) {
     colour_ = colour;
     QPalette p = palette();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "keying/sequencer_ports.h"
+#include "practice/group_generators.h"
 
 namespace keylark {
 
@@ -16,9 +17,9 @@ QString TextAsHeld(const QPlainTextEdit& edit);
 //
 // The change handler runs when the user edits the text, when the program sets a text that
 // differs from the present one and when a line is appended; setting the same text again and
-// emptying the box with Clear() raise nothing. (QPlainTextEdit itself signals all of these; the
-// ones that must stay silent are suppressed here.)
-class PracticeMemo : public QPlainTextEdit, public PracticeTextBox {
+// emptying the box with Clear() raise nothing. Append() raises one change per call. (QPlainTextEdit
+// itself signals all of these; the ones that must stay silent are suppressed here.)
+class PracticeMemo : public QPlainTextEdit, public PracticeTextBox, public GroupTextBox {
   public:
     explicit PracticeMemo(QWidget* parent = nullptr);
 
@@ -30,6 +31,9 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox {
     void SetText(const std::u32string& text) override;
     void Clear() override;
     void SetFontColour(Colour colour) override;
+    // Adds text at the end of the last line; always a change. Only the last block is laid out
+    // again, so appending one character at a time stays cheap.
+    void Append(const std::u32string& text) override;
 
     // Adds a line at the end (on a line of its own), followed by a line break; always a change.
     // Takes time in proportion to the line, not to the text already there.
