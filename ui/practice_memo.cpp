@@ -96,6 +96,8 @@ void PracticeMemo::Append(const std::u32string& text) {
 }
 
 void PracticeMemo::SetFontColour(Colour colour) {
+    if (colour == colour_ && colourSet_) return;  // nothing to paint
+    colourSet_ = true;
     colour_ = colour;
     QPalette p = palette();
     p.setColor(QPalette::Text, ToQColor(colour));

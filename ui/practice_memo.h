@@ -49,6 +49,7 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox, public Group
     int silent_ = 0;
     mutable std::int32_t length8_ = -1;  // the text's 8-bit length; -1 when not known
     Colour colour_ = Colour::WindowText;
+    bool colourSet_ = false;
 };
 
 }  // namespace keylark
