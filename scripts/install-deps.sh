@@ -11,6 +11,8 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
+    xclip
+    iproute2
 )
 
 missing=()
