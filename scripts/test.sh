@@ -57,7 +57,7 @@ if [ "${threaded:-0}" -eq 0 ]; then
     echo "No test carries the label \"threaded\" yet: nothing to run under ThreadSanitizer."
 else
     (
-        export TSAN_OPTIONS="suppressions=$root/tests/sound/tsan.supp halt_on_error=1 second_deadlock_stack=1"
+        export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
         configure_and_build "$builds/build-tsan" -DKEYLARK_TSAN=ON
         run_ctest "$builds/build-tsan" -L threaded --no-tests=error
     )
