@@ -11,6 +11,12 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
+    librsvg2-bin
+    desktop-file-utils
+    appstream
+    man-db
+    file
+    dpkg-dev
 )
 
 missing=()
