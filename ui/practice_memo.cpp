@@ -12,7 +12,9 @@ PracticeMemo::PracticeMemo(QWidget* parent) : QPlainTextEdit(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setLineWrapMode(QPlainTextEdit::WidgetWidth);
     setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Plain text only: a paste brings no formatting.
+    // Plain text only: a paste brings no formatting. The 8-bit view is dropped first, so that
+    // the change handler reads the new text.
+    connect(this, &QPlainTextEdit::textChanged, this, [this] { view_.reset(); });
     connect(this, &QPlainTextEdit::textChanged, this, &PracticeMemo::Changed);
 }
 
@@ -29,6 +31,17 @@ std::u32string PracticeMemo::Text() const {
         if (c == U'\u2029' || c == U'\u2028') c = U'\n';
     }
     return text;
+}
+
+const Text8& PracticeMemo::View() const {
+    if (!view_) {
+        // The document's own characters (toPlainText() would turn a no-break space into a
+        // blank); its paragraph and line separators are line breaks to the view.
+        const QString raw = document()->toRawText();
+        view_.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()),
+                                          static_cast<std::size_t>(raw.size())));
+    }
+    return *view_;
 }
 
 void PracticeMemo::SetText(const std::u32string& text) {
@@ -60,11 +73,13 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
 }
 
 void PracticeMemo::SetFontColour(Colour colour) {
+    if (colour == colour_) return;  // set at every step: the same colour costs nothing
     colour_ = colour;
     QPalette p = palette();
     p.setColor(QPalette::Text, ToQColor(colour));
     setPalette(p);
-    // Painted at once: a step that changes the colour blocks before the event loop runs again.
+    // Painted at once (a step that changes the colour blocks before the event loop runs again):
+    // the visible lines only, with the layout they already have.
     if (isVisible()) viewport()->repaint();
 }
 

@@ -2,9 +2,11 @@
 
 #include <QPlainTextEdit>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "keying/sequencer_ports.h"
+#include "keying/text8.h"
 
 namespace keylark {
 
@@ -22,6 +24,7 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox {
     void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
     std::u32string Text() const override;
+    const Text8& View() const override;
     void SetText(const std::u32string& text) override;
     void Clear() override;
     void SetFontColour(Colour colour) override;
@@ -36,6 +39,7 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox {
 
     std::function<void()> onChange_;
     int silent_ = 0;
+    mutable std::optional<Text8> view_;  // dropped at every change of the document
     Colour colour_ = Colour::WindowText;
 };
 
