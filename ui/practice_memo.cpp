@@ -29,6 +29,7 @@ void PracticeMemo::SetText(const std::u32string& text) {
     const QString next = QString::fromStdU32String(text);
     if (next == toPlainText()) return;
     // setPlainText signals more than once (the clear before the insertion); one change it is.
+    appended_.clear();
     ++silent_;
     setPlainText(next);
     --silent_;
@@ -36,6 +37,7 @@ void PracticeMemo::SetText(const std::u32string& text) {
 }
 
 void PracticeMemo::Clear() {
+    appended_.clear();
     ++silent_;
     clear();
     --silent_;
@@ -46,6 +48,7 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
     text += QString::fromStdU32String(line);
     text += QLatin1Char('\n');
+    appended_.clear();
     ++silent_;
     setPlainText(text);
     --silent_;
@@ -54,12 +57,35 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
 }
 
 void PracticeMemo::Append(const std::u32string& text) {
+    appended_ += QString::fromStdU32String(text);
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        // A posted call runs before the event loop takes any input or paints.
+        QMetaObject::invokeMethod(this, &PracticeMemo::FlushAppended, Qt::QueuedConnection);
+    }
+    Changed();
+}
+
+void PracticeMemo::FlushAppended() {
+    flushPosted_ = false;
+    if (appended_.isEmpty()) return;
+    QString text;
+    text.swap(appended_);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     ++silent_;
-    end.insertText(QString::fromStdU32String(text));
+    end.insertText(text);
     --silent_;
-    Changed();
+}
+
+bool PracticeMemo::event(QEvent* event) {
+    FlushAppended();
+    return QPlainTextEdit::event(event);
+}
+
+bool PracticeMemo::viewportEvent(QEvent* event) {
+    FlushAppended();
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void PracticeMemo::SetFontColour(Colour colour) {

@@ -26,20 +26,34 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox, public Group
     void SetText(const std::u32string& text) override;
     void Clear() override;
     void SetFontColour(Colour colour) override;
-    // Adds text at the end of the last line; always a change. Only the last block is laid out
-    // again, so appending one character at a time stays cheap.
+    // Adds text at the end of the last line; always a change. Text() and toPlainText() include
+    // it at once; the box lays it out and shows it when the program returns to the event loop
+    // (or the box receives any event), all appends of a handler together: the box's one
+    // paragraph is not laid out again for every character.
     void Append(const std::u32string& text) override;
+    // Puts appended text into the box's document now.
+    void FlushAppended();
+
+    // The whole text, appended text included. (Hides QPlainTextEdit's own, which does not know
+    // of text that is yet to be laid out.)
+    QString toPlainText() const { return QPlainTextEdit::toPlainText() + appended_; }
 
     // Adds a line at the end (on a line of its own), followed by a line break; always a change.
     void AppendLine(const std::u32string& line);
 
     Colour FontColour() const { return colour_; }
 
+  protected:
+    bool event(QEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
+
   private:
     void Changed();
 
     std::function<void()> onChange_;
     int silent_ = 0;
+    QString appended_;  // appended, not yet in the document
+    bool flushPosted_ = false;
     Colour colour_ = Colour::WindowText;
 };
 
