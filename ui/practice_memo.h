@@ -9,6 +9,11 @@
 
 namespace keylark {
 
+// The text of a plain text box as it holds it, line breaks as '\n', for the practice text box
+// with the text appended to it that it has yet to lay out. (toPlainText() would turn a no-break
+// space, U+00A0, into a plain blank.)
+QString TextAsHeld(const QPlainTextEdit& edit);
+
 // The practice text box Memo1 over a QPlainTextEdit.
 //
 // The change handler runs when the user edits the text, when the program sets a text that
@@ -23,22 +28,26 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox, public Group
     void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
     std::u32string Text() const override;
+    std::int32_t TextLength8() const override;
     void SetText(const std::u32string& text) override;
     void Clear() override;
     void SetFontColour(Colour colour) override;
-    // Adds text at the end of the last line; always a change. Text() and toPlainText() include
-    // it at once; the box lays it out and shows it when the program returns to the event loop
-    // (or the box receives any event), all appends of a handler together: the box's one
-    // paragraph is not laid out again for every character.
+    // Adds text at the end of the last line; always a change. Text(), TextAsHeld() and
+    // toPlainText() include it at once; the box lays it out and shows it when the program
+    // returns to the event loop (or the box receives any event), all appends of a handler
+    // together: the box's one paragraph is not laid out again for every character.
     void Append(const std::u32string& text) override;
     // Puts appended text into the box's document now.
     void FlushAppended();
+    // Appended text that is not in the document yet.
+    const QString& PendingAppend() const { return appended_; }
 
     // The whole text, appended text included. (Hides QPlainTextEdit's own, which does not know
     // of text that is yet to be laid out.)
     QString toPlainText() const { return QPlainTextEdit::toPlainText() + appended_; }
 
     // Adds a line at the end (on a line of its own), followed by a line break; always a change.
+    // Takes time in proportion to the line, not to the text already there.
     void AppendLine(const std::u32string& line);
 
     Colour FontColour() const { return colour_; }
@@ -48,12 +57,14 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox, public Group
     bool viewportEvent(QEvent* event) override;
 
   private:
-    void Changed();
+    void Changed();  // the text box's own signal
+    void Notify();   // runs the change handler
 
     std::function<void()> onChange_;
     int silent_ = 0;
     QString appended_;  // appended, not yet in the document
     bool flushPosted_ = false;
+    mutable std::int32_t length8_ = -1;  // the text's 8-bit length; -1 when not known
     Colour colour_ = Colour::WindowText;
 };
 

@@ -137,14 +137,17 @@ class TForm1 : public QMainWindow {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildControls();
     void BuildMenu();
     void SetTabOrder();
     void Connect();
-    // Runs a handler as a step of the window.
+    // Runs a handler that may key as a step of the window.
     void Step(void (TForm1::*handler)());
+    // Runs any other handler: its failure is shown, but it holds no timer event.
+    void Handle(void (TForm1::*handler)());
     // Paints a display of the keying engine when the sound placed after it is heard.
     void PaintWhenHeard(QWidget* widget);
     // Runs the display cues that are due and waits for the next.
