@@ -223,6 +223,11 @@ void PracticeWindowTest::azwith1RaisesAChangePerCharacter() {
     f.azwith1->trigger();
     QCOMPARE(counted, changes);
     QCOMPARE(last, QString::fromUtf8("字符: ") + QString::number(changes));
+    // The box lays the text out once the window is back in its event loop.
+    QCOMPARE(TextAsHeld(*f.Memo1).size(), changes);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Memo1->document()->toRawText().size(), changes);
+    QVERIFY(f.Memo1->PendingAppend().isEmpty());
     disconnect(f.Edit5, nullptr, this, nullptr);
 }
 
