@@ -15,9 +15,11 @@
 #include <QStringList>
 #include <chrono>
 
+#include "app/version.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "practice/print_practice_text.h"
+#include "ui/accessible_names.h"
 #include "ui/colours.h"
 #include "ui/message_box.h"
 
@@ -93,7 +95,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
           MessageBox::ShowError(this, QString::fromStdString(message));
       }) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Keylark    2.03"));
+    setWindowTitle(QStringLiteral("%1    %2").arg(kProductName, kVersion));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -138,6 +140,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     output_->Attach(*sequencer_);
 
     Connect();
+    NameAccessibleControls(*this);
     Form1 = this;
     Handle(&TForm1::FormCreate);
 }
@@ -493,8 +496,10 @@ void TForm1::RadioButton2Click() {
 
 void TForm1::AboutKeylark1Click() {
     MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
-                     QString::fromUtf8("Keylark 2 - 免费软件 - 开发者: Keylark 作者, "
-                                       "翻译: 简体中文译者 - 2011"));
+                     QString::fromUtf8("%1 %2 - 免费软件 - 开发者: Keylark 作者, "
+                                       "翻译: 简体中文译者 - 2011")
+                         .arg(kProductName)
+                         .arg(kVersionMajor));
 }
 
 void TForm1::Generate(Generator generator) {

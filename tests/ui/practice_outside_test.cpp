@@ -201,4 +201,4 @@ void OutsideTest::printToFileFromTheRealDialog() {
 }
 
 KEYLARK_GUI_TEST_MAIN(OutsideTest)
-#include "outside_test.moc"
+#include "practice_outside_test.moc"
