@@ -11,6 +11,7 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
+    xdotool
     librsvg2-bin
     desktop-file-utils
     appstream

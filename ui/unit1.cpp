@@ -390,6 +390,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::PaintWhenHeard(QWidget* widget) {
+    // A generator never blocks; what it changes is painted when it returns (azwith1 changes
+    // the text, and the count, 2 400 times).
+    if (generating_) {
+        widget->update();
+        return;
+    }
     // The sound output runs a little ahead of what is heard; the character display and the
     // counts follow the ear, not the output. Cues that fall due while a step blocks are run
     // from inside its waits and tones; the rest from the event loop.
@@ -497,6 +503,11 @@ void TForm1::AboutKeylark1Click() {
 }
 
 void TForm1::Generate(Generator generator) {
+    struct Generating {
+        bool& flag;
+        explicit Generating(bool& f) : flag(f) { flag = true; }
+        ~Generating() { flag = false; }
+    } generating(generating_);
     EngineRandom random(ClockSeed());
     RunGenerator(generator, *Memo1, random, Edit4->text().toStdU32String());
 }

@@ -162,6 +162,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<PlaybackSequencer> sequencer_;
     QTimer heardCues_;
     bool centred_ = false;
+    bool generating_ = false;  // a group generator is filling the text box
 };
 
 // The program's main window while it exists.
