@@ -8,6 +8,7 @@
 #include "app/version.h"
 #include "net/unit2.h"
 #include "sound/audio_output.h"
+#include "sound/speech.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
@@ -48,7 +49,7 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(keylark::kDesktopId));
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
-    keylark::SilentSpeech speech;
+    keylark::EngineSpeech speech(audio);
     keylark::Form2Options network;
 
     // The window's creation handler runs in its constructor.

@@ -108,6 +108,12 @@ class Form2Test : public QObject {
         QVERIFY(F2().TcpServer1().Listening());
     }
     std::uint16_t Port() { return F2().TcpServer1().ListeningPort(); }
+    // Keys the practice text with a sample rate field that holds no number: the step that plays
+    // the first tone fails, and its error box is open while that step still counts as running.
+    void RaiseAStepsErrorBox() {
+        F1().Edit8->setText(QStringLiteral("x"));
+        F1().Button1->click();
+    }
 
     std::unique_ptr<RecordingDevice> device_;
     std::unique_ptr<AudioOutput> audio_;
@@ -351,8 +357,8 @@ void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
         whileOpen = F1().Memo1->toPlainText();
         box.done(QMessageBox::Ok);
     });
-    F1().Edit1->clear();  // the frequency rule fails: a step with the error box open
-    QCOMPARE(boxes_.size(), 1);
+    RaiseAStepsErrorBox();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
     QCOMPARE(whileOpen, QStringLiteral("zz"));
     QTRY_COMPARE_WITH_TIMEOUT(F1().Memo1->toPlainText(), QStringLiteral("cq"), 5000);
 }
@@ -428,9 +434,10 @@ void Form2Test::failedSendsAreReported() {
 void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
     SwitchOn();
     const std::uint16_t port = Port();
+    F1().Memo1->SetText(U"zz");
     const int idle = ConnectLoopback(port);  // a peer that holds its connection open
     QVERIFY(idle >= 0);
-    QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().isEmpty(), 5000);
+    QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().isEmpty(), 5000);  // accepted
     qint64 closeMs = -1;
     MessageBox::SetOpenHook([&](QMessageBox& box) {
         // While this step's box is open, a message comes in: its worker waits for this thread.
@@ -444,8 +451,8 @@ void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
         box.done(QMessageBox::Ok);
     });
     F1().Memo1->SetText(U"zz");
-    F1().Edit1->clear();
-    QVERIFY(closeMs >= 0);
+    RaiseAStepsErrorBox();
+    QTRY_VERIFY_WITH_TIMEOUT(closeMs >= 0, 5000);
     QVERIFY2(closeMs < 1000, qPrintable(QString::number(closeMs)));
     QVERIFY(Form2 == nullptr);
     QTest::qWait(100);  // what was held for the closed window is dropped

@@ -63,7 +63,8 @@ class SilentSpeech : public Speech {
 
 class EngineRig : private StepHost {
   public:
-    EngineRig(AudioOutput& audio, TimeSource& time);
+    // `speaker`: what says the characters; SilentSpeech when null.
+    EngineRig(AudioOutput& audio, TimeSource& time, Speech* speaker = nullptr);
     ~EngineRig();
 
     // Puts the text into the box, clicks run and handles the timer events until none is left
