@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QIcon>
 #include <cstdio>
 
 #include "app/command_line.h"
@@ -47,6 +48,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("keylark"));
     QApplication::setApplicationVersion(QString::fromLatin1(keylark::kVersion));
     QGuiApplication::setDesktopFileName(QString::fromLatin1(keylark::kDesktopId));
+    // The installed icon (hicolor theme); none when the program runs from its build directory.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(keylark::kDesktopId)));
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::EngineSpeech speech(audio);

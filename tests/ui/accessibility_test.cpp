@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 #include <memory>
 
+#include "net/unit2.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
@@ -37,6 +38,7 @@ class AccessibilityTest : public QObject {
 
     void theChecksFindWhatIsMissing();
     void everyControlIsNamedAndReachedByTab();
+    void networkWindowIsNamedAndReachedByTab();
     void controlsAreNamedAfterTheirCaptions_data();
     void controlsAreNamedAfterTheirCaptions();
     void characterDisplayTellsWhatItShows();
@@ -122,6 +124,19 @@ void AccessibilityTest::everyControlIsNamedAndReachedByTab() {
     QVERIFY(!f.TrackBar1->isVisible());
     ExpectNone(UnnamedFocusableControls(&f), "unnamed");
     ExpectNone(ControlsTabDoesNotReach(&f, f.Memo1), "not reached by Tab");
+}
+
+void AccessibilityTest::networkWindowIsNamedAndReachedByTab() {
+    TForm2 form2(*form_);
+    form2.show();
+    form2.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form2));
+    QWidget* first = form2.nextInFocusChain();
+    while (first != &form2 && !(first->focusPolicy() & Qt::TabFocus)) {
+        first = first->nextInFocusChain();
+    }
+    ExpectNone(UnnamedFocusableControls(&form2), "unnamed");
+    ExpectNone(ControlsTabDoesNotReach(&form2, first), "not reached by Tab");
 }
 
 void AccessibilityTest::controlsAreNamedAfterTheirCaptions_data() {
