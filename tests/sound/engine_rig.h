@@ -2,11 +2,12 @@
 
 // The keying engine wired to the sound output the way the main window wires it: the audio
 // output is the pacer and the clock of the one-shot timers, DeviceElementOutput sounds the
-// elements, PlayTone is connected to a stand-in for Edit8 and the message box. Timer events are
+// elements, the tone synthesis reads a stand-in for Edit8 and the message box. Timer events are
 // delivered as the window's timer adapter delivers them: after RealDelayUntilUs of real time
 // (on the output's time source), then AdvanceTo the timer's logical due time.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -50,15 +51,18 @@ struct ModelElement {
 std::vector<ModelElement> ModelElements(const std::u32string& text, const std::string& speed,
                                         const std::string& spacing, bool soundCard);
 
+// Says nothing; a test may watch what would be said.
 class SilentSpeech : public Speech {
   public:
-    void SpeakText(const std::u32string&) override {}
+    void SpeakText(const std::u32string& text) override {
+        if (onSpeak) onSpeak(text);
+    }
+    std::function<void(const std::u32string&)> onSpeak;
 };
 
 class EngineRig {
   public:
     EngineRig(AudioOutput& audio, TimeSource& time);
-    ~EngineRig();
 
     // Puts the text into the box, clicks run and handles the timer events until none is left
     // (the display reset after the end included). Failures are kept in `errors`.
@@ -78,7 +82,8 @@ class EngineRig {
     SilentSpeech speech;
     LogicalTimer timer1{audio, 30}, timer2{audio, 30}, timer3{audio, 60}, timer4{audio, 1000};
     FakeToneWindow window;
-    DeviceElementOutput output{panel, audio, audio};
+    ToneSynthesis tone{window, audio};
+    DeviceElementOutput output{panel, tone, audio, audio, sequencer};
     PlaybackSequencer sequencer;
     std::vector<std::string> errors;
 
