@@ -10,6 +10,7 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
+    xdotool libx11-dev stress-ng
 )
 
 missing=()

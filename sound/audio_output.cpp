@@ -202,6 +202,8 @@ void AudioOutput::Release() {
         const std::int64_t nowUs = time_.NowUs();
         Refresh(nowUs);
         if (!feeder_ || nowUs >= deadline) break;
+        // Nothing to play out from a stream that is still opening or has stalled.
+        if (!view_.open || nowUs - view_.writtenUs >= options_.stallUs) break;
         time_.SleepUntilUs(std::min(deadline, nowUs + kReleaseLookUs));
     }
     // Still there: a server that holds the stream. It is left behind.

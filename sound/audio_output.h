@@ -21,8 +21,9 @@
 // A stalled server: the time line goes on without it and keeps every sound queued, and the
 // displays wait for what is heard (see TimeLine). A stream that has taken nothing for giveUpUs
 // is given up as failed (its queue with it), which bounds what waits for it. Release() and the
-// destructor wait at most releaseWaitUs for the stream to play out and close; a feeder thread
-// that a server still holds after that is left behind, detached.
+// destructor wait at most releaseWaitUs for the stream to play out and close, and not at all for
+// one that is still opening or has stalled; a feeder thread that a server still holds is left
+// behind, detached.
 //
 // All public calls are made from one thread (the user-interface thread).
 
