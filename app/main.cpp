@@ -2,6 +2,7 @@
 
 #include <QApplication>
 
+#include "net/unit2.h"
 #include "sound/audio_output.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -12,10 +13,11 @@ int main(int argc, char* argv[]) {
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::SilentSpeech speech;
-    keylark::NetworkOptionsAtStart network;
+    keylark::Form2Options network;
 
     // The window's creation handler runs in its constructor.
     keylark::TForm1 form1(keylark::Form1Services{audio, speech, network});
+    keylark::TForm2 form2(form1);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

@@ -15,8 +15,11 @@ void CheckDivisor(std::int32_t wpm, const char* negativeMessage) {
 void ComputeKeyingTimings(bool soundCard, bool speaker, std::int32_t speed, std::int32_t spacing,
                           KeyingTimings& timings) {
     if (soundCard) {
-        CheckDivisor(spacing, "间隔时间不能为负数");
+        // The speed first: a speed of 0 is a division by zero whatever the spacing, and a
+        // negative speed (which the speed field also copies into the spacing) is the speed's
+        // fault.
         CheckDivisor(speed, "速度不能为负数");
+        CheckDivisor(spacing, "间隔时间不能为负数");
         timings.WordGapMs = 4000 / spacing;
         timings.CharGapMs = 3000 / spacing;
         timings.DashMs = 3000 / speed;

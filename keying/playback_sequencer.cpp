@@ -121,6 +121,8 @@ void PlaybackSequencer::Button1Click() {
 
 void PlaybackSequencer::Button4Click() {
     Running = false;
+    // A repeat armed by the last character's step would otherwise undo the pause.
+    ports_.timer3.SetEnabled(false);
     ports_.panel.SetSpeedFieldsEnabled(true);
 }
 
@@ -128,6 +130,7 @@ void PlaybackSequencer::Button9Click() {
     Position = 1;
     Running = false;
     ports_.timer1.SetEnabled(false);
+    ports_.timer3.SetEnabled(false);
     ports_.panel.SetSpeedFieldsEnabled(true);
 }
 
@@ -135,6 +138,7 @@ void PlaybackSequencer::Button6Click() {
     Running = false;
     Position = 0;
     ports_.timer1.SetEnabled(false);
+    ports_.timer3.SetEnabled(false);
     ports_.memo.Clear();
     ports_.panel.SetEdit5(" ");
     ports_.panel.SetEdit6(" ");
@@ -144,7 +148,7 @@ void PlaybackSequencer::Button6Click() {
 }
 
 void PlaybackSequencer::Memo1Change() {
-    TextLength = Length8(ports_.memo.Text());
+    TextLength = ports_.memo.TextLength8();
     ports_.panel.SetEdit5("字符: " + std::to_string(TextLength));
     if (TextLength > 0) ports_.panel.SetRunEnabled(true);
     if (ports_.network.HideMessageChecked()) ports_.memo.SetFontColour(Colour::White);

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "keying/text8.h"
+
 namespace keylark {
 
 enum class Colour { ButtonFace, WindowText, Red, Cream, Black, White, Gray, MoneyGreen };
@@ -16,6 +18,8 @@ class PracticeTextBox {
   public:
     virtual ~PracticeTextBox() = default;
     virtual std::u32string Text() const = 0;
+    // Length of the text in 8-bit positions (a box may keep it as the text grows line by line).
+    virtual std::int32_t TextLength8() const { return Length8(Text()); }
     // Replaces the text; raises the change handler only when the text differs.
     virtual void SetText(const std::u32string& text) = 0;
     // Empties the box without raising the change handler.

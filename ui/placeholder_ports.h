@@ -5,7 +5,7 @@
 namespace keylark {
 
 // The network window's options as they stand when the program starts: both unchecked, the
-// receiver switch reading "Off". Used until the network window is part of the program.
+// receiver switch reading "Off". For the main window on its own (its tests, the start-up bench).
 class NetworkOptionsAtStart final : public NetworkOptions {
   public:
     bool HideMessageChecked() const override { return false; }

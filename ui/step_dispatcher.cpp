@@ -1,73 +1,88 @@
 #include "ui/step_dispatcher.h"
 
-#include <algorithm>
-#include <exception>
+#include <xcb/xcb.h>
+
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
 #include <utility>
 
-#include "keying/keylark_error.h"
-
 namespace keylark {
+namespace {
+
+constexpr char kMarkerName[] = "_KEYLARK_STEP_RETURNED";
+
+}  // namespace
 
 StepDispatcher::StepDispatcher(ErrorReporter report, QObject* parent)
-    : QObject(parent), report_(std::move(report)) {
-    release_.setSingleShot(true);
-    release_.setTimerType(Qt::PreciseTimer);
-    connect(&release_, &QTimer::timeout, this, &StepDispatcher::ReleaseNext);
+    : QObject(parent), report_(std::move(report)), rules_(*this) {
+    auto* app = qobject_cast<QGuiApplication*>(QCoreApplication::instance());
+    auto* x11 = app ? app->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!x11 || !x11->connection()) return;
+    auto* c = x11->connection();
+    const xcb_intern_atom_cookie_t cookie =
+        xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(kMarkerName)), kMarkerName);
+    xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+    if (!reply) return;
+    markerAtom_ = reply->atom;
+    std::free(reply);
+    const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+    if (!screen) return;
+    window_ = xcb_generate_id(c);
+    xcb_create_window(c, XCB_COPY_FROM_PARENT, window_, screen->root, 0, 0, 1, 1, 0,
+                      XCB_WINDOW_CLASS_INPUT_ONLY, screen->root_visual, 0, nullptr);
+    xcb_flush(c);
+    connection_ = c;
+    QCoreApplication::instance()->installNativeEventFilter(this);
 }
 
-void StepDispatcher::Run(const Handler& handler) {
-    if (depth_ > 0) {
-        handler();  // part of the running step; a failure passes on to the step
+StepDispatcher::~StepDispatcher() {
+    if (!connection_) return;
+    QCoreApplication::instance()->removeNativeEventFilter(this);
+    auto* c = static_cast<xcb_connection_t*>(connection_);
+    xcb_destroy_window(c, window_);
+    xcb_flush(c);
+}
+
+void StepDispatcher::ReportError(const std::string& utf8Message) {
+    report_(utf8Message);
+}
+
+void StepDispatcher::PostSettled() {
+    // Posted behind whatever has been posted so far, and run after the window system events that
+    // are being delivered now.
+    QMetaObject::invokeMethod(
+        this, [this] { rules_.InputSettled(); }, Qt::QueuedConnection);
+}
+
+void StepDispatcher::AfterStep() {
+    if (!connection_) {
+        PostSettled();
         return;
     }
-    RunStep(handler);
+    auto* c = static_cast<xcb_connection_t*>(connection_);
+    xcb_client_message_event_t marker;
+    std::memset(&marker, 0, sizeof marker);
+    marker.response_type = XCB_CLIENT_MESSAGE;
+    marker.format = 32;
+    marker.window = window_;
+    marker.type = markerAtom_;
+    marker.data.data32[0] = ++sent_;
+    xcb_send_event(c, 0, window_, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&marker));
+    xcb_flush(c);
 }
 
-void StepDispatcher::RunStep(const Handler& handler) {
-    ++depth_;
-    // The error box is shown while the step still counts as running, so no timer event starts
-    // a step while the box is open either.
-    try {
-        handler();
-    } catch (const KeylarkError& e) {
-        report_(e.what());
-    } catch (const std::exception& e) {
-        report_(e.what());
-    } catch (...) {
-        report_("Unknown failure");
-    }
-    --depth_;
-    ScheduleRelease();
-}
-
-void StepDispatcher::Deliver(std::int64_t dueUs, StillDue stillDue, Handler handler) {
-    if (depth_ == 0 && held_.empty()) {
-        if (stillDue()) RunStep(handler);
-        return;
-    }
-    Held event{dueUs, nextOrder_++, std::move(stillDue), std::move(handler)};
-    const auto at =
-        std::upper_bound(held_.begin(), held_.end(), event, [](const Held& a, const Held& b) {
-            if (a.dueUs != b.dueUs) return a.dueUs < b.dueUs;
-            return a.order < b.order;
-        });
-    held_.insert(at, std::move(event));
-    ScheduleRelease();
-}
-
-void StepDispatcher::ScheduleRelease() {
-    if (depth_ == 0 && !held_.empty() && !release_.isActive()) release_.start(0);
-}
-
-void StepDispatcher::ReleaseNext() {
-    if (depth_ > 0) return;  // the step that is running schedules the release when it returns
-    while (!held_.empty()) {
-        Held event = std::move(held_.front());
-        held_.erase(held_.begin());
-        if (!event.stillDue()) continue;
-        RunStep(event.handler);
-        return;  // RunStep scheduled the next release if anything is left
-    }
+bool StepDispatcher::nativeEventFilter(const QByteArray& eventType, void* message, qintptr*) {
+    if (eventType != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    if ((event->response_type & 0x7F) != XCB_CLIENT_MESSAGE) return false;
+    const auto* client = static_cast<const xcb_client_message_event_t*>(message);
+    if (client->window != window_ || client->type != markerAtom_) return false;
+    // Every input event the server had delivered before the marker has been read by now; the
+    // window system events made from them are delivered before the posted release runs.
+    PostSettled();
+    return true;
 }
 
 }  // namespace keylark

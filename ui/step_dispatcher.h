@@ -1,57 +1,57 @@
 #pragma once
 
+#include <QAbstractNativeEventFilter>
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
+
+#include "keying/step_rules.h"
 
 namespace keylark {
 
-// Runs the window's event handlers so that steps never nest.
+// The window's step rules (keying/step_rules.h) on Qt's event loop.
 //
-// Run() executes a handler as one step. A handler that is called from inside a running step (a
-// text change raised by the step's own writing of the text) is part of that step and runs at
-// once. A handler that throws is abandoned; its message goes to the error reporter, and nothing
-// escapes into Qt's event loop.
-//
-// Deliver() hands over a timer event that has fallen due. While a step runs, including while a
-// message box that the step opened runs its own event loop, such events are held; once the step
-// has returned they are delivered one per pass of the event loop in the order they fell due, so
-// the clicks queued meanwhile are handled between them. A held event whose timer has been turned
-// off or re-armed in the meantime is dropped.
-class StepDispatcher : public QObject {
+// Input first: when a step returns, the user's clicks and keys that reached the program while it
+// was blocked must be handled before a timer event starts the next step. After a step both the
+// overdue step timer and the X input are ready, and the event loop would run the timer first. So
+// on X the dispatcher sends itself a marker event through the X server: the server queues it
+// behind every input event it has already delivered to the program, so once the marker has come
+// through Qt's X event processing (and the window system events before it have been delivered),
+// that input has been handled, and only then are held timer events released. Without X (the
+// offscreen platform of the tests) the release is posted behind the events already posted.
+class StepDispatcher : public QObject, public QAbstractNativeEventFilter, private StepHost {
   public:
-    using Handler = std::function<void()>;
-    using StillDue = std::function<bool()>;
+    using Handler = StepRules::Handler;
     using ErrorReporter = std::function<void(const std::string& utf8Message)>;
 
     explicit StepDispatcher(ErrorReporter report, QObject* parent = nullptr);
+    ~StepDispatcher() override;
 
-    void Run(const Handler& handler);
-    void Deliver(std::int64_t dueUs, StillDue stillDue, Handler handler);
+    // A handler that may key: a step.
+    void Run(const Handler& handler) { rules_.RunStep(handler); }
+    // Any other handler of the window.
+    void RunHandler(const Handler& handler) { rules_.RunHandler(handler); }
+    // A text change from another thread's work, already handed to this thread.
+    void RunBetweenSteps(Handler handler) { rules_.RunBetweenSteps(std::move(handler)); }
 
-    bool InStep() const { return depth_ > 0; }
-    std::size_t HeldCount() const { return held_.size(); }
+    StepRules& Rules() { return rules_; }
+    bool InStep() const { return rules_.InStep(); }
+    std::size_t HeldCount() const { return rules_.HeldCount(); }
+
+    bool nativeEventFilter(const QByteArray& eventType, void* message, qintptr* result) override;
 
   private:
-    struct Held {
-        std::int64_t dueUs;
-        std::uint64_t order;
-        StillDue stillDue;
-        Handler handler;
-    };
-
-    void RunStep(const Handler& handler);
-    void ReleaseNext();
-    void ScheduleRelease();
+    void AfterStep() override;
+    void ReportError(const std::string& utf8Message) override;
+    void PostSettled();
 
     ErrorReporter report_;
-    int depth_ = 0;
-    std::uint64_t nextOrder_ = 0;
-    std::vector<Held> held_;  // sorted by (dueUs, order)
-    QTimer release_;
+    StepRules rules_;
+    void* connection_ = nullptr;  // the X connection, when the program runs on X
+    std::uint32_t window_ = 0;    // an input-only window of our own that receives the markers
+    std::uint32_t markerAtom_ = 0;
+    std::uint32_t sent_ = 0;  // markers sent
 };
 
 }  // namespace keylark

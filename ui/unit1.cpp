@@ -1,12 +1,15 @@
 #include "ui/unit1.h"
 
 #include <QAction>
+#include <QCloseEvent>
 #include <QEvent>
 #include <QFocusEvent>
 #include <QFont>
+#include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QPrinter>
 #include <QScreen>
 #include <QShowEvent>
 #include <QStringList>
@@ -14,13 +17,12 @@
 
 #include "keying/text8.h"
 #include "keying/whole_number.h"
+#include "practice/print_practice_text.h"
 #include "ui/colours.h"
 #include "ui/message_box.h"
 
 namespace keylark {
 
-std::int32_t GroupSize = 5;
-std::int32_t FillLength = 0;
 TForm1* Form1 = nullptr;
 
 namespace {
@@ -137,7 +139,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
 
     Connect();
     Form1 = this;
-    Step(&TForm1::FormCreate);
+    Handle(&TForm1::FormCreate);
 }
 
 TForm1::~TForm1() {
@@ -305,36 +307,60 @@ void TForm1::Step(void (TForm1::*handler)()) {
     dispatcher_.Run([this, handler] { (this->*handler)(); });
 }
 
+void TForm1::Handle(void (TForm1::*handler)()) {
+    dispatcher_.RunHandler([this, handler] { (this->*handler)(); });
+}
+
 void TForm1::Connect() {
-    Memo1->SetChangeHandler([this] { Step(&TForm1::Memo1Change); });
+    Memo1->SetChangeHandler([this] { Handle(&TForm1::Memo1Change); });
     connect(Button1, &QPushButton::clicked, this, [this] { Step(&TForm1::Button1Click); });
-    connect(Button4, &QPushButton::clicked, this, [this] { Step(&TForm1::Button4Click); });
-    connect(Button9, &QPushButton::clicked, this, [this] { Step(&TForm1::Button9Click); });
-    connect(Button6, &QPushButton::clicked, this, [this] { Step(&TForm1::Button6Click); });
-    connect(CheckBox2, &QCheckBox::toggled, this, [this] { Step(&TForm1::CheckBox2Click); });
-    connect(Edit1, &QLineEdit::textChanged, this, [this] { Step(&TForm1::Edit1Change); });
-    connect(Edit2, &QLineEdit::textChanged, this, [this] { Step(&TForm1::Edit2Change); });
-    connect(Edit4, &QLineEdit::textChanged, this, [this] { Step(&TForm1::Edit4Change); });
+    connect(Button4, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button4Click); });
+    connect(Button9, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button9Click); });
+    connect(Button6, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button6Click); });
+    connect(CheckBox2, &QCheckBox::toggled, this, [this] { Handle(&TForm1::CheckBox2Click); });
+    connect(Edit1, &QLineEdit::textChanged, this, [this] { Handle(&TForm1::Edit1Change); });
+    connect(Edit2, &QLineEdit::textChanged, this, [this] { Handle(&TForm1::Edit2Change); });
+    connect(Edit4, &QLineEdit::textChanged, this, [this] { Handle(&TForm1::Edit4Change); });
     Edit7->installEventFilter(this);
     Edit8->installEventFilter(this);
-    connect(TrackBar1, &QSlider::valueChanged, this, [this] { Step(&TForm1::TrackBar1Change); });
+    // Enter on a focused button clicks it, as Space does; no button is the window's default.
+    for (QPushButton* button : findChildren<QPushButton*>()) button->installEventFilter(this);
+    connect(TrackBar1, &QSlider::valueChanged, this, [this] { Handle(&TForm1::TrackBar1Change); });
     connect(RadioButton1, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked) Step(&TForm1::RadioButton1Click);
+        if (checked) Handle(&TForm1::RadioButton1Click);
     });
     connect(RadioButton2, &QRadioButton::toggled, this, [this](bool checked) {
-        if (checked) Step(&TForm1::RadioButton2Click);
+        if (checked) Handle(&TForm1::RadioButton2Click);
     });
     connect(AboutKeylark1, &QAction::triggered, this,
-            [this] { Step(&TForm1::AboutKeylark1Click); });
+            [this] { Handle(&TForm1::AboutKeylark1Click); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button2Click); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button3Click); });
+    connect(Button5, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button5Click); });
+    connect(Button7, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button7Click); });
+    connect(Button8, &QPushButton::clicked, this, [this] { Handle(&TForm1::Button8Click); });
+    connect(azwith1, &QAction::triggered, this, [this] { Handle(&TForm1::azwith1Click); });
+    connect(Mixofall1, &QAction::triggered, this, [this] { Handle(&TForm1::Mixofall1Click); });
+    // Not a step: playback goes on while the print dialog is open.
+    connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress) {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (button && key->modifiers() == Qt::NoModifier &&
+            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (!key->isAutoRepeat() && button->isEnabled()) button->click();
+            return true;
+        }
+    }
     if (event->type() == QEvent::FocusOut && (watched == Edit7 || watched == Edit8)) {
         // Leaving the field for another control of the window; the window losing activation
         // (another window, a message box, a menu) is not leaving the field.
         const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
         if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason) {
-            Step(watched == Edit7 ? &TForm1::Edit7Exit : &TForm1::Edit8Exit);
+            Handle(watched == Edit7 ? &TForm1::Edit7Exit : &TForm1::Edit8Exit);
         }
     }
     return QMainWindow::eventFilter(watched, event);
@@ -348,6 +374,15 @@ void TForm1::showEvent(QShowEvent* event) {
         const QRect desk = s->availableGeometry();
         move(desk.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
     }
+}
+
+void TForm1::closeEvent(QCloseEvent* event) {
+    // Handled between two steps like a click: nothing is keyed from here on, and no timer event
+    // that is pending or held starts another step.
+    sequencer_->Running = false;
+    for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) timer->SetEnabled(false);
+    dispatcher_.Rules().Shutdown();
+    QMainWindow::closeEvent(event);
 }
 
 void TForm1::PaintWhenHeard(QWidget* widget) {
@@ -374,6 +409,7 @@ void TForm1::RunHeardCues() {
 void TForm1::FormCreate() {
     sequencer_->FormCreate();
     GroupSize = 5;
+    FillLength = 0;  // Edit4 starts empty
     ElementOutputFormCreate();
 }
 
@@ -452,6 +488,40 @@ void TForm1::AboutKeylark1Click() {
     MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
                      QString::fromUtf8("Keylark 2 - 免费软件 - 开发者: Keylark 作者, "
                                        "翻译: 简体中文译者 - 2011"));
+}
+
+void TForm1::Generate(Generator generator) {
+    EngineRandom random(ClockSeed());
+    RunGenerator(generator, *Memo1, random, Edit4->text().toStdU32String());
+}
+void TForm1::Button2Click() {
+    Generate(Generator::Button2);
+}
+void TForm1::Button3Click() {
+    Generate(Generator::Button3);
+}
+void TForm1::Button5Click() {
+    Generate(Generator::Button5);
+}
+void TForm1::Button7Click() {
+    Generate(Generator::Button7);
+}
+void TForm1::Button8Click() {
+    Generate(Generator::Button8);
+}
+void TForm1::azwith1Click() {
+    Generate(Generator::azwith1);
+}
+void TForm1::Mixofall1Click() {
+    Generate(Generator::Mixofall1);
+}
+
+void TForm1::Print1Click() {
+    QPrinter printer(QPrinter::HighResolution);
+    if (!ChoosePrinter(printer, this)) return;
+    // Not a keying step: playback goes on while the job prints; a failing printer shows in the
+    // error box.
+    dispatcher_.RunHandler([this, &printer] { PrintPracticeText(printer, MemoPrintout(*Memo1)); });
 }
 
 }  // namespace keylark

@@ -15,6 +15,7 @@
 
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
+#include "practice/group_generators.h"
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
@@ -29,11 +30,6 @@ class QAction;
 class QMenu;
 
 namespace keylark {
-
-// Size of the practice groups (Edit7, read when the field is left); 5 when the window is created.
-extern std::int32_t GroupSize;
-// Length of the fill character set in Edit4; 0 at start.
-extern std::int32_t FillLength;
 
 // What the window needs from the rest of the program.
 struct Form1Services {
@@ -76,6 +72,14 @@ class TForm1 : public QMainWindow {
     void Timer3Timer();
     void Timer4Timer();
     void AboutKeylark1Click();
+    void Button2Click();  // the random groups
+    void Button3Click();
+    void Button5Click();
+    void Button7Click();
+    void Button8Click();
+    void azwith1Click();
+    void Mixofall1Click();
+    void Print1Click();
 
     // The controls, by their names.
     PracticeMemo* Memo1;
@@ -135,18 +139,22 @@ class TForm1 : public QMainWindow {
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
   private:
     void BuildControls();
     void BuildMenu();
     void SetTabOrder();
     void Connect();
-    // Runs a handler as a step of the window.
+    // Runs a handler that may key as a step of the window.
     void Step(void (TForm1::*handler)());
+    // Runs any other handler: its failure is shown, but it holds no timer event.
+    void Handle(void (TForm1::*handler)());
     // Paints a display of the keying engine when the sound placed after it is heard.
     void PaintWhenHeard(QWidget* widget);
     // Runs the display cues that are due and waits for the next.
     void RunHeardCues();
+    void Generate(Generator generator);
 
     Form1Services services_;
     StepDispatcher dispatcher_;

@@ -51,9 +51,16 @@ TEST(KeyingTimings, RefusedSettingsLeaveTheRecordAlone) {
         const char* message;
     };
     const Case cases[] = {
-        {true, 0, 12, "Division by zero"},  {true, 12, 0, "Division by zero"},
-        {false, 0, 12, "Division by zero"}, {true, -12, 12, "速度不能为负数"},
-        {false, -1, 12, "速度不能为负数"},  {true, 12, -3, "间隔时间不能为负数"},
+        {true, 0, 12, "Division by zero"},
+        {true, 12, 0, "Division by zero"},
+        {false, 0, 12, "Division by zero"},
+        {true, -12, 12, "速度不能为负数"},
+        {false, -1, 12, "速度不能为负数"},
+        {true, 12, -3, "间隔时间不能为负数"},
+        // The speed is checked before the spacing.
+        {true, 0, -5, "Division by zero"},
+        {true, -5, -5, "速度不能为负数"},
+        {true, -5, 0, "速度不能为负数"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.speed) + "/" + std::to_string(c.spacing));

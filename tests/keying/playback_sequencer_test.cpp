@@ -185,6 +185,29 @@ TEST_F(Sequencer, RepeatGoesOnForTwoCharacters) {
     EXPECT_TRUE(k.sequencer.Running || k.timer3.Enabled());
 }
 
+TEST_F(Sequencer, PauseStopOrClearDuringTheLastCharacterEndsTheRepeat) {
+    // "b" is keyed from 1041 to 2039; the click lands in it, the repeat would follow at 2099.
+    struct Case {
+        const char* click;
+        void (PlaybackSequencer::*handler)();
+    };
+    const Case cases[] = {{"pause", &PlaybackSequencer::Button4Click},
+                          {"stop", &PlaybackSequencer::Button9Click},
+                          {"clear", &PlaybackSequencer::Button6Click}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.click);
+        VirtualKeyer f;
+        f.panel.checks[Option::CheckBox3] = true;
+        f.Type(U"ab");
+        f.At(0, "run", [&] { f.sequencer.Button1Click(); });
+        f.At(1500, c.click, [&] { (f.sequencer.*c.handler)(); });
+        f.RunUntil(10000);
+        EXPECT_EQ(PlayedBy(f), (std::vector<std::string>{"", "a", "b"}));
+        EXPECT_FALSE(f.timer3.Enabled());
+        EXPECT_FALSE(f.sequencer.Running);
+    }
+}
+
 TEST_F(Sequencer, RepeatOfOneCharacterPlaysItTwiceThenStops) {
     // Fresh (with the lead-in) and after a finished run (without).
     for (bool afterFinish : {false, true}) {
@@ -307,7 +330,8 @@ TEST_F(Sequencer, FailedStartKeepsPositionAndPlaysNothing) {
         {"12", "", true, "'' 不是有效的整数值", ""},
         {"0", "12", true, "Division by zero", "cream"},
         {"12", "0", false, "Division by zero", "black"},
-        {"-5", "-5", false, "间隔时间不能为负数", "black"},
+        {"-5", "-5", false, "速度不能为负数", "black"},
+        {"12", "-5", false, "间隔时间不能为负数", "black"},
         {"-5", "12", false, "速度不能为负数", "black"},
     };
     for (const auto& c : cases) {
@@ -454,28 +478,6 @@ TEST_F(Sequencer, HideCharacterDisplay) {
 
 namespace keylark {
 namespace {
-
-TEST(VirtualTimerRules, EnableAndIntervalRestartOnlyOnChange) {
-    testing::Timeline timeline;
-    testing::VirtualClock clock(timeline);
-    testing::VirtualTimer t("T", 100, clock);
-    t.SetEnabled(true);
-    EXPECT_EQ(t.Due(), 100);
-    clock.Advance(40);
-    t.SetEnabled(true);  // already enabled: the countdown goes on
-    EXPECT_EQ(t.Due(), 100);
-    t.SetInterval(100);  // same value: nothing
-    EXPECT_EQ(t.Due(), 100);
-    t.SetInterval(50);  // different value: restarts from now
-    EXPECT_EQ(t.Due(), 90);
-    t.SetEnabled(false);
-    t.SetInterval(70);  // disabled: only stored
-    clock.Advance(10);
-    t.SetEnabled(true);
-    EXPECT_EQ(t.Due(), 120);
-    t.SetInterval(0);
-    EXPECT_FALSE(t.FallsDue());
-}
 
 TEST_F(Sequencer, PositionBeyondAShortenedTextStartsOver) {
     k.Type(U"abcd");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <exception>
 #include <sstream>
 #include <stdexcept>
 
@@ -48,29 +49,14 @@ void VirtualClock::Wait(std::int32_t ms) {
     now_ += ms;
 }
 
-void VirtualTimer::Arm() {
-    due_ = clock_.Now() + interval_;
-    ++arming_;
-}
-
-void VirtualTimer::SetEnabled(bool enabled) {
-    if (enabled == enabled_) return;
-    enabled_ = enabled;
-    if (enabled_) Arm();
+void VirtualClock::AdvanceTo(std::int64_t logicalUs) {
+    const std::int64_t ms = (logicalUs + 999) / 1000;
+    if (ms > now_) now_ = ms;
 }
 
 void VirtualTimer::SetInterval(std::int32_t ms) {
     if (ms < 0) throw std::logic_error("negative interval reached " + name_);
-    if (ms == interval_) return;
-    interval_ = ms;
-    if (enabled_) Arm();
-}
-
-void VirtualTimer::Delivered(std::int64_t at, std::uint64_t armingBefore) {
-    if (enabled_ && arming_ == armingBefore) {
-        due_ = at + interval_;
-        ++arming_;
-    }
+    rules_.SetInterval(ms);
 }
 
 void VirtualTextBox::SetText(const std::u32string& text) {
@@ -172,7 +158,7 @@ VirtualKeyer::VirtualKeyer()
     : sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output, speech, clock,
                                network}) {
     output.Bind(&sequencer);
-    memo.onChange = [this] { sequencer.Memo1Change(); };
+    memo.onChange = [this] { steps.RunHandler([this] { sequencer.Memo1Change(); }); };
     Dispatch("create", [this] { sequencer.FormCreate(); });
 }
 
@@ -180,47 +166,77 @@ void VirtualKeyer::At(std::int64_t at, std::string label, std::function<void()> 
     pending_.push_back({at, nextOrder_++, std::move(label), std::move(action)});
 }
 
-void VirtualKeyer::Dispatch(const std::string& label, const std::function<void()>& handler) {
-    if (inHandler_) throw std::logic_error("handlers nested: " + label);
-    inHandler_ = true;
-    timeline.Add(clock.Now(), "event " + label);
-    try {
-        handler();
-    } catch (const KeylarkError& e) {
-        errors.push_back(e.what());
-        timeline.Add(clock.Now(), std::string("error ") + e.what());
-        clock.Advance(errorBoxMs);
-    } catch (...) {
-        inHandler_ = false;
-        throw;
+void VirtualKeyer::ReportError(const std::string& utf8Message) {
+    // A fault of the test's own fakes (not a failure the program reports) ends the test.
+    if (const std::exception_ptr failure = std::current_exception()) {
+        try {
+            std::rethrow_exception(failure);
+        } catch (const KeylarkError&) {
+        }
     }
-    inHandler_ = false;
+    errors.push_back(utf8Message);
+    timeline.Add(clock.Now(), "error " + utf8Message);
+    // The box's own event loop: timer events that fall due while it is open reach the rules.
+    const std::int64_t closes = clock.Now() + errorBoxMs;
+    while (VirtualTimer* t = NextTimer()) {
+        if (t->Due() > closes) break;
+        if (t->Due() > clock.Now()) clock.Advance(t->Due() - clock.Now());
+        t->CountdownEnded();
+    }
+    if (closes > clock.Now()) clock.Advance(closes - clock.Now());
+}
+
+void VirtualKeyer::Dispatch(const std::string& label, const std::function<void()>& handler) {
+    if (steps.InStep()) throw std::logic_error("handlers nested: " + label);
+    timeline.Add(clock.Now(), "event " + label);
+    steps.RunStep(handler);
+}
+
+void VirtualKeyer::TimerEvent(const VirtualTimer& timer, void (PlaybackSequencer::*handler)()) {
+    timeline.Add(clock.Now(), "event " + timer.Name());
+    (sequencer.*handler)();
 }
 
 void VirtualKeyer::Type(const std::u32string& text) {
     Dispatch("type", [&] { memo.UserEdit(text); });
 }
 
+VirtualTimer* VirtualKeyer::NextTimer() {
+    VirtualTimer* next = nullptr;
+    for (VirtualTimer* t : {&timer1, &timer2, &timer3, &timer4}) {
+        if (!t->FallsDue()) continue;
+        if (!next || t->Due() < next->Due() ||
+            (t->Due() == next->Due() && t->Order() < next->Order())) {
+            next = t;
+        }
+    }
+    return next;
+}
+
 void VirtualKeyer::RunUntil(std::int64_t until) {
-    VirtualTimer* timers[] = {&timer1, &timer2, &timer3, &timer4};
-    const std::function<void()> handlers[] = {
-        [this] { sequencer.Timer1Timer(); }, [this] { sequencer.Timer2Timer(); },
-        [this] { sequencer.Timer3Timer(); }, [this] { sequencer.Timer4Timer(); }};
-    for (;;) {
-        // The earliest queued action and the earliest due timer; an action wins a tie.
-        auto action = std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) {
+    const auto earliest = [this] {
+        return std::min_element(pending_.begin(), pending_.end(), [](auto& a, auto& b) {
             return a.at != b.at ? a.at < b.at : a.order < b.order;
         });
-        int timer = -1;
-        for (int i = 0; i < 4; ++i) {
-            if (timers[i]->FallsDue() && (timer < 0 || timers[i]->Due() < timers[timer]->Due())) {
-                timer = i;
+    };
+    for (;;) {
+        if (steps.AwaitingInput()) {
+            // Input first: what was queued while the step ran is handled before anything else.
+            for (auto action = earliest(); action != pending_.end() && action->at <= clock.Now();
+                 action = earliest()) {
+                Pending p = std::move(*action);
+                pending_.erase(action);
+                Dispatch(p.label, p.action);
             }
+            steps.InputSettled();
+            continue;
         }
+        // The earliest queued action and the earliest due timer; an action wins a tie.
+        const auto action = earliest();
+        VirtualTimer* timer = NextTimer();
         const std::int64_t actionAt =
             action == pending_.end() ? INT64_MAX : std::max(action->at, clock.Now());
-        const std::int64_t timerAt =
-            timer < 0 ? INT64_MAX : std::max(timers[timer]->Due(), clock.Now());
+        const std::int64_t timerAt = timer ? std::max(timer->Due(), clock.Now()) : INT64_MAX;
         const std::int64_t next = std::min(actionAt, timerAt);
         if (next == INT64_MAX || next > until) break;
         clock.Advance(next - clock.Now());
@@ -229,10 +245,7 @@ void VirtualKeyer::RunUntil(std::int64_t until) {
             pending_.erase(action);
             Dispatch(p.label, p.action);
         } else {
-            VirtualTimer& t = *timers[timer];
-            const std::uint64_t arming = t.Arming();
-            Dispatch(t.Name(), handlers[timer]);
-            t.Delivered(clock.Now(), arming);
+            timer->CountdownEnded();
         }
     }
 }

@@ -13,8 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "keying/playback_clock.h"
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
+#include "keying/step_rules.h"
+#include "keying/timer_rules.h"
 
 namespace keylark::testing {
 
@@ -35,42 +38,46 @@ class Timeline {
     std::vector<TimelineEntry> entries_;
 };
 
-class VirtualClock : public Pacer {
+// Virtual milliseconds; also the playback clock of the timers (logical time is virtual time).
+class VirtualClock : public Pacer, public PlaybackClock {
   public:
     explicit VirtualClock(Timeline& timeline) : timeline_(timeline) {}
     std::int64_t Now() const { return now_; }
     void Advance(std::int64_t ms) { now_ += ms; }
     void Wait(std::int32_t ms) override;
 
+    std::int64_t NowUs() override { return now_ * 1000; }
+    std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override { return logicalUs - NowUs(); }
+    void AdvanceTo(std::int64_t logicalUs) override;
+
   private:
     Timeline& timeline_;
     std::int64_t now_ = 0;
 };
 
-class VirtualTimer : public OneShotTimer {
+// One of the window's timers: the program's timer rules, with a countdown on the virtual clock
+// that the keyer's event loop ends.
+class VirtualTimer : public OneShotTimer, private Countdown {
   public:
-    VirtualTimer(std::string name, std::int32_t interval, VirtualClock& clock)
-        : name_(std::move(name)), interval_(interval), clock_(clock) {}
-    void SetEnabled(bool enabled) override;
-    bool Enabled() const override { return enabled_; }
+    VirtualTimer(std::string name, std::int32_t interval, VirtualClock& clock, StepRules& steps,
+                 std::function<void()> handler)
+        : name_(std::move(name)), rules_(clock, steps, *this, std::move(handler), interval) {}
+    void SetEnabled(bool enabled) override { rules_.SetEnabled(enabled); }
+    bool Enabled() const override { return rules_.Enabled(); }
     void SetInterval(std::int32_t ms) override;
-    std::int32_t Interval() const override { return interval_; }
+    std::int32_t Interval() const override { return rules_.Interval(); }
 
     const std::string& Name() const { return name_; }
-    bool FallsDue() const { return enabled_ && interval_ > 0; }
-    std::int64_t Due() const { return due_; }
-    // After the event's handler: a timer the handler left running goes on periodically.
-    void Delivered(std::int64_t at, std::uint64_t armingBefore);
-    std::uint64_t Arming() const { return arming_; }
+    bool FallsDue() const { return rules_.Counting(); }
+    std::int64_t Due() const { return rules_.DueUs() / 1000; }
+    std::uint64_t Order() const { return rules_.Order(); }
+    void CountdownEnded() { rules_.CountdownEnded(); }
 
   private:
-    void Arm();
+    void Start(std::int64_t) override {}
+    void Stop() override {}
     std::string name_;
-    std::int32_t interval_;
-    VirtualClock& clock_;
-    bool enabled_ = false;
-    std::int64_t due_ = 0;
-    std::uint64_t arming_ = 0;
+    TimerRules rules_;
 };
 
 // The practice text box with the change rules the sequencer relies on.
@@ -172,17 +179,24 @@ class FakeSpeech : public Speech {
     VirtualClock& clock_;
 };
 
-// The whole engine on the virtual clock, with an event loop that tests drive.
-class VirtualKeyer {
+// The whole engine on the virtual clock, with an event loop that tests drive. Handlers run
+// through the program's step rules; the loop is their host: after a step it handles the actions
+// queued up to the present before it lets held timer events go.
+class VirtualKeyer : private StepHost {
   public:
     VirtualKeyer();
 
     Timeline timeline;
     VirtualClock clock{timeline};
-    VirtualTimer timer1{"Timer1", 30, clock};
-    VirtualTimer timer2{"Timer2", 30, clock};
-    VirtualTimer timer3{"Timer3", 60, clock};
-    VirtualTimer timer4{"Timer4", 1000, clock};
+    StepRules steps{*this};
+    VirtualTimer timer1{"Timer1", 30, clock, steps,
+                        [this] { TimerEvent(timer1, &PlaybackSequencer::Timer1Timer); }};
+    VirtualTimer timer2{"Timer2", 30, clock, steps,
+                        [this] { TimerEvent(timer2, &PlaybackSequencer::Timer2Timer); }};
+    VirtualTimer timer3{"Timer3", 60, clock, steps,
+                        [this] { TimerEvent(timer3, &PlaybackSequencer::Timer3Timer); }};
+    VirtualTimer timer4{"Timer4", 1000, clock, steps,
+                        [this] { TimerEvent(timer4, &PlaybackSequencer::Timer4Timer); }};
     VirtualTextBox memo{timeline, clock};
     FakePanel panel{timeline, clock};
     FakeNetwork network;
@@ -190,12 +204,14 @@ class VirtualKeyer {
     FakeSpeech speech{timeline, clock};
     PlaybackSequencer sequencer;
 
-    // Queues a user action at virtual time `at` (run, pause, stop, clear, an edit, ...).
+    // Queues a user action at virtual time `at` (run, pause, stop, clear, an edit, ...); it runs
+    // as a step.
     void At(std::int64_t at, std::string label, std::function<void()> action);
     // Handles events until virtual time `until` or until nothing more is pending.
     void RunUntil(std::int64_t until);
-    // Runs one handler as the window would: a failure is shown in the error box and the program
-    // goes on. The box stays open for errorBoxMs of virtual time, holding every timer.
+    // Runs one handler as a step of the window: a failure is shown in the error box and the
+    // program goes on. The box stays open for errorBoxMs of virtual time; timers that fall due
+    // meanwhile are handed to the step rules (which hold them).
     void Dispatch(const std::string& label, const std::function<void()>& handler);
     // Types a text into the box as the user would (one change).
     void Type(const std::u32string& text);
@@ -210,9 +226,13 @@ class VirtualKeyer {
         std::string label;
         std::function<void()> action;
     };
+    void AfterStep() override {}
+    void TimerEvent(const VirtualTimer& timer, void (PlaybackSequencer::*handler)());
+    void ReportError(const std::string& utf8Message) override;
+    // The timer whose countdown ends first (ties in arming order), or null.
+    VirtualTimer* NextTimer();
     std::vector<Pending> pending_;
     std::uint64_t nextOrder_ = 0;
-    bool inHandler_ = false;
 };
 
 std::string ColourName(Colour colour);

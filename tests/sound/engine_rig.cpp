@@ -1,6 +1,5 @@
 #include "tests/sound/engine_rig.h"
 
-#include "keying/keylark_error.h"
 #include "sound/tone_synthesis.h"
 
 namespace keylark::testing {
@@ -25,16 +24,6 @@ std::vector<ModelElement> ModelElements(const std::u32string& text, const std::s
     return elements;
 }
 
-void LogicalTimer::SetEnabled(bool enabled) {
-    if (enabled && !enabled_) armedUs_ = clock_.NowUs();
-    enabled_ = enabled;
-}
-
-void LogicalTimer::SetInterval(std::int32_t ms) {
-    if (enabled_ && ms != interval_) armedUs_ = clock_.NowUs();
-    interval_ = ms;
-}
-
 EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource)
     : audio(audioOutput),
       time(timeSource),
@@ -46,11 +35,7 @@ EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource)
 }
 
 void EngineRig::Dispatch(void (PlaybackSequencer::*handler)()) {
-    try {
-        (sequencer.*handler)();
-    } catch (const KeylarkError& e) {
-        errors.push_back(e.what());
-    }
+    steps.RunStep([this, handler] { (sequencer.*handler)(); });
 }
 
 void EngineRig::Play(const std::u32string& text) {
@@ -61,21 +46,18 @@ void EngineRig::Play(const std::u32string& text) {
 }
 
 bool EngineRig::DeliverNextTimer() {
-    LogicalTimer* timers[] = {&timer1, &timer2, &timer3, &timer4};
-    void (PlaybackSequencer::*handlers[])() = {
-        &PlaybackSequencer::Timer1Timer, &PlaybackSequencer::Timer2Timer,
-        &PlaybackSequencer::Timer3Timer, &PlaybackSequencer::Timer4Timer};
-    int next = -1;
-    for (int i = 0; i < 4; ++i) {
-        if (timers[i]->FallsDue() && (next < 0 || timers[i]->DueUs() < timers[next]->DueUs())) {
-            next = i;
+    if (steps.AwaitingInput()) steps.InputSettled();
+    LogicalTimer* next = nullptr;
+    for (LogicalTimer* t : {&timer1, &timer2, &timer3, &timer4}) {
+        if (!t->FallsDue()) continue;
+        if (!next || t->DueUs() < next->DueUs() ||
+            (t->DueUs() == next->DueUs() && t->Order() < next->Order())) {
+            next = t;
         }
     }
-    if (next < 0) return false;
-    const std::int64_t due = timers[next]->DueUs();
-    time.SleepUntilUs(time.NowUs() + audio.RealDelayUntilUs(due));
-    audio.AdvanceTo(due);
-    Dispatch(handlers[next]);
+    if (!next) return false;
+    time.SleepUntilUs(time.NowUs() + audio.RealDelayUntilUs(next->DueUs()));
+    next->CountdownEnded();
     return true;
 }
 

@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "keying/playback_sequencer.h"
+#include "keying/step_rules.h"
+#include "keying/timer_rules.h"
 #include "sound/audio_output.h"
 #include "sound/element_output.h"
 #include "sound/time_source.h"
@@ -20,23 +22,26 @@
 
 namespace keylark::testing {
 
-// A one-shot timer whose countdown runs on a PlaybackClock's logical time.
-class LogicalTimer : public OneShotTimer {
+// One of the window's timers: the program's timer rules on a PlaybackClock's logical time; the
+// rig ends the countdowns itself.
+class LogicalTimer : public OneShotTimer, private Countdown {
   public:
-    LogicalTimer(PlaybackClock& clock, std::int32_t interval)
-        : clock_(clock), interval_(interval) {}
-    void SetEnabled(bool enabled) override;
-    bool Enabled() const override { return enabled_; }
-    void SetInterval(std::int32_t ms) override;
-    std::int32_t Interval() const override { return interval_; }
-    bool FallsDue() const { return enabled_ && interval_ > 0; }
-    std::int64_t DueUs() const { return armedUs_ + std::int64_t{interval_} * 1000; }
+    LogicalTimer(PlaybackClock& clock, StepRules& steps, std::function<void()> handler,
+                 std::int32_t interval)
+        : rules_(clock, steps, *this, std::move(handler), interval) {}
+    void SetEnabled(bool enabled) override { rules_.SetEnabled(enabled); }
+    bool Enabled() const override { return rules_.Enabled(); }
+    void SetInterval(std::int32_t ms) override { rules_.SetInterval(ms); }
+    std::int32_t Interval() const override { return rules_.Interval(); }
+    bool FallsDue() const { return rules_.Counting(); }
+    std::int64_t DueUs() const { return rules_.DueUs(); }
+    std::uint64_t Order() const { return rules_.Order(); }
+    void CountdownEnded() { rules_.CountdownEnded(); }
 
   private:
-    PlaybackClock& clock_;
-    std::int32_t interval_;
-    bool enabled_ = false;
-    std::int64_t armedUs_ = 0;
+    void Start(std::int64_t) override {}
+    void Stop() override {}
+    TimerRules rules_;
 };
 
 // One element of the engine's own timeline model of a text.
@@ -60,7 +65,7 @@ class SilentSpeech : public Speech {
     std::function<void(const std::u32string&)> onSpeak;
 };
 
-class EngineRig {
+class EngineRig : private StepHost {
   public:
     EngineRig(AudioOutput& audio, TimeSource& time);
 
@@ -80,7 +85,11 @@ class EngineRig {
     FakePanel panel{timeline, unusedClock};
     FakeNetwork network;
     SilentSpeech speech;
-    LogicalTimer timer1{audio, 30}, timer2{audio, 30}, timer3{audio, 60}, timer4{audio, 1000};
+    StepRules steps{*this};
+    LogicalTimer timer1{audio, steps, [this] { sequencer.Timer1Timer(); }, 30};
+    LogicalTimer timer2{audio, steps, [this] { sequencer.Timer2Timer(); }, 30};
+    LogicalTimer timer3{audio, steps, [this] { sequencer.Timer3Timer(); }, 60};
+    LogicalTimer timer4{audio, steps, [this] { sequencer.Timer4Timer(); }, 1000};
     FakeToneWindow window;
     ToneSynthesis tone{window, audio};
     DeviceElementOutput output{panel, tone, audio, audio, sequencer};
@@ -89,6 +98,9 @@ class EngineRig {
 
   private:
     void Dispatch(void (PlaybackSequencer::*handler)());
+    // Nothing queues input in the rig: a step's input is settled when the next timer is due.
+    void AfterStep() override {}
+    void ReportError(const std::string& message) override { errors.push_back(message); }
 };
 
 }  // namespace keylark::testing

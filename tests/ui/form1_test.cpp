@@ -3,11 +3,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QTest>
+#include <QTimer>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -21,11 +23,15 @@
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
+#include "tests/ui/recorded_marks.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
+using keylark::testing::Elements;
+using keylark::testing::FindMarks;
+using keylark::testing::Mark;
 
 namespace {
 
@@ -40,50 +46,6 @@ ShownBox Describe(const QMessageBox& box) {
     ShownBox shown{box.icon(), box.windowTitle(), box.text(), {}};
     for (QAbstractButton* b : box.buttons()) shown.buttons << b->text();
     return shown;
-}
-
-// A tone in the recording: where it starts and how long it lasts [ms].
-struct Mark {
-    double startMs;
-    double lengthMs;
-};
-
-// Finds the tones in 16-bit frames: runs above a level well over the silence, with the dips of
-// the waveform itself (a few samples per cycle) bridged.
-std::vector<Mark> FindMarks(const std::vector<std::int16_t>& frames, int rate) {
-    const int level = 800;
-    const std::size_t bridge = static_cast<std::size_t>(rate) * 3 / 1000;  // 3 ms
-    std::vector<Mark> marks;
-    std::size_t i = 0;
-    while (i < frames.size()) {
-        if (std::abs(frames[i]) < level) {
-            ++i;
-            continue;
-        }
-        const std::size_t start = i;
-        std::size_t last = i;
-        while (i < frames.size() && i - last <= bridge) {
-            if (std::abs(frames[i]) >= level) last = i;
-            ++i;
-        }
-        marks.push_back({start * 1000.0 / rate, (last + 1 - start) * 1000.0 / rate});
-    }
-    return marks;
-}
-
-// The elements as dots and dashes, with a blank between characters (a silence longer than two
-// dots).
-std::string Elements(const std::vector<Mark>& marks, double dotMs) {
-    std::string out;
-    for (std::size_t k = 0; k < marks.size(); ++k) {
-        if (k > 0) {
-            const double silence =
-                marks[k].startMs - (marks[k - 1].startMs + marks[k - 1].lengthMs);
-            if (silence > 2 * dotMs) out += ' ';
-        }
-        out += marks[k].lengthMs < 2 * dotMs ? '.' : '-';
-    }
-    return out;
 }
 
 // Speech that says nothing, but notes what the window had painted when the spoken character
@@ -155,7 +117,12 @@ class Form1Test : public QObject {
     void pauseAndStopByClicks();
     void clearByClick();
     void badSpeedShowsTheErrorBoxAndPlaysNothing();
+    void refusedSpeedAndSpacingShowTheirMessage_data();
+    void refusedSpeedAndSpacingShowTheirMessage();
     void sampleRateMessageHoldsTheNextStep();
+    void aboutBoxDuringPlaybackHoldsNothing();
+    void enterOnAFocusedButtonClicksIt();
+    void pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode();
 
   private:
     TForm1& Form() { return *form_; }
@@ -681,6 +648,100 @@ void Form1Test::sampleRateMessageHoldsTheNextStep() {
         QCOMPARE(boxes_[k].title, QCoreApplication::applicationName());
     }
     QVERIFY(Marks().empty());
+}
+
+void Form1Test::refusedSpeedAndSpacingShowTheirMessage_data() {
+    QTest::addColumn<QString>("speed");
+    QTest::addColumn<QString>("spacing");
+    QTest::addColumn<QString>("shown");
+    // The speed is checked first: 0 divides, a negative one (copied into the spacing) is its
+    // own fault.
+    QTest::newRow("speed 0, spacing negative") << "0"
+                                               << "-5"
+                                               << "Division by zero.";
+    QTest::newRow("negative speed") << "-5"
+                                    << "-5" << QString::fromUtf8("速度不能为负数.");
+    QTest::newRow("negative spacing") << "12"
+                                      << "-5" << QString::fromUtf8("间隔时间不能为负数.");
+}
+
+void Form1Test::refusedSpeedAndSpacingShowTheirMessage() {
+    QFETCH(QString, speed);
+    QFETCH(QString, spacing);
+    QFETCH(QString, shown);
+    TForm1& f = Form();
+    Retype(f.Edit2, speed);
+    Retype(f.Edit3, spacing);
+    TypeText("e");
+    Click(f.Button1);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_[0].text, shown);
+    QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
+    QVERIFY(!f.Timer1->Enabled());
+}
+
+void Form1Test::aboutBoxDuringPlaybackHoldsNothing() {
+    TForm1& f = Form();
+    Retype(f.Edit2, "25");
+    TypeText("eeeeeeeeeeee");  // about 200 ms a character
+    std::size_t whenOpened = 0, whenClosed = 0;
+    MessageBox::SetOpenHook([&](QMessageBox& box) {
+        boxes_.push_back(Describe(box));
+        whenOpened = Marks().size();
+        QTest::qWait(900);
+        whenClosed = Marks().size();
+        box.done(QMessageBox::Ok);
+    });
+    Click(f.Button1);
+    QTimer::singleShot(300, f.AboutKeylark1, &QAction::trigger);
+    WaitForFinish();
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_[0].icon, QMessageBox::NoIcon);
+    // The tones went on while the box was open: about four characters in 900 ms.
+    QVERIFY2(whenClosed >= whenOpened + 3,
+             qPrintable(QString("%1 -> %2").arg(whenOpened).arg(whenClosed)));
+    QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ". . . . . . . . . . . .");
+}
+
+void Form1Test::enterOnAFocusedButtonClicksIt() {
+    TForm1& f = Form();
+    for (QPushButton* b : f.findChildren<QPushButton*>()) {
+        QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+    }
+    Retype(f.Edit2, "25");
+    TypeText("eeeeee");
+    f.Button1->setFocus();
+    QTest::keyClick(f.Button1, Qt::Key_Return);
+    QVERIFY(f.Sequencer().Running);
+    QCOMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
+    QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
+    f.Button9->setFocus();
+    QTest::keyClick(f.Button9, Qt::Key_Enter);  // the keypad's Enter as well
+    QVERIFY(!f.Sequencer().Running);
+    QCOMPARE(f.Sequencer().Position, 1);
+}
+
+void Form1Test::pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode() {
+    TForm1& f = Form();
+    QApplication::clipboard()->setText(QString::fromUtf8("e\u00A0e"));
+    f.Memo1->setFocus();
+    f.Memo1->paste();
+    const Text8 text(f.Memo1->Text());
+    QCOMPARE(text.Length(), 3);
+    QCOMPARE(int(text.CodeAt(2)), 160);
+    QCOMPARE(f.Edit5->text(), QString::fromUtf8("字符: 3"));
+    // Setting the same text again raises no change.
+    f.Edit5->clear();
+    f.Memo1->SetText(f.Memo1->Text());
+    QCOMPARE(f.Edit5->text(), QString());
+    // 160 is not in the table: playback goes back to the lead-in there instead of finishing
+    // after a word space, so it is still running long after "e e" would have ended.
+    Retype(f.Edit2, "25");
+    Click(f.Button1);
+    QTest::qWait(1500);
+    QVERIFY(f.Sequencer().Running);
+    QVERIFY(Marks().size() >= 3);
+    Click(f.Button9);
 }
 
 KEYLARK_GUI_TEST_MAIN(Form1Test)

@@ -1,0 +1,101 @@
+#pragma once
+
+// When the window's handlers run: the rules that keep steps from nesting, hold timer events while
+// a step is busy and hand the user's input its turn first. Plain code, no toolkit: the window's
+// Qt adapters forward their events into it, and the virtual harness of the tests drives the same
+// code on a virtual clock.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace keylark {
+
+// What the rules need from the event loop they run in.
+class StepHost {
+  public:
+    virtual ~StepHost() = default;
+    // A step has just returned. The host lets every input event that reached the program before
+    // this moment be handled, then calls StepRules::InputSettled(). Until then timer events are
+    // held. (The host may call InputSettled() from inside this call when it has no input queue.)
+    virtual void AfterStep() = 0;
+    // Shows a failure's message in the error box; returns when the box has been closed.
+    virtual void ReportError(const std::string& utf8Message) = 0;
+};
+
+// Steps never nest, and timer events wait for them:
+// - RunStep() runs a handler that may key (a run click, a timer event). While it runs, including
+//   while a message box that it opened runs its own event loop, timer events are held.
+// - RunHandler() runs any other handler (pause, stop, clear, a field's rule, the About box): its
+//   failure goes to the error box too, but neither it nor its boxes hold a timer event.
+// - A handler called from inside a running step (a text change raised by the step itself) is part
+//   of that step: it runs at once and its failure abandons the step.
+// - Deliver() hands over a timer event that has fallen due. It runs at once when nothing is busy;
+//   otherwise it is held. Once a step has returned and the input that arrived meanwhile has been
+//   handled, held events are released one per step in the order they fell due (ties in the order
+//   their timers were armed). A held event whose timer has been turned off or re-armed since is
+//   dropped when its turn comes.
+// - RunBetweenSteps() hands over a change from another thread's work (a received text), already
+//   on this thread: it runs at once when no step is running, otherwise it is held and run as soon
+//   as the step has returned, before any held timer event, in arrival order.
+// A failure is reported once through the host and the program goes on.
+class StepRules {
+  public:
+    using Handler = std::function<void()>;
+    using StillDue = std::function<bool()>;
+
+    explicit StepRules(StepHost& host) : host_(host) {}
+    StepRules(const StepRules&) = delete;
+    StepRules& operator=(const StepRules&) = delete;
+
+    void RunStep(const Handler& handler);
+    void RunHandler(const Handler& handler);
+    // `dueUs` is the logical time the event fell due, `order` its timer's arming (NextOrder()).
+    void Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillDue, Handler handler);
+    void RunBetweenSteps(Handler handler);
+
+    // The window is going away: from now on no handler, step or timer event runs, and what is
+    // held is dropped.
+    void Shutdown();
+    bool ShutDown() const { return shutDown_; }
+
+    // The host has let the input that arrived before the last step returned be handled.
+    void InputSettled();
+
+    // A number that grows with every call: the arming order of the timers that share the rules.
+    std::uint64_t NextOrder() { return nextOrder_++; }
+
+    bool InStep() const { return depth_ > 0; }
+    // True from a step's return until the host has settled the input that arrived meanwhile.
+    bool AwaitingInput() const { return awaitingInput_; }
+    std::size_t HeldCount() const { return held_.size(); }
+    std::size_t HeldBetweenSteps() const { return between_.size(); }
+
+  private:
+    struct Held {
+        std::int64_t dueUs;
+        std::uint64_t order;
+        StillDue stillDue;
+        Handler handler;
+    };
+
+    bool Busy() const { return depth_ > 0 || awaitingInput_ || !held_.empty(); }
+    // Runs a handler and reports its failure; true when it returned normally.
+    bool Guarded(const Handler& handler);
+    void Step(const Handler& handler);
+    void StepReturned();
+    void RunHeldBetweenSteps();
+    void ReleaseNext();
+
+    StepHost& host_;
+    int depth_ = 0;
+    bool awaitingInput_ = false;
+    bool shutDown_ = false;
+    int pendingSettles_ = 0;  // steps returned whose input the host has not yet settled
+    std::uint64_t nextOrder_ = 0;
+    std::vector<Held> held_;  // sorted by (dueUs, order)
+    std::vector<Handler> between_;
+};
+
+}  // namespace keylark

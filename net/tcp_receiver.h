@@ -1,0 +1,121 @@
+#pragma once
+
+// The network receiver: a TCP server that reads each connection as one message of CR LF lines
+// and hands every change of the practice text to the user-interface thread.
+//
+// Threads: Listen() starts a listening thread; accepted connections are served by worker
+// threads (at most ReceiverLimits::maxWorkers, created as needed, kept for the next
+// connection). While every worker is busy nothing is accepted, so further peers wait in the
+// system's listen queue. A worker only reads; each change of the text goes through the hand-over,
+// which returns once the change has been made (or false when it never will be: the program is
+// closing).
+
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace keylark {
+
+// One change of the practice text asked for by a connection.
+struct TextChange {
+    enum class Kind {
+        Clear,          // the connection was accepted: empty the text (no change raised)
+        AppendLine,     // a line arrived: append it as a line of the text box
+        DropLastBreak,  // the message has ended: remove the line break the last append left
+    };
+    Kind kind;
+    std::string line;  // the line's bytes (8-bit text) for AppendLine
+};
+
+struct ReceiverLimits {
+    // A connection that sends nothing for this long is closed as if its stream had ended [ms].
+    int idleTimeoutMs = 30000;
+    // What one connection may deliver; the rest of its stream is dropped [bytes].
+    std::size_t maxMessageBytes = std::size_t{8} << 20;
+    std::size_t maxMessageLines = 200000;
+    int maxWorkers = 10;
+    int backlog = 5;
+};
+
+class TcpReceiver {
+  public:
+    using HandOver = std::function<bool(const TextChange& change)>;
+
+    explicit TcpReceiver(HandOver handOver, ReceiverLimits limits = {});
+    ~TcpReceiver();
+    TcpReceiver(const TcpReceiver&) = delete;
+    TcpReceiver& operator=(const TcpReceiver&) = delete;
+
+    // Listens on all local addresses. Throws KeylarkError (in the user's language) when the port
+    // cannot be bound or listened on; the receiver then stays off.
+    void Listen(std::uint16_t port);
+    // Stops listening at once. Messages that are being received go on to their end.
+    void StopListening();
+    bool Listening() const { return listener_.joinable(); }
+    // The port listened on (the system's choice for port 0); 0 while not listening.
+    std::uint16_t ListeningPort() const { return port_; }
+
+    // Stops listening, ends every connection and joins every thread. A worker that waits in the
+    // hand-over must be released by it (the hand-over returns false once the program closes), so
+    // close the hand-over first.
+    void Shutdown();
+
+  private:
+    void ListenLoop(int listenFd);
+    void WorkLoop();
+    void Serve(int fd);
+
+    HandOver handOver_;
+    const ReceiverLimits limits_;
+    int wakeListener_ = -1;  // eventfd: the listening thread is to stop
+    int stopWorkers_ = -1;   // eventfd: the receiver shuts down, every read ends
+    int listenFd_ = -1;
+    std::uint16_t port_ = 0;
+    std::thread listener_;
+
+    std::mutex mutex_;
+    std::condition_variable workArrived_;  // for the workers
+    std::condition_variable workerFree_;   // for the listening thread
+    std::deque<int> queue_;                // accepted connections not yet taken by a worker
+    std::size_t idle_ = 0;                 // workers that are not serving a connection
+    std::vector<std::thread> workers_;
+    bool stopListening_ = false;
+    bool shuttingDown_ = false;
+};
+
+// Reads a connection's stream as CR LF lines, taking at most 511 bytes per receive. The stream
+// ends at its real end, at a receive failure, after the idle time-out, when the connection has
+// delivered the most bytes allowed, or when the stop descriptor becomes readable (then
+// Stopped() is true).
+class LineReader {
+  public:
+    LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes);
+
+    // The next line, without its separator. At the end of the stream the bytes after the last
+    // separator are the last line; false when nothing is left.
+    bool Next(std::string& line);
+    bool Stopped() const { return stopped_; }
+
+    static constexpr std::size_t kReceiveBytes = 511;
+
+  private:
+    void Receive();
+
+    int fd_;
+    int stopFd_;
+    int idleTimeoutMs_;
+    std::size_t maxBytes_;
+    std::size_t received_ = 0;
+    std::string pending_;
+    std::size_t searched_ = 0;  // pending_[0, searched_) holds no separator start
+    bool ended_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace keylark

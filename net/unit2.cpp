@@ -1,0 +1,276 @@
+#include "net/unit2.h"
+
+#include <QFont>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QMetaObject>
+#include <QShowEvent>
+#include <QStyle>
+
+#include <QColor>
+#include "keying/text8.h"
+#include "net/socket_names.h"
+
+#include "ui/colours.h"
+#include "ui/unit1.h"
+
+namespace keylark {
+
+TForm2* Form2 = nullptr;
+
+namespace {
+
+constexpr int kClientWidth = 435;   // [px]
+constexpr int kClientHeight = 437;  // [px]
+
+QFont WindowFont() {
+    QFont font;
+    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Simsun"),
+                      QStringLiteral("WenQuanYi Micro Hei")});
+    font.setPixelSize(12);
+    return font;
+}
+
+template <typename W>
+W* Place(W* widget, const char* name, int left, int top, int width, int height) {
+    widget->setObjectName(QString::fromLatin1(name));
+    widget->setGeometry(left, top, width, height);
+    return widget;
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top) {
+    auto* label = Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, 64, 13);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+// An edit field, named for the screen reader by the caption of its label.
+QLineEdit* Field(QWidget* parent, const char* name, const char* text, QLabel* label, int left,
+                 int top, int width) {
+    auto* edit = Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, 21);
+    label->setBuddy(edit);
+    edit->setAccessibleName(label->text());
+    return edit;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top) {
+    auto* button =
+        Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, 89, 33);
+    button->setAutoDefault(false);
+    return button;
+}
+
+bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+}  // namespace
+
+std::u32string DropLast8(std::u32string_view text, std::int32_t count) {
+    std::size_t keep = text.size();
+    std::int32_t dropped = 0;
+    while (keep > 0 && dropped < count) {
+        const char32_t c = text[keep - 1];
+        dropped += (c == U'\n' || c > 0xFF) ? 2 : 1;
+        --keep;
+    }
+    return std::u32string(text.substr(0, keep));
+}
+
+TForm2::TForm2(TForm1& form1, Limits limits)
+    : QWidget(nullptr), form1_(form1), limits_(limits), handover_([this](UiHandover::Work work) {
+          // Queued to this window's thread; dropped by Qt if the window is gone by then.
+          QMetaObject::invokeMethod(
+              this, [this, work = std::move(work)] { form1_.Dispatcher().RunBetweenSteps(work); },
+              Qt::QueuedConnection);
+      }) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QString::fromUtf8("网络连通"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Closing the main window ends the program, whether or not this window is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(WindowFont());
+    resize(kClientWidth, kClientHeight);
+    BuildControls();
+
+    receiver_ = std::make_unique<TcpReceiver>(
+        [this](const TextChange& change) {
+            return handover_.RunAndWait([this, change] { ApplyChange(change); });
+        },
+        limits_.receiver);
+
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { Step(&TForm2::BitBtn1Click); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { Step(&TForm2::BitBtn2Click); });
+    connect(form1_.ools1, &QAction::triggered, this, [this] { Step(&TForm2::ools1Click); });
+    for (QWidget* w :
+         {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit5),
+          static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
+          static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2)}) {
+        w->installEventFilter(this);
+    }
+    Form2 = this;
+    Step(&TForm2::FormCreate);
+}
+
+TForm2::~TForm2() {
+    // Workers that wait for this thread are released first, then every thread is joined: a
+    // peer that holds its connection open is cut off.
+    handover_.Close();
+    receiver_->Shutdown();
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    form1_.ools1->disconnect(this);
+    if (Form2 == this) Form2 = nullptr;
+}
+
+void TForm2::BuildControls() {
+    Bevel1 = Place(new QFrame(this), "Bevel1", 8, 8, 419, 421);
+    Bevel1->setFrameShape(QFrame::StyledPanel);
+    Bevel1->setFrameShadow(QFrame::Sunken);
+
+    GroupBox1 =
+        Place(new QGroupBox(QString::fromUtf8("接收器"), Bevel1), "GroupBox1", 8, 8, 403, 121);
+    Label1 = Caption(GroupBox1, "Label1", "本地 IP :", 16, 28);
+    Label5 = Place(new QLabel(QStringLiteral("127.0.0.1"), GroupBox1), "Label5", 84, 28, 150, 13);
+    {
+        QPalette p = Label5->palette();
+        p.setColor(QPalette::WindowText, QColor(Qt::blue));
+        Label5->setPalette(p);
+    }
+    Label2 = Caption(GroupBox1, "Label2", "端口 :", 16, 60);
+    Edit3 = Field(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
+    BitBtn1 = Button(GroupBox1, "BitBtn1", "Off", 290, 24);
+    SetOkLook(false);
+    CheckBox1 = Place(new QCheckBox(QString::fromUtf8("自动播放"), GroupBox1), "CheckBox1", 16, 92,
+                      120, 17);
+    CheckBox2 = Place(new QCheckBox(QString::fromUtf8("隐藏消息文本"), GroupBox1), "CheckBox2", 150,
+                      92, 140, 17);
+
+    GroupBox2 =
+        Place(new QGroupBox(QString::fromUtf8("发报"), Bevel1), "GroupBox2", 8, 137, 403, 276);
+    Label3 = Caption(GroupBox2, "Label3", "远程 IP  :", 16, 28);
+    Edit4 = Field(GroupBox2, "Edit4", "", Label3, 84, 24, 180);
+    Label4 = Caption(GroupBox2, "Label4", "端口 :", 16, 60);
+    Edit5 = Field(GroupBox2, "Edit5", "1001", Label4, 84, 56, 65);
+    BitBtn2 = Button(GroupBox2, "BitBtn2", "发送", 290, 24);
+    BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
+    Memo1 = Place(new QPlainTextEdit(GroupBox2), "Memo1", 16, 92, 371, 168);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setAccessibleName(GroupBox2->title());
+
+    setTabOrder(Edit3, BitBtn1);
+    setTabOrder(BitBtn1, CheckBox1);
+    setTabOrder(CheckBox1, CheckBox2);
+    setTabOrder(CheckBox2, Edit4);
+    setTabOrder(Edit4, Edit5);
+    setTabOrder(Edit5, BitBtn2);
+    setTabOrder(BitBtn2, Memo1);
+}
+
+void TForm2::SetOkLook(bool ok) {
+    okLook_ = ok;
+    BitBtn1->setText(ok ? QStringLiteral("On") : QStringLiteral("Off"));
+    BitBtn1->setIcon(
+        style()->standardIcon(ok ? QStyle::SP_DialogOkButton : QStyle::SP_DialogCancelButton));
+}
+
+void TForm2::Step(void (TForm2::*handler)()) {
+    form1_.Dispatcher().Run([this, handler] { (this->*handler)(); });
+}
+
+bool TForm2::eventFilter(QObject* watched, QEvent* event) {
+    // The switch's looks carry the window's button roles: with the cancel look it is the cancel
+    // button (Esc), with the OK look the default button (Enter, from a field or a check box).
+    // Enter on a button clicks that button. The message box keeps both keys for itself.
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (key == Qt::Key_Escape && !okLook_) {
+            BitBtn1->click();
+            return true;
+        }
+        if (IsEnter(key) && button) {
+            button->click();
+            return true;
+        }
+        if (IsEnter(key) && okLook_) {
+            BitBtn1->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void TForm2::showEvent(QShowEvent* event) {
+    QWidget::showEvent(event);
+    if (placed_ || event->spontaneous()) return;
+    placed_ = true;
+    const QRect main = form1_.frameGeometry();
+    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+}
+
+void TForm2::hideEvent(QHideEvent* event) {
+    QWidget::hideEvent(event);
+    if (!event->spontaneous()) Step(&TForm2::FormHide);
+}
+
+// The handlers.
+
+void TForm2::FormCreate() {
+    Label5->setText(QString::fromStdString(LocalIpv4Address()));
+}
+
+void TForm2::ools1Click() {
+    if (!isVisible()) show();
+}
+
+void TForm2::BitBtn1Click() {
+    if (!okLook_) {
+        SetOkLook(true);
+        const std::uint16_t port = PortFromField(Edit3->text().toStdString());
+        try {
+            receiver_->Listen(port);
+        } catch (...) {
+            SetOkLook(false);  // a receiver that does not listen is not on
+            throw;
+        }
+        CheckBox1->setChecked(true);
+        CheckBox2->setChecked(true);
+        form1_.Memo1->SetFontColour(Colour::Cream);
+    } else {
+        SetOkLook(false);
+        receiver_->StopListening();
+        CheckBox1->setChecked(false);
+        CheckBox2->setChecked(false);
+        form1_.Memo1->SetFontColour(Colour::Black);
+    }
+}
+
+void TForm2::BitBtn2Click() {
+    const std::uint16_t port = PortFromField(Edit5->text().toStdString());
+    const std::string host = Edit4->text().toStdString();
+    const std::string message = Text8(TextAsHeld(*Memo1).toStdU32String()).Codes() + "\r\n";
+    SendMessage(host, port, message, limits_.sender);
+}
+
+void TForm2::FormHide() {
+    form1_.Memo1->SetFontColour(Colour::Black);
+}
+
+void TForm2::ApplyChange(const TextChange& change) {
+    PracticeMemo& memo = *form1_.Memo1;
+    switch (change.kind) {
+        case TextChange::Kind::Clear:
+            memo.Clear();
+            break;
+        case TextChange::Kind::AppendLine:
+            memo.AppendLine(FromCodes(change.line));
+            break;
+        case TextChange::Kind::DropLastBreak:
+            memo.SetText(DropLast8(memo.Text(), 2));
+            break;
+    }
+}
+
+}  // namespace keylark

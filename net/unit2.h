@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QCheckBox>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QWidget>
+#include <memory>
+
+#include "keying/sequencer_ports.h"
+#include "net/tcp_receiver.h"
+#include "net/tcp_sender.h"
+#include "net/ui_handover.h"
+
+namespace keylark {
+
+class TForm1;
+
+// The network window: a receiver that replaces the main window's practice text with each
+// message that arrives, and a sender for the text of its own message box. Created hidden with
+// the program; the main menu's "网络" shows it. The main window's text change handler reads its
+// options through NetworkOptions.
+class TForm2 : public QWidget, public NetworkOptions {
+  public:
+    struct Limits {
+        ReceiverLimits receiver;
+        SendLimits sender;
+    };
+
+    explicit TForm2(TForm1& form1, Limits limits = {});
+    ~TForm2() override;
+
+    bool HideMessageChecked() const override { return CheckBox2->isChecked(); }
+    bool AutoPlayChecked() const override { return CheckBox1->isChecked(); }
+    bool ReceiverOn() const override { return BitBtn1->text() == QStringLiteral("On"); }
+
+    // The receiver's sockets and threads.
+    TcpReceiver& TcpServer1() { return *receiver_; }
+
+    // Event handlers; each runs as a step of the main window's dispatcher.
+    void FormCreate();
+    void BitBtn1Click();  // the receiver switch
+    void BitBtn2Click();  // send
+    void FormHide();
+    void ools1Click();  // the main menu's "网络"
+
+    // The controls, by their names.
+    QFrame* Bevel1;        // the untitled frame around both groups
+    QGroupBox* GroupBox1;  // "接收器"
+    QGroupBox* GroupBox2;  // "发报"
+    QLabel* Label1;        // "本地 IP :"
+    QLabel* Label5;        // the local address
+    QLabel* Label2;        // "端口 :"
+    QLineEdit* Edit3;      // the listening port
+    QPushButton* BitBtn1;
+    QCheckBox* CheckBox1;  // "自动播放"
+    QCheckBox* CheckBox2;  // "隐藏消息文本"
+    QLabel* Label3;        // "远程 IP  :"
+    QLineEdit* Edit4;      // the peer
+    QLabel* Label4;        // "端口 :"
+    QLineEdit* Edit5;      // the peer's port
+    QPushButton* BitBtn2;  // "发送"
+    QPlainTextEdit* Memo1;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void BuildControls();
+    void Step(void (TForm2::*handler)());
+    // The receiver switch's two looks: OK (green tick, "On") and cancel (red cross, "Off").
+    void SetOkLook(bool ok);
+    // Makes a change that a connection asks for; on the user-interface thread.
+    void ApplyChange(const TextChange& change);
+
+    TForm1& form1_;
+    Limits limits_;
+    bool okLook_ = false;
+    bool placed_ = false;
+    UiHandover handover_;
+    std::unique_ptr<TcpReceiver> receiver_;
+};
+
+// The program's network window while it exists.
+extern TForm2* Form2;
+
+// The network window's options for the main window, which is created first: those of Form2
+// once it exists, the start values (unchecked, receiver "Off") before.
+class Form2Options final : public NetworkOptions {
+  public:
+    bool HideMessageChecked() const override { return Form2 && Form2->HideMessageChecked(); }
+    bool AutoPlayChecked() const override { return Form2 && Form2->AutoPlayChecked(); }
+    bool ReceiverOn() const override { return Form2 && Form2->ReceiverOn(); }
+};
+
+// The text less its last `count` 8-bit positions (a character outside U+0000..U+00FF counts
+// two, a line break two).
+std::u32string DropLast8(std::u32string_view text, std::int32_t count);
+
+}  // namespace keylark

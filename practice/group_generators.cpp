@@ -1,0 +1,124 @@
+#include "practice/group_generators.h"
+
+#include <chrono>
+#include <limits>
+
+#include "keying/text8.h"
+
+namespace keylark {
+
+std::int32_t GroupSize = 5;
+std::int32_t FillLength = 0;
+
+std::int32_t EngineRandom::Below(std::int32_t n) {
+    // Rejection keeps every value equally likely: draws from the incomplete last stretch of the
+    // engine's range are thrown away.
+    const auto span = static_cast<std::uint64_t>(n);
+    const std::uint64_t range = std::uint64_t{std::mt19937::max()} + 1;
+    const std::uint64_t limit = range - range % span;
+    std::uint64_t x;
+    do {
+        x = engine_();
+    } while (x >= limit);
+    return static_cast<std::int32_t>(x % span);
+}
+
+std::uint32_t ClockSeed() {
+    const auto ticks = std::chrono::high_resolution_clock::now().time_since_epoch().count();
+    return static_cast<std::uint32_t>(ticks ^ (ticks >> 32));
+}
+
+namespace {
+
+constexpr char32_t kBlank = U' ';
+
+// Groups of GroupSize characters (or strings), each followed by a blank; GroupSize is read at
+// every group.
+template <typename NextCharacter>
+std::u32string Groups(int count, NextCharacter next) {
+    std::u32string text;
+    for (int g = 0; g < count; ++g) {
+        const std::int32_t size = GroupSize;
+        for (std::int32_t i = 0; i < size; ++i) text += next();
+        text += kBlank;
+    }
+    return text;
+}
+
+char32_t Letter(std::int32_t r) {
+    return static_cast<char32_t>(U'a' + r);
+}
+char32_t Digit(std::int32_t r) {
+    return static_cast<char32_t>(U'0' + r);
+}
+
+// a..z, then å, æ, ø (x = 97 + r, r in 0..28).
+char32_t LetterWithAoa(std::int32_t r) {
+    const std::int32_t x = 97 + r;
+    if (x <= 122) return static_cast<char32_t>(x);
+    if (x == 123) return U'\u00E5';
+    if (x == 124) return U'\u00E6';
+    return U'\u00F8';
+}
+
+// The codes 43..90 ('+' to 'Z'), then å, æ (x = 43 + r, r in 0..49).
+char32_t MixWithAoa(std::int32_t r) {
+    const std::int32_t x = 43 + r;
+    if (x <= 90) return static_cast<char32_t>(x);
+    if (x == 91) return U'\u00E5';
+    return U'\u00E6';
+}
+
+void SetThenLowercase(GroupTextBox& box, const std::u32string& text) {
+    box.SetText(text);
+    box.SetText(LowercaseText(box.Text()));
+}
+
+}  // namespace
+
+void RunGenerator(Generator generator, GroupTextBox& box, RandomSource& random,
+                  std::u32string_view fillSet) {
+    box.Clear();
+    auto below = [&random](std::int32_t n) { return random.Below(n); };
+    switch (generator) {
+        case Generator::Button2:
+            box.SetText(Groups(500, [&] { return Letter(below(26)); }));
+            break;
+        case Generator::Button3:
+            box.SetText(Groups(500, [&] { return Digit(below(10)); }));
+            break;
+        case Generator::Button5:
+            box.SetText(Groups(500, [&] {
+                const std::int32_t r = below(36);
+                return r < 10 ? Digit(r) : Letter(r - 10);
+            }));
+            break;
+        case Generator::Button7:
+            SetThenLowercase(box,
+                             Groups(1500, [&] { return static_cast<char32_t>(43 + below(47)); }));
+            break;
+        case Generator::Button8: {
+            if (FillLength <= 0) break;
+            // A character outside U+0000..U+00FF takes two positions of the set; either of them
+            // stands for the whole character.
+            const Text8 set(fillSet);
+            box.SetText(Groups(500, [&] { return set.CharAt(1 + below(FillLength)); }));
+            break;
+        }
+        case Generator::azwith1:
+            // Straight into the box, one change of the text per character and per blank.
+            for (int g = 0; g < 400; ++g) {
+                const std::int32_t size = GroupSize;
+                for (std::int32_t i = 0; i < size; ++i) {
+                    box.Append(std::u32string(1, LetterWithAoa(below(29))));
+                }
+                box.Append(std::u32string(1, kBlank));
+            }
+            break;
+        case Generator::Mixofall1:
+            SetThenLowercase(box, Groups(500, [&] { return MixWithAoa(below(50)); }));
+            break;
+    }
+}
+
+}  // namespace keylark

@@ -1,0 +1,146 @@
+#include "practice/print_practice_text.h"
+
+#include <QAbstractTextDocumentLayout>
+#include <QDate>
+#include <QFile>
+#include <QFontMetrics>
+#include <QLocale>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTextBlock>
+#include <QTextLayout>
+#include <QTimer>
+#include <cmath>
+#include <utility>
+
+#include "keying/keylark_error.h"
+#include "keying/text8.h"
+
+namespace keylark {
+namespace {
+
+// Device pixels from the top of the printable area.
+constexpr int kTitleY = 50;
+constexpr int kDateY = 150;
+constexpr int kCountY = 200;
+constexpr int kRuleY = 250;
+constexpr int kSecondRuleX = 900;
+constexpr int kFirstLineY = 400;
+constexpr int kContinuedLineY = 0;  // where the lines go on, on the pages after the first
+
+const char* const kPrintFailed = "打印失败";
+
+std::function<void(QPrintDialog&)>& DialogHook() {
+    static std::function<void(QPrintDialog&)> hook;
+    return hook;
+}
+
+// The lines of a block as the text box has wrapped them; lays the block out if the box has not
+// done so yet.
+void AppendLines(const QPlainTextEdit& memo, const QTextBlock& block, QStringList& lines) {
+    QTextLayout* layout = block.layout();
+    if (layout == nullptr) return;
+    if (layout->lineCount() == 0) memo.document()->documentLayout()->blockBoundingRect(block);
+    const QString text = block.text();
+    if (layout->lineCount() == 0) {
+        lines << text;
+        return;
+    }
+    for (int i = 0; i < layout->lineCount(); ++i) {
+        const QTextLine line = layout->lineAt(i);
+        lines << text.mid(line.textStart(), line.textLength());
+    }
+}
+
+// Ends a job that failed part-way so that none of it is printed.
+void AbortJob(QPrinter& printer, QPainter& painter) {
+    const bool aborted = printer.abort();
+    painter.end();
+    // Output to a file cannot be called back: remove the unfinished file.
+    if (!aborted && !printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
+}
+
+}  // namespace
+
+PracticePrintout MemoPrintout(const QPlainTextEdit& memo) {
+    PracticePrintout out;
+    for (QTextBlock b = memo.document()->begin(); b.isValid(); b = b.next()) {
+        AppendLines(memo, b, out.lines);
+    }
+    out.length8 = Length8(memo.toPlainText().toStdU32String());
+    // The box's font is given in pixels of the screen; the printer takes it in points.
+    const QFont font = memo.font();
+    const double dpi = memo.logicalDpiY();
+    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
+    out.pointSize = static_cast<int>(std::lround(px * 72.0 / dpi));
+    out.colour = memo.palette().color(QPalette::Text);
+    out.date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
+    return out;
+}
+
+void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
+    QPainter painter;
+    if (!painter.begin(&printer)) throw KeylarkError(kPrintFailed);
+
+    // The canvas's own typeface at the text box's size; the height in printer pixels is rounded
+    // once and is also the line advance.
+    const int lineHeight =
+        static_cast<int>(std::lround(printout.pointSize * printer.resolution() / 72.0));
+    QFont font = painter.font();
+    font.setPixelSize(lineHeight > 0 ? lineHeight : 1);
+    // Glyph for glyph: the printout shows the practice characters, no ligatures.
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    painter.setFont(font);
+    painter.setPen(printout.colour);
+    const int ascent = QFontMetrics(font, &printer).ascent();
+    // Text is placed by the top of its line, not by its baseline.
+    auto draw = [&](int x, int y, const QString& text) { painter.drawText(x, y + ascent, text); };
+
+    draw(0, kTitleY, QStringLiteral("Keylark"));
+    draw(0, kDateY, QString::fromUtf8("日期 : ") + printout.date);
+    draw(0, kCountY, QString::fromUtf8("字符数量 : ") + QString::number(printout.length8));
+    const QString rule(63, QLatin1Char('_'));
+    draw(0, kRuleY, rule);
+    draw(kSecondRuleX, kRuleY, rule);
+
+    // A line that would not fit whole on the page starts the next page (unless the page is
+    // still empty: a page lower than one line takes a line each).
+    const int pageHeight = printer.height();
+    int y = kFirstLineY;
+    for (const QString& line : printout.lines) {
+        if (y + lineHeight > pageHeight && y > kContinuedLineY) {
+            if (!printer.newPage()) {
+                AbortJob(printer, painter);
+                throw KeylarkError(kPrintFailed);
+            }
+            y = kContinuedLineY;
+        }
+        draw(0, y, line);
+        y += lineHeight;
+    }
+
+    if (!painter.end()) {
+        if (!printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
+        throw KeylarkError(kPrintFailed);
+    }
+}
+
+bool ChoosePrinter(QPrinter& printer, QWidget* owner) {
+    QPrintDialog dialog(&printer, owner);
+    if (const auto& hook = DialogHook()) {
+        QPointer<QPrintDialog> guard(&dialog);
+        QTimer::singleShot(0, &dialog, [guard, hook] {
+            if (guard) hook(*guard);
+        });
+    }
+    return dialog.exec() == QDialog::Accepted;
+}
+
+void SetPrintDialogOpenHook(std::function<void(QPrintDialog& dialog)> hook) {
+    DialogHook() = std::move(hook);
+}
+
+}  // namespace keylark

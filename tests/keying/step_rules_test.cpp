@@ -1,0 +1,257 @@
+// The rules of when the window's handlers and timer events run, and the one-shot timer rules,
+// driven directly on a host that records what it is asked to do.
+
+#include "keying/step_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "keying/keylark_error.h"
+#include "keying/timer_rules.h"
+
+namespace keylark {
+namespace {
+
+using Log = std::vector<std::string>;
+
+class RecordingHost : public StepHost {
+  public:
+    explicit RecordingHost(Log& log) : log_(log) {}
+    void AfterStep() override {
+        ++afterSteps;
+        log_.push_back("after step");
+    }
+    void ReportError(const std::string& message) override { log_.push_back("error " + message); }
+    int afterSteps = 0;
+
+  private:
+    Log& log_;
+};
+
+class StillClock : public PlaybackClock {
+  public:
+    std::int64_t now = 0;
+    std::int64_t NowUs() override { return now; }
+    std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override { return logicalUs - now; }
+    void AdvanceTo(std::int64_t logicalUs) override { now = std::max(now, logicalUs); }
+};
+
+class NoCountdown : public Countdown {
+  public:
+    void Start(std::int64_t dueUs) override { started.push_back(dueUs); }
+    void Stop() override { ++stops; }
+    std::vector<std::int64_t> started;
+    int stops = 0;
+};
+
+class Rules : public ::testing::Test {
+  protected:
+    // Delivers an event of the given due time and arming order that logs `name`.
+    void Deliver(const std::string& name, std::int64_t dueUs, std::uint64_t order,
+                 bool* stillDue = nullptr) {
+        steps.Deliver(
+            dueUs, order, [stillDue] { return stillDue == nullptr || *stillDue; },
+            [this, name] { log.push_back(name); });
+    }
+
+    Log log;
+    RecordingHost host{log};
+    StepRules steps{host};
+};
+
+TEST_F(Rules, HeldEventsGoInDueOrderThenArmingOrderAfterTheInput) {
+    bool stale = false;
+    steps.RunStep([&] {
+        log.push_back("step");
+        Deliver("late", 900, 1);
+        Deliver("tie armed second", 500, 7);
+        Deliver("tie armed first", 500, 3);
+        Deliver("turned off meanwhile", 100, 0, &stale);
+        EXPECT_EQ(steps.HeldCount(), 4u);
+    });
+    // Nothing is released before the host has settled the input that arrived during the step.
+    EXPECT_EQ(log, (Log{"step", "after step"}));
+    EXPECT_TRUE(steps.AwaitingInput());
+    steps.RunHandler([&] { log.push_back("click"); });
+    steps.InputSettled();
+    // One event per step, each followed by the host's input turn.
+    EXPECT_EQ(log, (Log{"step", "after step", "click", "tie armed first", "after step"}));
+    steps.InputSettled();
+    steps.InputSettled();
+    steps.InputSettled();
+    EXPECT_EQ(log, (Log{"step", "after step", "click", "tie armed first", "after step",
+                        "tie armed second", "after step", "late", "after step"}));
+    EXPECT_EQ(steps.HeldCount(), 0u);
+}
+
+TEST_F(Rules, AnEventThatFallsDueWhileIdleRunsAtOnceAsAStep) {
+    Deliver("timer", 0, 0);
+    EXPECT_EQ(log, (Log{"timer", "after step"}));
+    // While the input of that step is not settled, the next event waits.
+    Deliver("next", 10, 1);
+    EXPECT_EQ(log.size(), 2u);
+    steps.InputSettled();
+    EXPECT_EQ(log, (Log{"timer", "after step", "next", "after step"}));
+}
+
+TEST_F(Rules, ASecondStepStartedByInputKeepsTheEventsHeldUntilItsInputIsSettledToo) {
+    steps.RunStep([&] { Deliver("timer", 0, 0); });
+    // A run click handled in the first step's input turn is a step of its own.
+    steps.RunStep([&] { log.push_back("run"); });
+    steps.InputSettled();  // the first step's input
+    EXPECT_EQ(log, (Log{"after step", "run", "after step"}));
+    steps.InputSettled();
+    EXPECT_EQ(log, (Log{"after step", "run", "after step", "timer", "after step"}));
+}
+
+TEST_F(Rules, OnlyStepsHoldTimerEvents) {
+    // A handler that is not a step (the About box, a field's rule) lets timer events through
+    // while its box is open.
+    steps.RunHandler([&] {
+        Deliver("timer", 0, 0);
+        log.push_back("box closed");
+    });
+    EXPECT_EQ(log, (Log{"timer", "after step", "box closed"}));
+    // Its failure goes to the error box; it does not count as a step.
+    steps.InputSettled();
+    steps.RunHandler([] { throw KeylarkError("'x' 不是有效的整数值"); });
+    EXPECT_EQ(log.back(), "error 'x' 不是有效的整数值");
+    EXPECT_EQ(host.afterSteps, 1);
+    EXPECT_FALSE(steps.AwaitingInput());
+}
+
+TEST_F(Rules, AFailureAbandonsTheWholeStepAndIsReportedOnceWhileTheStepHolds) {
+    bool after = false;
+    steps.RunStep([&] {
+        // A text change raised by the step itself is part of it.
+        steps.RunHandler([&] {
+            Deliver("timer", 0, 0);
+            throw KeylarkError("Division by zero");
+        });
+        after = true;
+    });
+    EXPECT_FALSE(after);
+    EXPECT_EQ(log, (Log{"error Division by zero", "after step"}));
+    steps.RunStep([] { throw std::runtime_error("other"); });
+    EXPECT_EQ(log.back(), "after step");
+    EXPECT_EQ(log[2], "error other");
+}
+
+TEST_F(Rules, ChangesHandedOverBetweenStepsRunAfterTheStepBeforeHeldTimerEvents) {
+    steps.RunBetweenSteps([&] { log.push_back("idle change"); });
+    steps.RunStep([&] {
+        Deliver("timer", 0, 0);
+        steps.RunBetweenSteps([&] { log.push_back("change 1"); });
+        steps.RunBetweenSteps([&] { throw KeylarkError("bad"); });
+        steps.RunBetweenSteps([&] { log.push_back("change 2"); });
+        EXPECT_EQ(steps.HeldBetweenSteps(), 3u);
+        log.push_back("step ends");
+    });
+    steps.InputSettled();
+    EXPECT_EQ(log, (Log{"idle change", "step ends", "change 1", "error bad", "change 2",
+                        "after step", "timer", "after step"}));
+}
+
+TEST_F(Rules, NothingRunsAfterShutdown) {
+    steps.RunStep([&] { Deliver("timer", 0, 0); });
+    steps.Shutdown();
+    steps.InputSettled();
+    steps.RunStep([&] { log.push_back("step"); });
+    steps.RunHandler([&] { log.push_back("handler"); });
+    steps.RunBetweenSteps([&] { log.push_back("change"); });
+    Deliver("late", 0, 1);
+    EXPECT_EQ(log, (Log{"after step"}));
+}
+
+// Each case: what is done to a timer of interval 100 ms, with the clock moved between the actions,
+// and the due time that results (-1: no countdown).
+TEST(TimerRulesTest, EnableAndIntervalRestartOnlyOnChange) {
+    struct Action {
+        std::int64_t atMs;
+        const char* what;
+        std::int32_t value;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Action> actions;
+        std::int64_t dueMs;
+    };
+    const Case cases[] = {
+        {"enable starts the countdown", {{0, "on", 0}}, 100},
+        {"enable of an enabled timer changes nothing", {{0, "on", 0}, {40, "on", 0}}, 100},
+        {"the same interval changes nothing", {{0, "on", 0}, {40, "interval", 100}}, 100},
+        {"a different interval restarts it", {{0, "on", 0}, {40, "interval", 50}}, 90},
+        {"an interval set while off waits for the enable",
+         {{0, "interval", 70}, {10, "on", 0}},
+         80},
+        {"off then on starts again", {{0, "on", 0}, {20, "off", 0}, {30, "on", 0}}, 130},
+        {"off stops it", {{0, "on", 0}, {20, "off", 0}}, -1},
+        {"interval 0 stops it", {{0, "on", 0}, {20, "interval", 0}}, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Log log;
+        RecordingHost host(log);
+        StepRules steps(host);
+        StillClock clock;
+        NoCountdown countdown;
+        TimerRules timer(
+            clock, steps, countdown, [] {}, 100);
+        for (const Action& a : c.actions) {
+            clock.now = a.atMs * 1000;
+            const std::string what = a.what;
+            if (what == "on") timer.SetEnabled(true);
+            if (what == "off") timer.SetEnabled(false);
+            if (what == "interval") timer.SetInterval(a.value);
+        }
+        if (c.dueMs < 0) {
+            EXPECT_FALSE(timer.Counting());
+        } else {
+            ASSERT_TRUE(timer.Counting());
+            EXPECT_EQ(timer.DueUs(), c.dueMs * 1000);
+            EXPECT_EQ(countdown.started.back(), c.dueMs * 1000);
+        }
+    }
+}
+
+TEST(TimerRulesTest, DeliveryAdvancesTheClockAndAStaleEventIsDropped) {
+    Log log;
+    RecordingHost host(log);
+    StepRules steps(host);
+    StillClock clock;
+    NoCountdown countdown;
+    std::vector<std::int64_t> ranAt;
+    TimerRules* self = nullptr;
+    TimerRules timer(
+        clock, steps, countdown,
+        [&] {
+            ranAt.push_back(clock.now);
+            self->SetEnabled(false);
+        },
+        30);
+    self = &timer;
+    timer.SetEnabled(true);
+    timer.CountdownEnded();
+    EXPECT_EQ(ranAt, std::vector<std::int64_t>{30'000});  // at its due time, not the clock's
+    EXPECT_FALSE(timer.Enabled());
+
+    // Held behind a step, then turned off and on again: the old event is dropped, the new one
+    // runs once its own countdown ends.
+    steps.InputSettled();
+    steps.RunStep([&] {
+        timer.SetEnabled(true);
+        timer.CountdownEnded();
+        timer.SetEnabled(false);
+        clock.now = 100'000;
+        timer.SetEnabled(true);
+    });
+    steps.InputSettled();
+    EXPECT_EQ(ranAt.size(), 1u);
+    timer.CountdownEnded();
+    EXPECT_EQ(ranAt, (std::vector<std::int64_t>{30'000, 130'000}));
+}
+
+}  // namespace
+}  // namespace keylark

@@ -1,0 +1,464 @@
+// The network window as the user meets it, with the main window beside it: its controls, the
+// receiver switch and its keys, messages arriving over loopback TCP into the practice text, the
+// sender, and closing while peers and workers are still busy.
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <QAccessible>
+#include <QAction>
+#include <QApplication>
+#include <QMessageBox>
+#include <QRegularExpression>
+#include <QTest>
+
+#include <chrono>
+#include <memory>
+#include <string>
+
+#include "keying/text8.h"
+#include "net/socket_names.h"
+#include "net/unit2.h"
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/net/loopback_peer.h"
+#include "tests/ui/gui_test_main.h"
+#include "ui/message_box.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+using namespace keylark;
+using namespace keylark::testing;
+
+namespace {
+
+// A listening socket of the test itself, for what the sender puts on the wire.
+class WireCatcher {
+  public:
+    WireCatcher() {
+        fd_ = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+        listen(fd_, 5);
+        socklen_t length = sizeof address;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length);
+        port_ = ntohs(address.sin_port);
+    }
+    ~WireCatcher() { close(fd_); }
+    std::uint16_t Port() const { return port_; }
+    // The bytes of the next connection, up to its end.
+    std::string Take() {
+        const int c = accept(fd_, nullptr, nullptr);
+        if (c < 0) return "<no connection>";
+        std::string bytes;
+        char buffer[4096];
+        ssize_t n = 0;
+        while ((n = recv(c, buffer, sizeof buffer, 0)) > 0) bytes.append(buffer, n);
+        close(c);
+        return bytes;
+    }
+
+  private:
+    int fd_ = -1;
+    std::uint16_t port_ = 0;
+};
+
+void SendAndClose(std::uint16_t port, const std::string& bytes) {
+    const int fd = ConnectLoopback(port);
+    QVERIFY(fd >= 0);
+    QVERIFY(SendAll(fd, bytes));
+    shutdown(fd, SHUT_WR);
+    close(fd);
+}
+
+}  // namespace
+
+class Form2Test : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void startState();
+    void menuShowsTheWindowWithoutMovingIt();
+    void switchOnAndOff();
+    void keysOfTheWindow_data();
+    void keysOfTheWindow();
+    void listenFailuresLeaveTheSwitchOff();
+    void messageReplacesThePracticeTextAndAutoPlays();
+    void emptyMessageRaisesNoTextChange();
+    void textChangeWaitsWhileAStepsMessageBoxIsOpen();
+    void senderPutsLatin1OnTheWireByteForByte();
+    void twoWindowsExchangeLatin1Text();
+    void failedSendsAreReported_data();
+    void failedSendsAreReported();
+    void closesPromptlyWhilePeersAndWorkersWait();
+
+  private:
+    TForm1& F1() { return *form1_; }
+    TForm2& F2() { return *form2_; }
+    void SwitchOn() {
+        F2().Edit3->setText(QString::number(FreePort()));
+        F2().BitBtn1->click();
+        QVERIFY(F2().TcpServer1().Listening());
+    }
+    std::uint16_t Port() { return F2().TcpServer1().ListeningPort(); }
+    // Keys the practice text with a sample rate field that holds no number: the step that plays
+    // the first tone fails, and its error box is open while that step still counts as running.
+    void RaiseAStepsErrorBox() {
+        F1().Edit8->setText(QStringLiteral("x"));
+        F1().Button1->click();
+    }
+
+    std::unique_ptr<RecordingDevice> device_;
+    std::unique_ptr<AudioOutput> audio_;
+    SilentSpeech speech_;
+    Form2Options network_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm2> form2_;
+    QStringList boxes_;
+};
+
+void Form2Test::init() {
+    boxes_.clear();
+    MessageBox::SetOpenHook([this](QMessageBox& box) {
+        boxes_ << box.text();
+        box.done(QMessageBox::Ok);
+    });
+    device_ = std::make_unique<RecordingDevice>(SteadyTime());
+    AudioOutputOptions options = DefaultAudioOptions();
+    options.backends = {device_->Factory()};
+    audio_ = std::make_unique<AudioOutput>(options);
+    form1_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
+    form2_ = std::make_unique<TForm2>(*form1_);
+    form1_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
+}
+
+void Form2Test::cleanup() {
+    form2_.reset();
+    form1_.reset();
+    audio_.reset();
+    device_.reset();
+    MessageBox::SetOpenHook({});
+}
+
+void Form2Test::startState() {
+    TForm2& f = F2();
+    QVERIFY(!f.isVisible());
+    QCOMPARE(Form2, &f);
+    QCOMPARE(f.windowTitle(), QString::fromUtf8("网络连通"));
+    QCOMPARE(f.size(), QSize(435, 437));
+    QCOMPARE(f.GroupBox1->title(), QString::fromUtf8("接收器"));
+    QCOMPARE(f.GroupBox2->title(), QString::fromUtf8("发报"));
+    QCOMPARE(f.Bevel1->findChildren<QGroupBox*>().size(), 2);
+
+    struct Field {
+        QLineEdit* edit;
+        QLabel* label;
+        const char* caption;
+        const char* text;
+    };
+    for (const Field& c :
+         {Field{f.Edit3, f.Label2, "端口 :", "1001"}, Field{f.Edit4, f.Label3, "远程 IP  :", ""},
+          Field{f.Edit5, f.Label4, "端口 :", "1001"}}) {
+        QCOMPARE(c.label->text(), QString::fromUtf8(c.caption));
+        QCOMPARE(c.edit->text(), QString::fromUtf8(c.text));
+        QCOMPARE(QAccessible::queryAccessibleInterface(c.edit)->text(QAccessible::Name),
+                 QString::fromUtf8(c.caption));
+    }
+    QCOMPARE(f.Label1->text(), QString::fromUtf8("本地 IP :"));
+    QCOMPARE(f.Label5->text(), QString::fromStdString(LocalIpv4Address()));
+    QVERIFY(QRegularExpression(QStringLiteral("^\\d+\\.\\d+\\.\\d+\\.\\d+$"))
+                .match(f.Label5->text())
+                .hasMatch());
+    QCOMPARE(f.Label5->palette().color(QPalette::WindowText), QColor(Qt::blue));
+
+    QCOMPARE(f.BitBtn1->text(), QStringLiteral("Off"));
+    QVERIFY(!f.BitBtn1->icon().isNull());
+    QCOMPARE(QAccessible::queryAccessibleInterface(f.BitBtn1)->text(QAccessible::Name),
+             QStringLiteral("Off"));
+    QCOMPARE(f.BitBtn2->text(), QString::fromUtf8("发送"));
+    QVERIFY(!f.BitBtn2->icon().isNull());
+    QCOMPARE(f.CheckBox1->text(), QString::fromUtf8("自动播放"));
+    QCOMPARE(f.CheckBox2->text(), QString::fromUtf8("隐藏消息文本"));
+    QVERIFY(!f.CheckBox1->isChecked() && !f.CheckBox2->isChecked());
+    QVERIFY(f.Memo1->toPlainText().isEmpty());
+    QVERIFY(!f.ReceiverOn() && !f.TcpServer1().Listening());
+}
+
+void Form2Test::menuShowsTheWindowWithoutMovingIt() {
+    TForm2& f = F2();
+    F1().ools1->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&f));
+    QVERIFY(f.isVisible());
+    QVERIFY((f.frameGeometry().center() - F1().frameGeometry().center()).manhattanLength() <= 2);
+
+    f.move(20, 30);
+    const QPoint left = f.pos();
+    F1().ools1->trigger();  // visible already: nothing changes
+    QCOMPARE(f.pos(), left);
+    f.hide();
+    F1().ools1->trigger();
+    QVERIFY(f.isVisible());
+    QCOMPARE(f.pos(), left);  // where it was left, not centred again
+}
+
+void Form2Test::switchOnAndOff() {
+    TForm2& f = F2();
+    SwitchOn();
+    QCOMPARE(f.BitBtn1->text(), QStringLiteral("On"));
+    QVERIFY(f.ReceiverOn() && f.CheckBox1->isChecked() && f.CheckBox2->isChecked());
+    QCOMPARE(F1().Memo1->FontColour(), Colour::Cream);
+    const QImage onLook = f.BitBtn1->icon().pixmap(16).toImage();
+
+    // Hiding the window restores the text colour and leaves the receiver on.
+    F1().ools1->trigger();
+    f.hide();
+    QCOMPARE(F1().Memo1->FontColour(), Colour::Black);
+    QVERIFY(f.TcpServer1().Listening());
+
+    f.BitBtn1->click();
+    QCOMPARE(f.BitBtn1->text(), QStringLiteral("Off"));
+    QVERIFY(f.BitBtn1->icon().pixmap(16).toImage() != onLook);
+    QVERIFY(!f.ReceiverOn() && !f.CheckBox1->isChecked() && !f.CheckBox2->isChecked());
+    QVERIFY(!f.TcpServer1().Listening());
+    QCOMPARE(F1().Memo1->FontColour(), Colour::Black);
+    QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::keysOfTheWindow_data() {
+    QTest::addColumn<QString>("widget");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<bool>("onBefore");
+    QTest::addColumn<bool>("onAfter");
+    const int esc = Qt::Key_Escape, enter = Qt::Key_Return;
+    QTest::newRow("Esc in the port field switches on") << "Edit3" << esc << false << true;
+    QTest::newRow("Esc on a check box switches on") << "CheckBox1" << esc << false << true;
+    QTest::newRow("Esc on the send button switches on") << "BitBtn2" << esc << false << true;
+    QTest::newRow("Esc while on does nothing") << "Edit3" << esc << true << true;
+    QTest::newRow("Enter in a field switches off") << "Edit4" << enter << true << false;
+    QTest::newRow("Enter on a check box switches off") << "CheckBox2" << enter << true << false;
+    QTest::newRow("Enter while off does nothing") << "Edit5" << enter << false << false;
+    QTest::newRow("Enter on the switch clicks it") << "BitBtn1" << enter << false << true;
+    QTest::newRow("the message box keeps Esc") << "Memo1" << esc << false << false;
+    QTest::newRow("the message box keeps Enter") << "Memo1" << enter << true << true;
+}
+
+void Form2Test::keysOfTheWindow() {
+    QFETCH(QString, widget);
+    QFETCH(int, key);
+    QFETCH(bool, onBefore);
+    QFETCH(bool, onAfter);
+    TForm2& f = F2();
+    f.Edit3->setText(QString::number(FreePort()));
+    if (onBefore) f.BitBtn1->click();
+    QCOMPARE(f.ReceiverOn(), onBefore);
+    F1().ools1->trigger();
+    f.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&f));
+    auto* target = f.findChild<QWidget*>(widget);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, static_cast<Qt::Key>(key));
+    QCOMPARE(f.ReceiverOn(), onAfter);
+    QCOMPARE(f.TcpServer1().Listening(), onAfter);
+    if (widget == "Memo1" && key == Qt::Key_Return) QCOMPARE(f.Memo1->toPlainText(), "\n");
+    QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::listenFailuresLeaveTheSwitchOff() {
+    TForm2& f = F2();
+    WireCatcher busy;  // holds a port
+    f.Edit3->setText(QString::number(busy.Port()));
+    f.BitBtn1->click();
+    QCOMPARE(boxes_, QStringList{MessageBox::ErrorText(QString::fromUtf8("接收器未打开：端口 ") +
+                                                       QString::number(busy.Port()) +
+                                                       QString::fromUtf8(" 已被占用"))});
+    QCOMPARE(f.BitBtn1->text(), QStringLiteral("Off"));
+    QVERIFY(!f.CheckBox1->isChecked() && !f.CheckBox2->isChecked());
+    QVERIFY(F1().Memo1->FontColour() != Colour::Cream);
+
+    // A port that is no number: the switch has turned, nothing else happened.
+    boxes_.clear();
+    f.Edit3->setText(QStringLiteral("abc"));
+    f.BitBtn1->click();
+    QCOMPARE(boxes_, QStringList{QString::fromUtf8("'abc' 不是有效的整数值.")});
+    QCOMPARE(f.BitBtn1->text(), QStringLiteral("On"));
+    QVERIFY(!f.TcpServer1().Listening());
+    QVERIFY(!f.CheckBox1->isChecked() && !f.CheckBox2->isChecked());
+    f.BitBtn1->click();
+    QCOMPARE(f.BitBtn1->text(), QStringLiteral("Off"));
+    QCOMPARE(boxes_.size(), 1);
+}
+
+void Form2Test::messageReplacesThePracticeTextAndAutoPlays() {
+    using Clock = std::chrono::steady_clock;
+    SwitchOn();
+    F1().Memo1->SetText(U"old text");
+    // When the main window's count field reads the replay count (set as playback starts, before
+    // the step blocks for its first character).
+    Clock::time_point firstLine{}, replay{};
+    connect(F1().Memo1, &QPlainTextEdit::textChanged, this, [&] {
+        if (firstLine == Clock::time_point{} && !F1().Memo1->toPlainText().isEmpty()) {
+            firstLine = Clock::now();
+        }
+    });
+    connect(F1().Edit5, &QLineEdit::textChanged, this, [&](const QString& text) {
+        if (text == QString::fromUtf8("重读字符:    6")) replay = Clock::now();
+    });
+    SendAndClose(Port(), "cq\r\nde\r\n");
+    QTRY_COMPARE_WITH_TIMEOUT(F1().Memo1->toPlainText(), QStringLiteral("cq\nde"), 5000);
+    QCOMPARE(F1().Edit5->text(), QString::fromUtf8("字符: 6"));
+    QCOMPARE(F1().Memo1->FontColour(), Colour::White);
+    QVERIFY(F1().Timer4->Enabled());
+
+    // About a second after the first line, playback starts over from the first character.
+    QTRY_VERIFY_WITH_TIMEOUT(replay != Clock::time_point{}, 5000);
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(replay - firstLine);
+    QVERIFY2(waited >= std::chrono::milliseconds(950) && waited < std::chrono::milliseconds(1300),
+             qPrintable(QString::number(waited.count())));
+    QVERIFY(F1().Sequencer().Running);
+    F1().Button9->click();  // stop
+    disconnect(F1().Memo1, nullptr, this, nullptr);
+    disconnect(F1().Edit5, nullptr, this, nullptr);
+    QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::emptyMessageRaisesNoTextChange() {
+    SwitchOn();
+    F1().Memo1->SetText(U"abc");
+    QCOMPARE(F1().Edit5->text(), QString::fromUtf8("字符: 3"));
+    F1().Timer4->SetEnabled(false);
+    for (const std::string& message : {std::string("\r\n"), std::string()}) {
+        F1().Memo1->SetText(U"abc");
+        F1().Timer4->SetEnabled(false);
+        SendAndClose(Port(), message);
+        QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().isEmpty(), 5000);
+        QTest::qWait(50);
+        QCOMPARE(F1().Edit5->text(), QString::fromUtf8("字符: 3"));
+        QVERIFY(!F1().Timer4->Enabled());
+    }
+}
+
+void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
+    SwitchOn();
+    F1().Memo1->SetText(U"zz");
+    QString whileOpen;
+    MessageBox::SetOpenHook([&](QMessageBox& box) {
+        boxes_ << box.text();
+        SendAndClose(Port(), "cq\r\n");
+        QTest::qWait(400);  // the worker has read the line and waits for this thread
+        whileOpen = F1().Memo1->toPlainText();
+        box.done(QMessageBox::Ok);
+    });
+    RaiseAStepsErrorBox();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QCOMPARE(whileOpen, QStringLiteral("zz"));
+    QTRY_COMPARE_WITH_TIMEOUT(F1().Memo1->toPlainText(), QStringLiteral("cq"), 5000);
+}
+
+void Form2Test::senderPutsLatin1OnTheWireByteForByte() {
+    TForm2& f = F2();
+    QString text;
+    for (int c = 1; c <= 0xFF; ++c) {
+        if (c != '\r' && c != '\n') text += QChar(c);
+    }
+    text += QStringLiteral("\nsecond line");
+    std::string expected;
+    for (int c = 1; c <= 0xFF; ++c) {
+        if (c != '\r' && c != '\n') expected += static_cast<char>(c);
+    }
+    expected += "\r\nsecond line\r\n";
+    for (const char* host : {"127.0.0.1", "localhost"}) {
+        WireCatcher catcher;
+        f.Memo1->setPlainText(text);
+        f.Edit4->setText(QString::fromLatin1(host));
+        f.Edit5->setText(QString::number(catcher.Port()));
+        f.BitBtn2->click();
+        QCOMPARE(catcher.Take(), expected);
+    }
+    QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::twoWindowsExchangeLatin1Text() {
+    // This program's sender to its own receiver: a Latin-1 text arrives as it was sent.
+    TForm2& f = F2();
+    SwitchOn();
+    QString text = QString::fromUtf8("cq cq de dl1abc: ÅÆØ åæø äöü ß é ½ ¿ ÿ\t~\x7f\u00a0\x01");
+    text += QStringLiteral("\nline two");
+    f.Memo1->setPlainText(text);
+    f.Edit4->setText(QStringLiteral("127.0.0.1"));
+    f.Edit5->setText(QString::number(Port()));
+    f.BitBtn2->click();
+    QTRY_COMPARE_WITH_TIMEOUT(TextAsHeld(*F1().Memo1), text, 5000);
+    QCOMPARE(F1().Edit5->text(),
+             QString::fromUtf8("字符: ") + QString::number(Length8(text.toStdU32String())));
+    QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::failedSendsAreReported_data() {
+    QTest::addColumn<QString>("host");
+    QTest::addColumn<QString>("port");
+    QTest::addColumn<QString>("message");
+    const QString closed = QString::number(FreePort());
+    QTest::newRow("nobody listens")
+        << "127.0.0.1" << closed << QString::fromUtf8("消息未发送：无法连接 127.0.0.1:") + closed;
+    QTest::newRow("empty host") << "" << closed
+                                << QString::fromUtf8("消息未发送：无法连接 0.0.0.0:") + closed;
+    QTest::newRow("port 0") << "127.0.0.1"
+                            << "" << QString::fromUtf8("消息未发送：无法连接 127.0.0.1:0");
+    QTest::newRow("malformed address")
+        << "127.0.0.300" << closed << QString::fromUtf8("消息未发送：找不到主机 127.0.0.300");
+    QTest::newRow("port no number") << "127.0.0.1"
+                                    << "10x" << QString::fromUtf8("'10x' 不是有效的整数值");
+}
+
+void Form2Test::failedSendsAreReported() {
+    QFETCH(QString, host);
+    QFETCH(QString, port);
+    QFETCH(QString, message);
+    TForm2& f = F2();
+    f.Memo1->setPlainText(QStringLiteral("cq"));
+    f.Edit4->setText(host);
+    f.Edit5->setText(port);
+    f.BitBtn2->click();
+    QCOMPARE(boxes_, QStringList{MessageBox::ErrorText(message)});
+}
+
+void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
+    SwitchOn();
+    const std::uint16_t port = Port();
+    F1().Memo1->SetText(U"zz");
+    const int idle = ConnectLoopback(port);  // a peer that holds its connection open
+    QVERIFY(idle >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().isEmpty(), 5000);  // accepted
+    qint64 closeMs = -1;
+    MessageBox::SetOpenHook([&](QMessageBox& box) {
+        // While this step's box is open, a message comes in: its worker waits for this thread.
+        SendAndClose(port, "cq\r\n");
+        QTest::qWait(200);
+        const auto start = std::chrono::steady_clock::now();
+        form2_.reset();
+        closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                      std::chrono::steady_clock::now() - start)
+                      .count();
+        box.done(QMessageBox::Ok);
+    });
+    F1().Memo1->SetText(U"zz");
+    RaiseAStepsErrorBox();
+    QTRY_VERIFY_WITH_TIMEOUT(closeMs >= 0, 5000);
+    QVERIFY2(closeMs < 1000, qPrintable(QString::number(closeMs)));
+    QVERIFY(Form2 == nullptr);
+    QTest::qWait(100);  // what was held for the closed window is dropped
+    QCOMPARE(F1().Memo1->toPlainText(), QStringLiteral("zz"));
+    close(idle);
+}
+
+KEYLARK_GUI_TEST_MAIN(Form2Test)
+#include "form2_test.moc"

@@ -1,0 +1,24 @@
+#pragma once
+
+// A peer of the receiver on the loopback interface, for the network tests.
+
+#include <cstdint>
+#include <string_view>
+
+namespace keylark::testing {
+
+// A connected TCP socket to 127.0.0.1:port; -1 when the connection was refused.
+int ConnectLoopback(std::uint16_t port);
+
+// Writes every byte; false when the connection failed first.
+bool SendAll(int fd, std::string_view bytes);
+
+// How the far end ended the connection.
+enum class Closed { InOrder, Reset, TimedOut };
+// Reads (and drops) until the far end closes, for at most timeoutMs.
+Closed WaitClosed(int fd, int timeoutMs);
+
+// A port on 127.0.0.1 that nothing listens on just now.
+std::uint16_t FreePort();
+
+}  // namespace keylark::testing

@@ -1,0 +1,97 @@
+#include "tests/net/receiver_rig.h"
+
+#include <chrono>
+
+namespace keylark::testing {
+
+UiThread::UiThread() : thread_([this] { Loop(); }) {}
+
+UiThread::~UiThread() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    arrived_.notify_all();
+    thread_.join();
+}
+
+void UiThread::Post(std::function<void()> work) {
+    {
+        std::lock_guard lock(mutex_);
+        queue_.push_back(std::move(work));
+    }
+    arrived_.notify_one();
+}
+
+void UiThread::Loop() {
+    for (;;) {
+        std::function<void()> work;
+        {
+            std::unique_lock lock(mutex_);
+            arrived_.wait(lock, [&] { return stop_ || !queue_.empty(); });
+            if (stop_) return;
+            work = std::move(queue_.front());
+            queue_.pop_front();
+        }
+        work();
+    }
+}
+
+void ModelText::Apply(const TextChange& change) {
+    std::lock_guard lock(mutex_);
+    log_.push_back(change.kind);
+    switch (change.kind) {
+        case TextChange::Kind::Clear:
+            text_.clear();
+            break;
+        case TextChange::Kind::AppendLine:
+            if (!text_.empty() && !text_.ends_with("\r\n")) text_ += "\r\n";
+            text_ += change.line + "\r\n";
+            break;
+        case TextChange::Kind::DropLastBreak:
+            text_.resize(text_.size() >= 2 ? text_.size() - 2 : 0);
+            break;
+    }
+}
+
+std::string ModelText::Text() const {
+    std::lock_guard lock(mutex_);
+    return text_;
+}
+
+std::vector<TextChange::Kind> ModelText::Log() const {
+    std::lock_guard lock(mutex_);
+    return log_;
+}
+
+std::size_t ModelText::Count(TextChange::Kind kind) const {
+    std::lock_guard lock(mutex_);
+    std::size_t n = 0;
+    for (const auto k : log_) n += k == kind;
+    return n;
+}
+
+ReceiverRig::ReceiverRig(ReceiverLimits limits)
+    : handover([this](UiHandover::Work work) { ui.Post(std::move(work)); }),
+      receiver(
+          [this](const TextChange& change) {
+              if (onWorker) onWorker(change);
+              return handover.RunAndWait([this, change] { memo.Apply(change); });
+          },
+          limits) {}
+
+ReceiverRig::~ReceiverRig() {
+    handover.Close();
+    receiver.Shutdown();
+}
+
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+}  // namespace keylark::testing

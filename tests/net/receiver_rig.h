@@ -1,0 +1,63 @@
+#pragma once
+
+// The receiver with a stand-in for the user-interface thread: a thread that runs the posted
+// work in order, and a practice text kept as 8-bit bytes the way the text box counts them.
+
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/tcp_receiver.h"
+#include "net/ui_handover.h"
+
+namespace keylark::testing {
+
+class UiThread {
+  public:
+    UiThread();
+    ~UiThread();
+    void Post(std::function<void()> work);
+
+  private:
+    void Loop();
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::function<void()>> queue_;
+    bool stop_ = false;
+    std::thread thread_;
+};
+
+// The practice text as changes leave it.
+class ModelText {
+  public:
+    void Apply(const TextChange& change);
+    std::string Text() const;
+    std::vector<TextChange::Kind> Log() const;
+    std::size_t Count(TextChange::Kind kind) const;
+
+  private:
+    mutable std::mutex mutex_;
+    std::string text_;
+    std::vector<TextChange::Kind> log_;
+};
+
+struct ReceiverRig {
+    explicit ReceiverRig(ReceiverLimits limits = {});
+    ~ReceiverRig();
+
+    UiThread ui;
+    ModelText memo;
+    // Runs on the worker before the change is handed over; for tests that watch the workers.
+    std::function<void(const TextChange&)> onWorker;
+    UiHandover handover;
+    TcpReceiver receiver;
+};
+
+// Waits until the condition holds, for at most timeoutMs; the condition's last value.
+bool WaitUntil(const std::function<bool()>& condition, int timeoutMs);
+
+}  // namespace keylark::testing

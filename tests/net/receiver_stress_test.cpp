@@ -1,0 +1,189 @@
+// The receiver under load: 200 connections from 20 threads, slow senders and idle peers, the
+// receiver switched off and on all the while. Every message that got through arrives exactly
+// once, whole and in order; no more than ten workers serve; shutting down is prompt.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "net/tcp_receiver.h"
+#include "tests/net/loopback_peer.h"
+#include "tests/net/receiver_rig.h"
+
+using namespace keylark;
+using namespace keylark::testing;
+using Kind = TextChange::Kind;
+
+namespace {
+
+constexpr int kThreads = 20;
+constexpr int kPerThread = 10;
+
+std::vector<std::string> MessageLines(int id) {
+    std::vector<std::string> lines;
+    for (int j = 0; j < 1 + id % 7; ++j) {
+        lines.push_back("m" + std::to_string(id) + " l" + std::to_string(j) + " " +
+                        std::string(static_cast<std::size_t>(10 + (id * 31 + j) % 600), 'a' + j));
+    }
+    return lines;
+}
+
+// What the workers deliver, message by message, told apart by the worker that serves them.
+class Messages {
+  public:
+    void Seen(const TextChange& change) {
+        std::lock_guard lock(mutex_);
+        const auto worker = std::this_thread::get_id();
+        workers_.insert(worker);
+        auto& current = current_[worker];
+        switch (change.kind) {
+            case Kind::Clear:
+                if (current.open) done_.push_back(std::move(current.lines));
+                current = {true, {}};
+                break;
+            case Kind::AppendLine:
+                current.lines.push_back(change.line);
+                break;
+            case Kind::DropLastBreak:
+                done_.push_back(std::move(current.lines));
+                current = {};
+                break;
+        }
+    }
+    std::vector<std::vector<std::string>> All() {
+        std::lock_guard lock(mutex_);
+        auto all = done_;
+        for (auto& [worker, current] : current_) {
+            if (current.open) all.push_back(current.lines);
+        }
+        return all;
+    }
+    std::size_t Workers() {
+        std::lock_guard lock(mutex_);
+        return workers_.size();
+    }
+
+  private:
+    struct Current {
+        bool open = false;
+        std::vector<std::string> lines;
+    };
+    std::mutex mutex_;
+    std::map<std::thread::id, Current> current_;
+    std::vector<std::vector<std::string>> done_;
+    std::set<std::thread::id> workers_;
+};
+
+// One peer's attempt; true when the receiver served the connection and closed it in order.
+bool Deliver(std::uint16_t port, int id) {
+    const int fd = ConnectLoopback(port);
+    if (fd < 0) return false;  // the receiver is off just now
+    bool sent = true;
+    if (id % 5 != 0) {  // every fifth peer connects and never sends
+        for (const std::string& line : MessageLines(id)) {
+            const std::string bytes = line + "\r\n";
+            if (id % 5 == 1) {  // a slow sender: a line in two pieces, with pauses
+                const std::size_t half = bytes.size() / 2;
+                sent = sent && SendAll(fd, bytes.substr(0, half));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                sent = sent && SendAll(fd, bytes.substr(half));
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            } else {
+                sent = sent && SendAll(fd, bytes);
+            }
+        }
+        shutdown(fd, SHUT_WR);
+    }
+    const bool served = sent && WaitClosed(fd, 20000) == Closed::InOrder;
+    close(fd);
+    return served;
+}
+
+}  // namespace
+
+TEST(ReceiverStress, ManyPeersWhileSwitchingOffAndOn) {
+    ReceiverLimits limits;
+    limits.idleTimeoutMs = 300;
+    ReceiverRig rig(limits);
+    Messages messages;
+    rig.onWorker = [&](const TextChange& change) { messages.Seen(change); };
+    const std::uint16_t port = FreePort();
+    rig.receiver.Listen(port);
+
+    std::atomic<bool> sending{true};
+    std::atomic<int> switches{0};
+    std::thread toggler([&] {
+        while (sending) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            rig.receiver.StopListening();
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            rig.receiver.Listen(port);
+            ++switches;
+        }
+    });
+
+    std::atomic<int> failed{0};
+    std::vector<std::thread> peers;
+    for (int t = 0; t < kThreads; ++t) {
+        peers.emplace_back([&, t] {
+            for (int k = 0; k < kPerThread; ++k) {
+                const int id = t * kPerThread + k;
+                int attempts = 0;
+                while (!Deliver(port, id)) {
+                    if (++attempts == 400) {
+                        ++failed;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            }
+        });
+    }
+    for (std::thread& peer : peers) peer.join();
+    sending = false;
+    toggler.join();
+
+    EXPECT_EQ(failed, 0);
+    EXPECT_GT(switches, 3);
+    EXPECT_LE(messages.Workers(), 10u);
+
+    // Each sent message exactly once, its lines whole and in order, nothing of another between.
+    std::map<int, int> received;
+    std::size_t empty = 0;
+    for (const auto& lines : messages.All()) {
+        if (lines.empty()) {
+            ++empty;
+            continue;
+        }
+        const int id = std::stoi(lines.front().substr(1));
+        EXPECT_EQ(lines, MessageLines(id)) << "message " << id;
+        ++received[id];
+    }
+    for (int id = 0; id < kThreads * kPerThread; ++id) {
+        if (id % 5 == 0) continue;
+        EXPECT_EQ(received[id], 1) << "message " << id;
+    }
+    EXPECT_EQ(received.size(), static_cast<std::size_t>(kThreads * kPerThread * 4 / 5));
+    EXPECT_GE(empty, static_cast<std::size_t>(kThreads * kPerThread / 5));  // the idle peers
+
+    // Closing while peers hold connections open.
+    std::vector<int> holding;
+    for (int k = 0; k < 12; ++k) holding.push_back(ConnectLoopback(port));
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    const auto start = std::chrono::steady_clock::now();
+    rig.handover.Close();
+    rig.receiver.Shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    for (const int fd : holding) {
+        if (fd >= 0) close(fd);
+    }
+}

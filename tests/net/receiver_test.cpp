@@ -1,0 +1,251 @@
+// The receiver over real loopback connections: how a stream becomes changes of the practice
+// text, the limits on what a peer can hold, listening on and off, and shutting down.
+
+#include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "keying/keylark_error.h"
+#include "net/tcp_receiver.h"
+#include "tests/net/loopback_peer.h"
+#include "tests/net/receiver_rig.h"
+
+using namespace keylark;
+using namespace keylark::testing;
+using Kind = TextChange::Kind;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+long MsSince(Clock::time_point start) {
+    return static_cast<long>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
+}
+
+struct WireCase {
+    const char* name;
+    std::vector<std::string> sends;  // one send each, a short pause between them
+    std::string text;                // the practice text at the end, 8-bit
+    std::size_t appends;
+};
+
+std::vector<WireCase> WireCases() {
+    std::vector<WireCase> cases = {
+        {"two lines", {"cq\r\nde\r\n"}, "cq\r\nde", 2},
+        {"empty message", {"\r\n"}, "", 0},
+        {"closed without sending", {}, "", 0},
+        {"second line empty", {"cq\r\n\r\nde\r\n"}, "cq", 1},
+        {"last line without separator", {"cq\r\nde"}, "cq\r\nde", 2},
+        {"bytes 0 and 255", {std::string("a\0b\xff", 4) + "\r\n"}, std::string("a\0b\xff", 4), 1},
+        {"separator split between sends", {"cq\r", "\nde\r", "\n"}, "cq\r\nde", 2},
+        {"lone CR and LF are line bytes", {"a\rb\nc\r\n"}, "a\rb\nc", 1},
+    };
+    WireCase bytewise{"one byte per send", {}, "cq de\r\nk", 2};
+    for (const char c : std::string("cq de\r\nk\r\n")) bytewise.sends.emplace_back(1, c);
+    cases.push_back(bytewise);
+    const std::string longLine(100000, 'x');
+    cases.push_back({"line of 100 000 bytes", {longLine + "\r\n"}, longLine, 1});
+    return cases;
+}
+
+}  // namespace
+
+TEST(Receiver, StreamsBecomeTheTextChangesOfOneMessage) {
+    ReceiverRig rig;
+    rig.receiver.Listen(0);
+    const std::uint16_t port = rig.receiver.ListeningPort();
+    for (const WireCase& c : WireCases()) {
+        SCOPED_TRACE(c.name);
+        const std::size_t before = rig.memo.Log().size();
+        const int fd = ConnectLoopback(port);
+        ASSERT_GE(fd, 0);
+        for (const std::string& bytes : c.sends) {
+            ASSERT_TRUE(SendAll(fd, bytes));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        }
+        shutdown(fd, SHUT_WR);
+        EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
+        close(fd);
+
+        EXPECT_EQ(rig.memo.Text(), c.text);
+        // Clear on accept, an append per line, the removal of the last break after any line.
+        std::vector<Kind> expected{Kind::Clear};
+        expected.insert(expected.end(), c.appends, Kind::AppendLine);
+        if (c.appends > 0) expected.push_back(Kind::DropLastBreak);
+        const std::vector<Kind> log = rig.memo.Log();
+        EXPECT_EQ(std::vector<Kind>(log.begin() + static_cast<long>(before), log.end()), expected);
+    }
+}
+
+TEST(Receiver, IdleConnectionIsClosedAndKeepsItsLines) {
+    ReceiverLimits limits;
+    limits.idleTimeoutMs = 300;
+    ReceiverRig rig(limits);
+    rig.receiver.Listen(0);
+    const int fd = ConnectLoopback(rig.receiver.ListeningPort());
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "cq\r\nd"));
+    const auto start = Clock::now();
+    EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
+    const long waited = MsSince(start);
+    close(fd);
+    EXPECT_GE(waited, 250);
+    EXPECT_LT(waited, 3000);
+    EXPECT_EQ(rig.memo.Text(), "cq\r\nd");
+}
+
+TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
+    ReceiverLimits limits;
+    limits.maxMessageBytes = 64 * 1024;
+    limits.maxMessageLines = 3;
+    ReceiverRig rig(limits);
+    rig.receiver.Listen(0);
+    const std::uint16_t port = rig.receiver.ListeningPort();
+
+    // A peer that sends without end and without a line break.
+    const int endless = ConnectLoopback(port);
+    ASSERT_GE(endless, 0);
+    std::thread sender([endless] {
+        const std::string chunk(64 * 1024, 'z');
+        for (int k = 0; k < 64 && SendAll(endless, chunk); ++k) {
+        }
+    });
+    EXPECT_NE(WaitClosed(endless, 10000), Closed::TimedOut);
+    sender.join();
+    close(endless);
+    EXPECT_EQ(rig.memo.Text(), std::string(64 * 1024, 'z'));
+
+    // Lines beyond the most a message may hold are dropped.
+    const int many = ConnectLoopback(port);
+    ASSERT_GE(many, 0);
+    ASSERT_TRUE(SendAll(many, "a\r\nb\r\nc\r\nd\r\ne\r\n"));
+    EXPECT_NE(WaitClosed(many, 5000), Closed::TimedOut);
+    close(many);
+    EXPECT_EQ(rig.memo.Text(), "a\r\nb\r\nc");
+}
+
+TEST(Receiver, TenWorkersAtMostTheNextPeerWaitsInTheQueue) {
+    ReceiverRig rig;
+    rig.receiver.Listen(0);
+    const std::uint16_t port = rig.receiver.ListeningPort();
+    std::vector<int> idle;
+    for (int k = 0; k < 10; ++k) {
+        idle.push_back(ConnectLoopback(port));
+        ASSERT_GE(idle.back(), 0);
+    }
+    ASSERT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == 10; }, 5000));
+
+    const int waiting = ConnectLoopback(port);  // taken into the listen queue by the system
+    ASSERT_GE(waiting, 0);
+    ASSERT_TRUE(SendAll(waiting, "k\r\n"));
+    shutdown(waiting, SHUT_WR);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(rig.memo.Count(Kind::Clear), 10u);
+    EXPECT_EQ(rig.memo.Count(Kind::AppendLine), 0u);
+
+    close(idle.back());  // frees a worker
+    idle.pop_back();
+    EXPECT_EQ(WaitClosed(waiting, 5000), Closed::InOrder);
+    close(waiting);
+    EXPECT_EQ(rig.memo.Text(), "k");
+    for (const int fd : idle) close(fd);
+}
+
+TEST(Receiver, SwitchingOffStopsListeningButNotTheMessageInProgress) {
+    ReceiverRig rig;
+    const std::uint16_t port = FreePort();
+    rig.receiver.Listen(port);
+    ASSERT_TRUE(rig.receiver.Listening());
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    ASSERT_TRUE(SendAll(fd, "cq\r\n"));
+    ASSERT_TRUE(WaitUntil([&] { return rig.memo.Text() == "cq\r\n"; }, 5000));
+
+    rig.receiver.StopListening();
+    EXPECT_FALSE(rig.receiver.Listening());
+    EXPECT_LT(ConnectLoopback(port), 0);  // refused at once
+
+    ASSERT_TRUE(SendAll(fd, "de\r\n"));
+    shutdown(fd, SHUT_WR);
+    EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
+    close(fd);
+    EXPECT_EQ(rig.memo.Text(), "cq\r\nde");
+
+    // On again, on the same port.
+    rig.receiver.Listen(port);
+    const int again = ConnectLoopback(port);
+    ASSERT_GE(again, 0);
+    ASSERT_TRUE(SendAll(again, "k\r\n"));
+    shutdown(again, SHUT_WR);
+    EXPECT_EQ(WaitClosed(again, 5000), Closed::InOrder);
+    close(again);
+    EXPECT_EQ(rig.memo.Text(), "k");
+}
+
+TEST(Receiver, PortInUseIsReportedAndTheReceiverStaysOff) {
+    ReceiverRig first;
+    first.receiver.Listen(0);
+    const std::uint16_t port = first.receiver.ListeningPort();
+    ReceiverRig second;
+    try {
+        second.receiver.Listen(port);
+        FAIL() << "listening on a port in use succeeded";
+    } catch (const KeylarkError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "接收器未打开：端口 " + std::to_string(port) + " 已被占用");
+    }
+    EXPECT_FALSE(second.receiver.Listening());
+    EXPECT_EQ(second.receiver.ListeningPort(), 0);
+}
+
+// Run by ctest as a normal user (root is dropped with setpriv): below 1024 only root may listen.
+TEST(Receiver, PrivilegedPortIsRefusedToANormalUser) {
+    if (geteuid() == 0) GTEST_SKIP() << "runs as a normal user (see the setpriv test entry)";
+    ReceiverRig rig;
+    try {
+        rig.receiver.Listen(1001);
+        FAIL() << "a normal user listened on port 1001";
+    } catch (const KeylarkError& e) {
+        EXPECT_EQ(std::string(e.what()), "接收器未打开：端口 1001 需要管理员权限");
+    }
+    EXPECT_FALSE(rig.receiver.Listening());
+}
+
+TEST(Receiver, ShutdownIsPromptWhilePeersHoldConnectionsAndAWorkerWaits) {
+    // A user-interface thread that never gets round to the work handed to it.
+    std::vector<UiHandover::Work> parked;
+    std::mutex parkedMutex;
+    UiHandover handover([&](UiHandover::Work work) {
+        std::lock_guard lock(parkedMutex);
+        parked.push_back(std::move(work));
+    });
+    std::atomic<int> handedOver{0};
+    auto receiver = std::make_unique<TcpReceiver>([&](const TextChange& change) {
+        ++handedOver;
+        return handover.RunAndWait([change] {});
+    });
+    receiver->Listen(0);
+    const std::uint16_t port = receiver->ListeningPort();
+    const int waits = ConnectLoopback(port);  // its worker waits in the hand-over
+    ASSERT_GE(waits, 0);
+    ASSERT_TRUE(WaitUntil([&] { return handedOver == 1; }, 5000));
+    std::vector<int> peers{waits};
+    for (int k = 0; k < 11; ++k) peers.push_back(ConnectLoopback(port));  // workers and queue
+
+    const auto start = Clock::now();
+    handover.Close();
+    receiver.reset();
+    EXPECT_LT(MsSince(start), 1000);
+    EXPECT_FALSE(handover.RunAndWait([] {}));
+    for (const int fd : peers) {
+        if (fd >= 0) close(fd);
+    }
+}

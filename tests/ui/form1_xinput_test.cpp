@@ -1,0 +1,152 @@
+// The main window under a real X server, with clicks and a close request sent through the
+// server by a second client (XTest) while a step blocks the user-interface thread, as a user's
+// clicks arrive. The sound is judged from what the recording device received.
+
+#include <QApplication>
+#include <QTest>
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/ui/recorded_marks.h"
+#include "tests/ui/x_input_sender.h"
+#include "ui/message_box.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+using namespace keylark;
+using keylark::testing::Elements;
+using keylark::testing::FindMarks;
+using keylark::testing::Mark;
+using keylark::testing::XInputSender;
+
+namespace {
+
+XInputSender::Action ClickAt(int atMs, QWidget* w) {
+    const QPoint p = w->mapToGlobal(w->rect().center());
+    return XInputSender::Click(atMs, p.x(), p.y());
+}
+
+}  // namespace
+
+class Form1XInputTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void pauseDuringACharacterLeavesThatCharactersTones();
+    void deviceSwitchDuringACharacterTakesEffectWithTheNext();
+    void stopDuringTheLastCharacterOfARepeatEndsPlayback();
+    void closeDuringACharacterEndsKeying();
+
+  private:
+    TForm1& Form() { return *form_; }
+    std::vector<Mark> Marks() const {
+        return FindMarks(device_->AllFrames(), audio_->StreamRate());
+    }
+    // Speed 25 wpm: dot 40 ms, dash 120 ms, character gap 120 ms, step timer 60 ms.
+    void Prepare(const QString& text) {
+        TForm1& f = Form();
+        f.Edit2->setFocus();
+        f.Edit2->selectAll();
+        QTest::keyClicks(f.Edit2, "25");
+        f.Memo1->setFocus();
+        QTest::keyClicks(f.Memo1, text);
+        QVERIFY(f.Button1->isEnabled());
+    }
+
+    std::unique_ptr<RecordingDevice> device_;
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<SilentSpeech> speech_;
+    std::unique_ptr<NetworkOptionsAtStart> network_;
+    std::unique_ptr<TForm1> form_;
+    XInputSender sender_;
+};
+
+void Form1XInputTest::init() {
+    QVERIFY2(QGuiApplication::platformName() == "xcb", "needs a real X server");
+    MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
+    device_ = std::make_unique<RecordingDevice>(SteadyTime());
+    AudioOutputOptions options = DefaultAudioOptions();
+    options.backends = {device_->Factory()};
+    audio_ = std::make_unique<AudioOutput>(options);
+    speech_ = std::make_unique<SilentSpeech>();
+    network_ = std::make_unique<NetworkOptionsAtStart>();
+    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+}
+
+void Form1XInputTest::cleanup() {
+    sender_.Join();
+    form_.reset();
+    audio_.reset();
+    device_.reset();
+    MessageBox::SetOpenHook({});
+}
+
+void Form1XInputTest::pauseDuringACharacterLeavesThatCharactersTones() {
+    Prepare("00000");
+    // The first "0" (five dashes) is keyed from about 180 ms to 1060 ms after the run click.
+    TForm1& f = Form();
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(450, f.Button4)});
+    QTest::qWait(2500);
+    QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), "-----");
+    QVERIFY(!f.Sequencer().Running);
+    QCOMPARE(f.Sequencer().Position, 2);
+}
+
+void Form1XInputTest::deviceSwitchDuringACharacterTakesEffectWithTheNext() {
+    Prepare("0ee");
+    TForm1& f = Form();
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(450, f.RadioButton2)});
+    QTest::qWait(2500);
+    QVERIFY(f.RadioButton2->isChecked());
+    const std::vector<Mark> marks = Marks();
+    QCOMPARE(QString::fromStdString(Elements(marks, 40)), "----- . .");
+    // Both e's with the speaker's dot (1200 / 25 = 48 ms), not the sound card's 40 ms.
+    for (std::size_t k = 5; k < marks.size(); ++k) {
+        QVERIFY2(std::abs(marks[k].lengthMs - 48) < 3,
+                 qPrintable(QString::number(marks[k].lengthMs)));
+    }
+}
+
+void Form1XInputTest::stopDuringTheLastCharacterOfARepeatEndsPlayback() {
+    Prepare("ab");
+    TForm1& f = Form();
+    f.CheckBox3->setChecked(true);
+    // Lead-in to 120 ms, "a" 180-500 ms, "b" 500-980 ms; the repeat would start at 1040 ms.
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(800, f.Button9)});
+    QTest::qWait(2500);
+    QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ".- -...");
+    QVERIFY(!f.Sequencer().Running);
+    QVERIFY(!f.Timer3->Enabled());
+}
+
+void Form1XInputTest::closeDuringACharacterEndsKeying() {
+    QApplication::setQuitOnLastWindowClosed(false);
+    Prepare("00000");
+    TForm1& f = Form();
+    sender_.Start({ClickAt(0, f.Button1), XInputSender::Close(450, f.winId())});
+    QTest::qWait(2500);
+    QVERIFY(!f.isVisible());
+    QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), "-----");
+    for (auto* t : {f.Timer1, f.Timer2, f.Timer3, f.Timer4}) QVERIFY(!t->Enabled());
+    QApplication::setQuitOnLastWindowClosed(true);
+}
+
+int main(int argc, char* argv[]) {
+    QApplication app(argc, argv);
+    Form1XInputTest test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "form1_xinput_test.moc"
