@@ -49,11 +49,13 @@ struct AudioOutputOptions {
 
     std::int32_t streamRate = 48000;  // [Hz]
     // A sound placed at logical now must reach the stream before the feeder does: the lead over
-    // the buffer covers the slack, one chunk and a margin for a late caller.
+    // the buffer covers the slack, one chunk and a margin for a late caller. The buffer is what
+    // the sound server is asked to hold: 40 ms, taken 10 ms at a time, lets the server wake
+    // about as often as the feeder writes, and covers a feeder that runs late on a busy machine.
     std::int32_t chunkFrames = 480;         // what the feeder writes at a time (10 ms)
-    std::int32_t bufferFrames = 960;        // the stream's buffer (20 ms)
-    std::int32_t leadFrames = 3120;         // logical time ahead of what is heard (65 ms)
-    std::int32_t slackFrames = 1200;        // idle time after which logical time catches up (25 ms)
+    std::int32_t bufferFrames = 1920;       // the stream's buffer (40 ms)
+    std::int32_t leadFrames = 5280;         // logical time ahead of what is heard (110 ms)
+    std::int32_t slackFrames = 2400;        // idle time after which logical time catches up (50 ms)
     std::int32_t idleCloseFrames = 144000;  // nothing played for this long closes the stream (3 s)
 
     std::int64_t openWaitUs = 200'000;     // the longest the caller waits for an open

@@ -134,7 +134,11 @@ TEST_F(VirtualOutput, LogicalTimeCatchesUpOnlyAfterTheSlack) {
         std::int64_t idleMs;
         std::int64_t gapFrames;  // silence between the two marks
     };
-    const Case cases[] = {{0, 0}, {15, 0}, {30, 30 * 48}, {1000, 1000 * 48}};
+    const std::int64_t slackMs = options.slackFrames / kFramesPerMs;
+    const Case cases[] = {{0, 0},
+                          {slackMs * 3 / 5, 0},
+                          {slackMs + 5, (slackMs + 5) * kFramesPerMs},
+                          {1000, 1000 * kFramesPerMs}};
     for (const Case& c : cases) {
         out.PlayFrames(Mark(480, 1000));
         time.AdvanceUs(c.idleMs * 1000);  // the user-interface thread was busy or idle
@@ -242,7 +246,9 @@ TEST_F(VirtualOutput, StreamClosesAfterThreeSecondsOfSilenceAndReopens) {
     EXPECT_EQ(device.OpenAttempts(), 2);
     const std::int64_t silence = 3 * kRate;
     EXPECT_GE(static_cast<std::int64_t>(streams[0].frames.size()), 480 + silence);
-    EXPECT_LE(static_cast<std::int64_t>(streams[0].frames.size()), 480 + silence + 4000);
+    // The lead of silence before the mark, then the idle spell to a chunk.
+    EXPECT_LE(static_cast<std::int64_t>(streams[0].frames.size()),
+              options.leadFrames + 480 + silence + options.chunkFrames);
 }
 
 TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
@@ -256,7 +262,8 @@ TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
     EXPECT_TRUE(ran.empty()) << "nothing placed at logical now is heard yet";
     out.Wait(20);
     out.WhenHeard([&] { ran.push_back({3, time.NowUs()}); });
-    out.PlayFrames(Mark(100 * kFramesPerMs));  // the cues run inside the blocking calls
+    // The cues run inside the blocking calls: one longer than the lead hears all three.
+    out.PlayFrames(Mark(options.leadFrames + 50 * kFramesPerMs));
     ASSERT_EQ(ran.size(), 3u);
     EXPECT_EQ(ran[0].first, 1);
     EXPECT_EQ(ran[1].first, 2);
