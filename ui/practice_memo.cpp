@@ -1,6 +1,8 @@
 #include "ui/practice_memo.h"
 
 #include <QScrollBar>
+#include <QTextBlock>
+#include <QTextCursor>
 
 #include "ui/colours.h"
 
@@ -61,12 +63,15 @@ void PracticeMemo::Clear() {
 }
 
 void PracticeMemo::AppendLine(const std::u32string& line) {
-    QString text = toPlainText();
-    if (!text.isEmpty() && !text.endsWith(QLatin1Char('\n'))) text += QLatin1Char('\n');
-    text += QString::fromStdU32String(line);
-    text += QLatin1Char('\n');
+    // Inserted at the end, so that the rest of the text is neither read nor laid out again.
+    QTextCursor end(document());
+    end.movePosition(QTextCursor::End);
+    QString added;
+    if (!document()->lastBlock().text().isEmpty()) added += QLatin1Char('\n');
+    added += QString::fromStdU32String(line);
+    added += QLatin1Char('\n');
     ++silent_;
-    setPlainText(text);
+    end.insertText(added);
     --silent_;
     moveCursor(QTextCursor::End);
     Changed();
