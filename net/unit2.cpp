@@ -78,12 +78,10 @@ std::u32string DropLast8(std::u32string_view text, std::int32_t count) {
 }
 
 TForm2::TForm2(TForm1& form1, Limits limits)
-    : QWidget(nullptr), form1_(form1), limits_(limits), handover_([this](UiHandover::Work work) {
-          // Queued to this window's thread; dropped by Qt if the window is gone by then.
-          QMetaObject::invokeMethod(
-              this, [this, work = std::move(work)] { form1_.Dispatcher().RunBetweenSteps(work); },
-              Qt::QueuedConnection);
-      }) {
+    : QWidget(nullptr),
+      form1_(form1),
+      limits_(limits),
+      handover_([this](UiHandover::Work work) { Post(std::move(work)); }) {
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8("网络连通"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -101,9 +99,9 @@ TForm2::TForm2(TForm1& form1, Limits limits)
         },
         limits_.receiver);
 
-    connect(BitBtn1, &QPushButton::clicked, this, [this] { Step(&TForm2::BitBtn1Click); });
-    connect(BitBtn2, &QPushButton::clicked, this, [this] { Step(&TForm2::BitBtn2Click); });
-    connect(form1_.ools1, &QAction::triggered, this, [this] { Step(&TForm2::ools1Click); });
+    connect(BitBtn1, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn1Click); });
+    connect(BitBtn2, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn2Click); });
+    connect(form1_.ools1, &QAction::triggered, this, [this] { Handle(&TForm2::ools1Click); });
     for (QWidget* w :
          {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit5),
           static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
@@ -111,7 +109,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
         w->installEventFilter(this);
     }
     Form2 = this;
-    Step(&TForm2::FormCreate);
+    Handle(&TForm2::FormCreate);
 }
 
 TForm2::~TForm2() {
@@ -168,6 +166,29 @@ void TForm2::BuildControls() {
     setTabOrder(BitBtn2, Memo1);
 }
 
+void TForm2::Post(UiHandover::Work work) {
+    // The work waits in a queue of our own; Qt's event carries only the wake-up, so what passes
+    // between the threads is guarded by this mutex alone. Dropped by Qt if the window is gone.
+    {
+        std::lock_guard lock(postedMutex_);
+        posted_.push_back(std::move(work));
+    }
+    QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
+}
+
+void TForm2::RunPosted() {
+    for (;;) {
+        UiHandover::Work work;
+        {
+            std::lock_guard lock(postedMutex_);
+            if (posted_.empty()) return;
+            work = std::move(posted_.front());
+            posted_.pop_front();
+        }
+        form1_.Dispatcher().RunBetweenSteps(std::move(work));
+    }
+}
+
 void TForm2::SetOkLook(bool ok) {
     okLook_ = ok;
     BitBtn1->setText(ok ? QStringLiteral("On") : QStringLiteral("Off"));
@@ -175,8 +196,9 @@ void TForm2::SetOkLook(bool ok) {
         style()->standardIcon(ok ? QStyle::SP_DialogOkButton : QStyle::SP_DialogCancelButton));
 }
 
-void TForm2::Step(void (TForm2::*handler)()) {
-    form1_.Dispatcher().Run([this, handler] { (this->*handler)(); });
+void TForm2::Handle(void (TForm2::*handler)()) {
+    // None of this window's handlers keys: they are not steps, and their boxes hold no timer.
+    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
@@ -212,7 +234,7 @@ void TForm2::showEvent(QShowEvent* event) {
 
 void TForm2::hideEvent(QHideEvent* event) {
     QWidget::hideEvent(event);
-    if (!event->spontaneous()) Step(&TForm2::FormHide);
+    if (!event->spontaneous()) Handle(&TForm2::FormHide);
 }
 
 // The handlers.

@@ -8,7 +8,9 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <deque>
 #include <memory>
+#include <mutex>
 
 #include "keying/sequencer_ports.h"
 #include "net/tcp_receiver.h"
@@ -40,7 +42,7 @@ class TForm2 : public QWidget, public NetworkOptions {
     // The receiver's sockets and threads.
     TcpReceiver& TcpServer1() { return *receiver_; }
 
-    // Event handlers; each runs as a step of the main window's dispatcher.
+    // Event handlers; each runs through the main window's dispatcher.
     void FormCreate();
     void BitBtn1Click();  // the receiver switch
     void BitBtn2Click();  // send
@@ -72,16 +74,21 @@ class TForm2 : public QWidget, public NetworkOptions {
 
   private:
     void BuildControls();
-    void Step(void (TForm2::*handler)());
+    void Handle(void (TForm2::*handler)());
     // The receiver switch's two looks: OK (green tick, "On") and cancel (red cross, "Off").
     void SetOkLook(bool ok);
     // Makes a change that a connection asks for; on the user-interface thread.
     void ApplyChange(const TextChange& change);
+    // Queues work for this thread (from any thread) and runs what is queued (on this thread).
+    void Post(UiHandover::Work work);
+    void RunPosted();
 
     TForm1& form1_;
     Limits limits_;
     bool okLook_ = false;
     bool placed_ = false;
+    std::mutex postedMutex_;
+    std::deque<UiHandover::Work> posted_;
     UiHandover handover_;
     std::unique_ptr<TcpReceiver> receiver_;
 };

@@ -7,9 +7,17 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
+    espeak-ng-data
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
+    xdotool
+    librsvg2-bin
+    desktop-file-utils
+    appstream
+    man-db
+    file
+    dpkg-dev
     xdotool libx11-dev stress-ng
 )
 

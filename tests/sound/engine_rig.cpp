@@ -24,11 +24,11 @@ std::vector<ModelElement> ModelElements(const std::u32string& text, const std::s
     return elements;
 }
 
-EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource)
+EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource, Speech* speaker)
     : audio(audioOutput),
       time(timeSource),
-      sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output, speech, audio,
-                               network}) {
+      sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output,
+                               speaker != nullptr ? *speaker : speech, audio, network}) {
     memo.onChange = [this] { sequencer.Memo1Change(); };
     sequencer.FormCreate();
     ElementOutputFormCreate();

@@ -67,7 +67,8 @@ class SilentSpeech : public Speech {
 
 class EngineRig : private StepHost {
   public:
-    EngineRig(AudioOutput& audio, TimeSource& time);
+    // `speaker`: what says the characters; SilentSpeech when null.
+    EngineRig(AudioOutput& audio, TimeSource& time, Speech* speaker = nullptr);
 
     // Puts the text into the box, clicks run and handles the timer events until none is left
     // (the display reset after the end included). Failures are kept in `errors`.

@@ -1,0 +1,41 @@
+#pragma once
+
+// Character speech: the speech engine says a short text into samples, and the samples go out
+// through the program's own sound player, on the same time line as the tones.
+//
+// The engine is one per process. It is started lazily by the first text that has something to
+// say, on the calling thread (the user-interface thread), and kept for every later text; it is
+// shut down once, when the program exits. An engine that failed to start is not kept: the next
+// text tries again.
+
+#include <string>
+
+#include "keying/sequencer_ports.h"
+#include "sound/sound_player.h"
+
+namespace keylark {
+
+// Our name for the speech engine, given in the message of a failed start.
+inline constexpr const char* kSpeechEngineId = "espeak-ng";
+
+// keylark::Speech through the speech engine. The voice, rate and language are the engine's
+// defaults; punctuation marks are said by their names.
+class EngineSpeech final : public Speech {
+  public:
+    // `dataPath`: the engine's data directory; empty for the engine's own default. The engine
+    // is started with the data path of the speech that starts it.
+    explicit EngineSpeech(SoundPlayer& player, std::string dataPath = {});
+
+    // Says the text (up to its first U+0000) and returns when it has been heard. An empty text
+    // says nothing, does not start the engine and returns at once; a blank is said as the
+    // engine says a blank. Throws KeylarkError when the engine cannot be started (its error
+    // text, ", ProgID: " and kSpeechEngineId in double quotes) or fails to say the text (its
+    // error text).
+    void SpeakText(const std::u32string& text) override;
+
+  private:
+    SoundPlayer& player_;
+    std::string dataPath_;
+};
+
+}  // namespace keylark
