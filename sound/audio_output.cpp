@@ -114,24 +114,23 @@ void AudioOutput::WaitUntilLogical(std::int64_t logicalEnd) {
     }
 }
 
-void AudioOutput::PlaceAndWait(std::vector<std::int16_t> frames, std::int64_t silentFrames) {
-    const bool sound = !frames.empty();
-    std::int64_t length = sound ? static_cast<std::int64_t>(frames.size()) : silentFrames;
-    if (length <= 0) return;
+void AudioOutput::PlaceAndWait(std::int64_t frames, const FramesMaker& make) {
+    if (frames <= 0) return;
     // Every sound takes whole milliseconds of the time line, as the keying engine counts: an
     // image of floor(D × R / 1000) samples is up to one sample short of D ms, and at most rates
     // those fractions would add up to a drift of the rhythm.
     const std::int64_t rate = options_.streamRate;
-    const std::int64_t ms = (length * 1000 + rate - 1) / rate;
-    length = ms * rate / 1000;
+    const std::int64_t length = (frames * 1000 + rate - 1) / rate * rate / 1000;
 
     Refresh(time_.NowUs());
     EnsureStream();
-    if (sound && !feeder_) return;  // no device: at once
+    if (make && !feeder_) return;  // no device: at once
+    // The place is taken first, the sound made after: the time the conversion takes is not
+    // lateness of the caller.
     const std::int64_t taken = feeder_ ? feeder_->Now().taken : 0;
     const std::int64_t at = line_.Place(view_, length, taken, time_.NowUs());
     if (view_.open) {
-        if (sound) feeder_->Queue(at, std::move(frames));
+        if (make) feeder_->Queue(at, make());
         feeder_->UseUntil(at + length);
     }
     WaitUntilLogical(line_.LogicalNow(view_, time_.NowUs()));
@@ -145,18 +144,21 @@ void AudioOutput::PlayWaveImage(std::span<const std::uint8_t> image) {
 
 void AudioOutput::PlayPcm(const PcmBlock& block) {
     if (OpenFailed()) return;  // no device: not even the conversion
-    std::optional<std::vector<std::int16_t>> frames = ToStreamFrames(block, options_.streamRate);
-    if (!frames) return;
-    PlaceAndWait(std::move(*frames), 0);
+    if (block.sampleRate <= 0 || (block.bitsPerSample != 8 && block.bitsPerSample != 16)) return;
+    const auto samples = static_cast<std::int64_t>(block.bytes.size()) / (block.bitsPerSample / 8);
+    PlaceAndWait(StreamFrameCount(samples, block.sampleRate, options_.streamRate), [&] {
+        return ToStreamFrames(block, options_.streamRate).value_or(std::vector<std::int16_t>{});
+    });
 }
 
 void AudioOutput::PlayFrames(std::span<const std::int16_t> frames) {
-    PlaceAndWait(std::vector<std::int16_t>(frames.begin(), frames.end()), 0);
+    PlaceAndWait(static_cast<std::int64_t>(frames.size()),
+                 [&] { return std::vector<std::int16_t>(frames.begin(), frames.end()); });
 }
 
 void AudioOutput::Wait(std::int32_t ms) {
     if (ms <= 0) return;
-    PlaceAndWait({}, std::int64_t{ms} * options_.streamRate / 1000);
+    PlaceAndWait(std::int64_t{ms} * options_.streamRate / 1000, {});
 }
 
 std::int64_t AudioOutput::NowUs() {

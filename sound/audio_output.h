@@ -54,8 +54,8 @@ struct AudioOutputOptions {
     // about as often as the feeder writes, and covers a feeder that runs late on a busy machine.
     std::int32_t chunkFrames = 480;         // what the feeder writes at a time (10 ms)
     std::int32_t bufferFrames = 1920;       // the stream's buffer (40 ms)
-    std::int32_t leadFrames = 5280;         // logical time ahead of what is heard (110 ms)
-    std::int32_t slackFrames = 2400;        // idle time after which logical time catches up (50 ms)
+    std::int32_t leadFrames = 7200;         // logical time ahead of what is heard (150 ms)
+    std::int32_t slackFrames = 4320;        // idle time after which logical time catches up (90 ms)
     std::int32_t idleCloseFrames = 144000;  // nothing played for this long closes the stream (3 s)
 
     std::int64_t openWaitUs = 200'000;     // the longest the caller waits for an open
@@ -113,9 +113,10 @@ class AudioOutput final : public SoundOutput {
     void DropStream(std::int64_t atUs);
     // Starts a feeder unless there is one or the last open was refused; waits a little for it.
     void EnsureStream();
-    // Places `frames` (or, with none, `silentFrames` of silence) at logical now and returns when
-    // real time reaches its end.
-    void PlaceAndWait(std::vector<std::int16_t> frames, std::int64_t silentFrames);
+    // Places a sound of `frames` stream frames, made by `make` (silence without one), at logical
+    // now and returns when real time reaches its end.
+    using FramesMaker = std::function<std::vector<std::int16_t>()>;
+    void PlaceAndWait(std::int64_t frames, const FramesMaker& make);
     void WaitUntilLogical(std::int64_t logicalEnd);
     // Runs the due cues; the real time of the next [µs], -1 for none.
     std::int64_t RunCues();

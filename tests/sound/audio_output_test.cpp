@@ -206,7 +206,8 @@ TEST(VirtualOutputLate, SoundThatMissedItsPlaceIsShiftedWhole) {
     AudioOutput out{o};
     const Frames first(480, 1000), second(480, 2000), third(480, 3000);
     out.PlayFrames(first);
-    time.AdvanceUs(100'000);
+    const std::int64_t idleMs = o.leadFrames / kFramesPerMs + 50;  // longer than the lead
+    time.AdvanceUs(idleMs * 1000);
     const std::int64_t before = out.NowUs();
     out.PlayFrames(second);
     out.PlayFrames(third);
@@ -220,8 +221,8 @@ TEST(VirtualOutputLate, SoundThatMissedItsPlaceIsShiftedWhole) {
     EXPECT_EQ(marks[1].Length(), 960);
     const std::int64_t gap = marks[1].start - marks[0].end;
     const std::int64_t lead = o.leadFrames - o.bufferFrames;
-    EXPECT_GT(gap, 100 * 48 - lead - o.chunkFrames);
-    EXPECT_LT(gap, 100 * 48);
+    EXPECT_GT(gap, idleMs * 48 - lead - o.chunkFrames);
+    EXPECT_LT(gap, idleMs * 48);
     EXPECT_EQ(Frames(all.begin() + marks[1].start, all.begin() + marks[1].start + 480), second);
     EXPECT_EQ(Frames(all.begin() + marks[1].start + 480, all.begin() + marks[1].end), third);
 }
