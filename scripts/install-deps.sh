@@ -18,6 +18,7 @@ packages=(
     man-db
     file
     dpkg-dev
+    xdotool libx11-dev stress-ng
 )
 
 missing=()

@@ -122,7 +122,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     heardCues_.setSingleShot(true);
     heardCues_.setTimerType(Qt::PreciseTimer);
     connect(&heardCues_, &QTimer::timeout, this, &TForm1::RunHeardCues);
-    AudioOutput& audio = services_.audio;
+    SoundOutput& audio = services_.audio;
     Timer1 = new QtOneShotTimer(
         QStringLiteral("Timer1"), audio, dispatcher_, [this] { Timer1Timer(); }, 30, this);
     Timer2 = new QtOneShotTimer(
@@ -132,12 +132,12 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8);
-    ConnectToneSynthesis(toneWindow_.get(), &audio);
-    output_ = std::make_unique<DeviceElementOutput>(*panel_, audio, audio);
-    sequencer_ = std::make_unique<PlaybackSequencer>(
-        SequencerPorts{*Memo1, *panel_, *Timer1, *Timer2, *Timer3, *Timer4, *output_,
-                       services_.speech, audio, services_.network});
-    output_->Attach(*sequencer_);
+    tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
+    keying_ = std::make_unique<Keying>(*panel_, *tone_, audio, [&](ElementOutput& output) {
+        return SequencerPorts{*Memo1,  *panel_, *Timer1,          *Timer2, *Timer3,
+                              *Timer4, output,  services_.speech, audio,   services_.network};
+    });
+    sequencer_ = &keying_->sequencer;
 
     Connect();
     NameAccessibleControls(*this);
@@ -152,7 +152,6 @@ TForm1::~TForm1() {
     Edit7->removeEventFilter(this);
     Edit8->removeEventFilter(this);
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    ConnectToneSynthesis(nullptr, nullptr);
     if (Form1 == this) Form1 = nullptr;
 }
 
