@@ -1,16 +1,55 @@
 // Keylark: start-up and the message loop.
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QIcon>
+#include <cstdio>
 
+#include "app/command_line.h"
+#include "app/version.h"
 #include "net/unit2.h"
 #include "sound/audio_output.h"
 #include "sound/speech.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
+namespace {
+
+// --help, --version and bad options are answered without a display: a plain core application
+// reads the command line, in the user's language, before any window system is opened. Returns
+// the exit status, or -1 when the window is to start.
+int AnswerCommandLine(int argc, char* argv[]) {
+    QCoreApplication core(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("keylark"));
+    keylark::InstallQtTranslations();
+    const keylark::CommandLine line = keylark::ParseCommandLine(QCoreApplication::arguments());
+    switch (line.action) {
+        case keylark::CommandLine::Action::StartWindow:
+            return -1;
+        case keylark::CommandLine::Action::PrintHelp:
+        case keylark::CommandLine::Action::PrintVersion:
+            std::fputs(line.text.toLocal8Bit().constData(), stdout);
+            return 0;
+        case keylark::CommandLine::Action::Fail:
+            std::fprintf(stderr, "%s\n", line.text.toLocal8Bit().constData());
+            return keylark::kUsageExitStatus;
+    }
+    return -1;
+}
+
+}  // namespace
+
 int main(int argc, char* argv[]) {
+    if (argc > 1) {
+        if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
+    }
+
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("keylark"));
+    QApplication::setApplicationVersion(QString::fromLatin1(keylark::kVersion));
+    QGuiApplication::setDesktopFileName(QString::fromLatin1(keylark::kDesktopId));
+    // The installed icon (hicolor theme); none when the program runs from its build directory.
+    QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(keylark::kDesktopId)));
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::EngineSpeech speech(audio);

@@ -8,7 +8,7 @@
 //       finds the tones in RAW (mono s16le; edges where |x| crosses threshold × peak), matches them
 //       to the model and prints the errors; exits 1 when nothing was recorded or the tones do not
 //       match the model, 2 when a target is missed (tone length within ±1 ms, onsets within ±2 ms
-//       of the model)
+//       of the model, no hole inside a tone: a run of 0.5 ms or more below the threshold)
 
 #include <algorithm>
 #include <cmath>
@@ -131,6 +131,26 @@ int Analyze(const std::map<std::string, std::string>& args) {
         return 1;
     }
     const double perMs = rate / 1000.0;
+    // Holes: the tone edges above join dips shorter than 2 ms, so a short underrun inside a
+    // tone would pass for one tone. Count every run below the threshold inside a tone that is
+    // longer than the waveform's own dips at a zero crossing (a small share of a period).
+    const auto holeFrames = static_cast<std::int64_t>(std::ceil(0.5 * perMs));
+    int holes = 0;
+    double longestHoleMs = 0;
+    for (const auto& t : tones) {
+        std::int64_t quiet = 0;
+        for (std::int64_t i = t.start; i < t.end; ++i) {
+            if (std::abs(frames[static_cast<std::size_t>(i)]) <= threshold * peak) {
+                ++quiet;
+                continue;
+            }
+            if (quiet >= holeFrames) {
+                ++holes;
+                longestHoleMs = std::max(longestHoleMs, quiet / perMs);
+            }
+            quiet = 0;
+        }
+    }
     Stats length, onset;
     std::vector<double> onsetErrors;
     for (std::size_t i = 0; i < tones.size(); ++i) {
@@ -159,7 +179,8 @@ int Analyze(const std::map<std::string, std::string>& args) {
                 onset.maxAbs);
     std::printf("drift: %+.3f ms at the last onset, slope %+.3f ms/min\n", onsetErrors.back(),
                 slope);
-    const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0;
+    std::printf("holes inside tones: %d (longest %.3f ms)\n", holes, longestHoleMs);
+    const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0 && holes == 0;
     std::printf("%s\n", ok ? "PASS" : "FAIL: a target was missed");
     return ok ? 0 : 2;
 }

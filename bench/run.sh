@@ -20,7 +20,8 @@ if ! pactl info >/dev/null 2>&1; then
     exit 1
 fi
 
-build=${KEYLARK_BUILD:-$root/build-bench}
+# Builds outside the checkout by default, one directory per checkout.
+build=${KEYLARK_BUILD:-${TMPDIR:-/tmp}/keylark-build-bench-$(printf %s "$root" | md5sum | cut -c1-8)}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target keylark_bench >/dev/null
 bench=$build/bench/keylark_bench
@@ -55,7 +56,7 @@ run_one() {
     fi
     [ "$result" -ne 0 ] && status=1
     summary+=("$(printf '%3s wpm %6s Hz  %s' "$wpm" "$rate" \
-        "$(grep -E 'elements|length error|onset error|drift|PASS|FAIL' "$work/$tag.txt" 2>/dev/null |
+        "$(grep -E 'elements|length error|onset error|drift|holes|PASS|FAIL' "$work/$tag.txt" 2>/dev/null |
             sed -E 's/^[a-z ]+(\[ms\])?: ?//' | paste -sd ';' -)")")
 }
 
@@ -70,6 +71,6 @@ for wpm in 5 12 20 40; do
 done
 
 echo
-echo "== Summary (elements over s; tone length error; onset error; drift) =="
+echo "== Summary (elements over s; tone length error; onset error; drift; holes) =="
 printf '%s\n' "${summary[@]}"
 exit $status

@@ -29,9 +29,12 @@ void PlaybackSequencer::Halting(F&& f) {
 void PlaybackSequencer::StartPlayback() {
     Halting([this] {
         if (!Running) return;
-        // Writing back raises the change handler only when the lowercase text differs.
-        ports_.memo.SetText(LowercaseText(ports_.memo.Text()));
-        TextLength = Length8(ports_.memo.Text());
+        // Writing back raises the change handler only when the lowercase text differs; a text
+        // that is lowercase already is left alone without being read.
+        if (ports_.memo.View().HasCapitals()) {
+            ports_.memo.SetText(LowercaseText(ports_.memo.Text()));
+        }
+        TextLength = ports_.memo.View().Length();
         ToneHz = StrToInt(ports_.panel.FieldText(Field::Edit1));
         const std::int32_t speed = StrToInt(ports_.panel.FieldText(Field::Edit2));
         const std::int32_t spacing = StrToInt(ports_.panel.FieldText(Field::Edit3));
@@ -48,7 +51,7 @@ void PlaybackSequencer::StartPlayback() {
 
 void PlaybackSequencer::StepPlayback() {
     ports_.panel.SetEdit6("已读数量:   " + std::to_string(Position));
-    const Text8 text(ports_.memo.Text());
+    const Text8& text = ports_.memo.View();
     const unsigned char code = text.CodeAt(Position);
     const std::u32string shown = text.CharAt(Position);
     ports_.panel.SetPanel2Caption(shown);
@@ -78,7 +81,7 @@ void PlaybackSequencer::StepPlayback() {
     }
 
     if (ports_.panel.Checked(Option::CheckBox5)) ports_.speech.SpeakText(shown);
-    if (ports_.panel.Checked(Option::CheckBox3) && Position >= Length8(ports_.memo.Text())) {
+    if (ports_.panel.Checked(Option::CheckBox3) && Position >= ports_.memo.View().Length()) {
         ports_.timer3.SetEnabled(true);
     }
     if (Position >= TextLength) FinishPlayback();
@@ -114,7 +117,7 @@ void PlaybackSequencer::FormCreate() {
 void PlaybackSequencer::Button1Click() {
     Running = true;
     ports_.panel.SetPanel1Colour(Colour::Red);
-    TextLength = Length8(ports_.memo.Text());
+    TextLength = ports_.memo.View().Length();
     ports_.panel.SetEdit5("字符: " + std::to_string(TextLength));
     StartPlayback();
 }
@@ -148,7 +151,7 @@ void PlaybackSequencer::Button6Click() {
 }
 
 void PlaybackSequencer::Memo1Change() {
-    TextLength = ports_.memo.TextLength8();
+    TextLength = ports_.memo.View().Length();
     ports_.panel.SetEdit5("字符: " + std::to_string(TextLength));
     if (TextLength > 0) ports_.panel.SetRunEnabled(true);
     if (ports_.network.HideMessageChecked()) ports_.memo.SetFontColour(Colour::White);
@@ -193,7 +196,7 @@ void PlaybackSequencer::Timer4Timer() {
     Position = 1;
     Running = true;
     ports_.panel.SetPanel1Colour(Colour::Red);
-    TextLength = Length8(ports_.memo.Text());
+    TextLength = ports_.memo.View().Length();
     ports_.panel.SetEdit5("重读字符:    " + std::to_string(TextLength));
     StartPlayback();
 }

@@ -13,13 +13,13 @@ namespace keylark {
 
 enum class Colour { ButtonFace, WindowText, Red, Cream, Black, White, Gray, MoneyGreen };
 
-// The practice text box. Text is Unicode; the keyer reads it through Text8.
+// The practice text box. Text is Unicode; the keyer reads it through its 8-bit view.
 class PracticeTextBox {
   public:
     virtual ~PracticeTextBox() = default;
     virtual std::u32string Text() const = 0;
-    // Length of the text in 8-bit positions (a box may keep it as the text grows line by line).
-    virtual std::int32_t TextLength8() const { return Length8(Text()); }
+    // The 8-bit view of the present text, built at most once per change of the text.
+    virtual const Text8& View() const = 0;
     // Replaces the text; raises the change handler only when the text differs.
     virtual void SetText(const std::u32string& text) = 0;
     // Empties the box without raising the change handler.

@@ -1,5 +1,8 @@
 #include "keying/text8.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace keylark {
 namespace {
 
@@ -9,30 +12,49 @@ bool IsLineBreak(char32_t c) {
 
 }  // namespace
 
-Text8::Text8(std::u32string_view text) : text_(text) {
+void Text8::Add(char32_t c, bool crBeforeLf) {
+    if (crBeforeLf) {
+        return;  // the CR of a CR LF: the LF that follows adds the line break
+    } else if (IsLineBreak(c)) {
+        codes_ += "\r\n";
+    } else if (c <= 0xFF) {
+        codes_ += static_cast<char>(c);
+        if (IsCapital(c)) capitals_ = true;
+    } else {
+        wide_.emplace_back(Length() + 1, c);
+        codes_ += static_cast<char>(kWideHalfCode);
+        codes_ += static_cast<char>(kWideHalfCode);
+    }
+}
+
+Text8::Text8(std::u32string_view text) {
     codes_.reserve(text.size());
-    source_.reserve(text.size());
-    for (std::size_t i = 0; i < text_.size(); ++i) {
-        const char32_t c = text_[i];
-        if (c == U'\r' && i + 1 < text_.size() && text_[i + 1] == U'\n') {
-            // CR LF in the text box is one line break; both halves point at the CR.
-            codes_ += "\r\n";
-            source_.push_back(i);
-            source_.push_back(i);
-            ++i;
-        } else if (IsLineBreak(c)) {
-            codes_ += "\r\n";
-            source_.push_back(i);
-            source_.push_back(i);
-        } else if (c <= 0xFF) {
-            codes_ += static_cast<char>(c);
-            source_.push_back(i);
-        } else {
-            codes_ += static_cast<char>(kWideHalfCode);
-            codes_ += static_cast<char>(kWideHalfCode);
-            source_.push_back(i);
-            source_.push_back(i);
+    Append(text);
+}
+
+void Text8::Append(std::u32string_view text) {
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        Add(text[i], text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n');
+    }
+}
+
+Text8::Text8(std::u16string_view utf16) {
+    codes_.reserve(utf16.size());
+    const auto at = [&](std::size_t i, std::size_t* units) -> char32_t {
+        const char16_t u = utf16[i];
+        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < utf16.size() && utf16[i + 1] >= 0xDC00 &&
+            utf16[i + 1] <= 0xDFFF) {
+            *units = 2;
+            return 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{utf16[i + 1]} - 0xDC00);
         }
+        *units = 1;
+        return u;
+    };
+    for (std::size_t i = 0; i < utf16.size();) {
+        std::size_t units = 1;
+        const char32_t c = at(i, &units);
+        Add(c, c == U'\r' && i + 1 < utf16.size() && utf16[i + 1] == u'\n');
+        i += units;
     }
 }
 
@@ -44,9 +66,17 @@ unsigned char Text8::CodeAt(std::int32_t position) const {
 std::u32string Text8::CharAt(std::int32_t position) const {
     const unsigned char code = CodeAt(position);
     if (code == 0) return {};
-    const char32_t c = text_[source_[static_cast<std::size_t>(position - 1)]];
-    if (code == '\r' || code == '\n') return std::u32string(1, static_cast<char32_t>(code));
-    return std::u32string(1, c);
+    if (code == kWideHalfCode) {
+        // Either half of a wide character: its first position is this one or the one before.
+        const auto it = std::upper_bound(
+            wide_.begin(), wide_.end(), position,
+            [](std::int32_t p, const std::pair<std::int32_t, char32_t>& w) { return p < w.first; });
+        if (it != wide_.begin()) {
+            const auto& w = *std::prev(it);
+            if (position == w.first || position == w.first + 1) return std::u32string(1, w.second);
+        }
+    }
+    return std::u32string(1, static_cast<char32_t>(code));
 }
 
 std::int32_t Length8(std::u32string_view text) {
@@ -56,7 +86,7 @@ std::int32_t Length8(std::u32string_view text) {
 std::u32string LowercaseText(std::u32string_view text) {
     std::u32string out(text);
     for (char32_t& c : out) {
-        if ((c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7)) c += 0x20;
+        if (IsCapital(c)) c += 0x20;
     }
     return out;
 }

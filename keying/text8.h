@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace keylark {
@@ -15,9 +16,18 @@ inline constexpr unsigned char kWideHalfCode = 0x1A;
 // The practice text as the keyer counts and reads it: one 8-bit code per position, positions
 // 1-based. U+0000..U+00FF keep their code (so å, æ, ø are 229, 230, 248), a line break is CR LF
 // (two positions) and any other character takes two positions of kWideHalfCode.
+//
+// Built once per change of the text (one byte per position, plus the characters outside
+// U+0000..U+00FF), so that a step reads a position at a cost that does not grow with the text.
 class Text8 {
   public:
+    Text8() = default;
     explicit Text8(std::u32string_view text);
+    // From UTF-16 (the text box's own form); an unpaired surrogate counts as a wide character.
+    explicit Text8(std::u16string_view utf16);
+
+    // Extends the view by text added at the end (a CR LF within `text` is one line break).
+    void Append(std::u32string_view text);
 
     std::int32_t Length() const { return static_cast<std::int32_t>(codes_.size()); }
     // The code at a 1-based position; 0 when the position is outside the text.
@@ -28,12 +38,22 @@ class Text8 {
     std::u32string CharAt(std::int32_t position) const;
     // The 8-bit image of the whole text.
     const std::string& Codes() const { return codes_; }
+    // Whether LowercaseText would change the text.
+    bool HasCapitals() const { return capitals_; }
 
   private:
-    std::u32string text_;
+    void Add(char32_t c, bool crBeforeLf);
+
     std::string codes_;
-    std::vector<std::size_t> source_;  // for each position, the index of its character in text_
+    // The characters outside U+0000..U+00FF, each at the first of its two positions, in order.
+    std::vector<std::pair<std::int32_t, char32_t>> wide_;
+    bool capitals_ = false;
 };
+
+// Whether LowercaseText changes this character.
+constexpr bool IsCapital(char32_t c) {
+    return (c >= U'A' && c <= U'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7);
+}
 
 // Length of the text in 8-bit positions.
 std::int32_t Length8(std::u32string_view text);

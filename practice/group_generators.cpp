@@ -11,6 +11,7 @@ std::int32_t GroupSize = 5;
 std::int32_t FillLength = 0;
 
 std::int32_t EngineRandom::Below(std::int32_t n) {
+    if (n <= 1) return 0;
     // Rejection keeps every value equally likely: draws from the incomplete last stretch of the
     // engine's range are thrown away.
     const auto span = static_cast<std::uint64_t>(n);

@@ -29,7 +29,7 @@ enum class Generator {
     Mixofall1,  // "所有字符组合 + aoa": 500 groups of the codes 43..90 with å and æ, lowercased
 };
 
-// Uniform whole numbers in [0, n) for n >= 1.
+// Uniform whole numbers in [0, n); 0 for n <= 1.
 class RandomSource {
   public:
     virtual ~RandomSource() = default;

@@ -11,6 +11,14 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
+    xdotool
+    librsvg2-bin
+    desktop-file-utils
+    appstream
+    man-db
+    file
+    dpkg-dev
+    libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
     iproute2
 )

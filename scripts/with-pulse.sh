@@ -5,7 +5,7 @@
 #   scripts/with-pulse.sh CMD [ARGS...]
 #
 # The server gets its own runtime directory; CMD sees it through XDG_RUNTIME_DIR and
-# PULSE_SERVER. When no server can be started, one line says so and CMD runs without it (tests
+# PULSE_SERVER, and the server's pid as KEYLARK_PULSE_PID. When no server can be started, one line says so and CMD runs without it (tests
 # that need the server then skip and say why). The exit code is CMD's.
 set -u
 
@@ -64,6 +64,7 @@ PA
 if start_server; then
     export XDG_RUNTIME_DIR=$dir
     export PULSE_SERVER=unix:$dir/pulse/native
+    export KEYLARK_PULSE_PID=$pid  # for tests that stop the server
 else
     echo "with-pulse.sh: no private PulseAudio server ($reason); running without sound" >&2
 fi

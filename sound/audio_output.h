@@ -1,40 +1,42 @@
 #pragma once
 
-// The audio output: one long-lived stream, fed without pause by a feeder thread, on which tones,
-// beeps, speech and the keying engine's waits are placed back to back on a logical time line.
+// The audio output: one long-lived stream, fed without pause by its feeder thread, on which
+// tones, beeps, speech and the keying engine's waits are placed back to back on a time line
+// (sound/time_line.h says how the time line runs).
 //
-// Every blocking call places its sound (or its silence) at the logical time NowUs() and returns
-// when real time reaches the real time of its end; logical now is then exactly that end. The
-// logical clock runs a constant lead ahead of what is being written to the stream, so the next
-// call's sound is queued before the feeder gets there: the rhythm that is heard is the rhythm
-// asked for, sample for sample, whatever the user-interface thread does between two calls (up to
-// the slack). After the thread has been idle for longer than the slack, logical now catches up
-// with real time. Without a stream (no server, no device) the clock is plain steady time: waits
-// sleep, sound returns at once. Every sound takes a whole number of milliseconds of the time line
-// (the rest of its last millisecond is silence), so that images whose sample count was truncated
-// keep the engine's rhythm exactly.
+// Every blocking call places its sound (or its silence) at logical now and returns when real
+// time reaches the real time of its end. Every sound takes a whole number of milliseconds of the
+// time line (the rest of its last millisecond is silence), so that images whose sample count was
+// truncated keep the engine's rhythm exactly.
 //
-// The stream is opened by the first sound or wait (PulseAudio first, ALSA "default" after) and
-// closed after a few seconds with nothing to play. A refused open is remembered: the output stays
-// silent, without retrying, until RetryAfterFailure() (the window calls it at each start of
-// playback).
+// The stream: the first sound or wait starts a feeder, which opens the stream on its own thread
+// (PulseAudio first, ALSA "default" after). The caller waits for the open up to openWaitUs; a
+// server that takes longer does not hold it: until the stream is there the time line runs on
+// steady time as without a device, except that a sound still takes its length (the step blocks
+// for its character as always) in silence. The first sound placed after the stream has opened
+// is played whole. A refused open is remembered: the output stays silent, without retrying,
+// until RetryAfterFailure() (the window calls it at each start of playback). The stream closes
+// after a few seconds with nothing to play.
+//
+// A stalled server: the time line goes on without it and keeps every sound queued, and the
+// displays wait for what is heard (see TimeLine). A stream that has taken nothing for giveUpUs
+// is given up as failed (its queue with it), which bounds what waits for it. Release() and the
+// destructor wait at most releaseWaitUs for the stream to play out and close, and not at all for
+// one that is still opening or has stalled; a feeder thread that a server still holds is left
+// behind, detached.
 //
 // All public calls are made from one thread (the user-interface thread).
 
-#include <condition_variable>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <span>
-#include <thread>
 #include <vector>
 
-#include "keying/playback_clock.h"
-#include "keying/sequencer_ports.h"
 #include "sound/audio_backend.h"
-#include "sound/sound_player.h"
+#include "sound/sound_output.h"
+#include "sound/stream_feeder.h"
+#include "sound/time_line.h"
 #include "sound/time_source.h"
 
 namespace keylark {
@@ -44,25 +46,28 @@ struct AudioOutputOptions {
     std::vector<AudioBackendFactory> backends;
     // Real time; SteadyTime() when null.
     TimeSource* time = nullptr;
-    // With a feeder thread (the program); without one (tests) the calls on the output feed the
-    // stream themselves, which makes a run in virtual time deterministic.
-    bool feederThread = true;
 
     std::int32_t streamRate = 48000;  // [Hz]
     // A sound placed at logical now must reach the stream before the feeder does: the lead over
-    // the buffer covers the slack, one chunk and a margin for a late caller. Chunks of 10 ms keep
-    // the wake-ups of the feeder and the sound server at 100 a second.
+    // the buffer covers the slack, one chunk and a margin for a late caller. The buffer is what
+    // the sound server is asked to hold: 40 ms, taken 10 ms at a time, lets the server wake
+    // about as often as the feeder writes, and covers a feeder that runs late on a busy machine.
     std::int32_t chunkFrames = 480;         // what the feeder writes at a time (10 ms)
-    std::int32_t bufferFrames = 960;        // the stream's buffer (20 ms)
-    std::int32_t leadFrames = 3120;         // logical time ahead of what is heard (65 ms)
-    std::int32_t slackFrames = 1200;        // idle time after which logical time catches up (25 ms)
+    std::int32_t bufferFrames = 1920;       // the stream's buffer (40 ms)
+    std::int32_t leadFrames = 7200;         // logical time ahead of what is heard (150 ms)
+    std::int32_t slackFrames = 4320;        // idle time after which logical time catches up (90 ms)
     std::int32_t idleCloseFrames = 144000;  // nothing played for this long closes the stream (3 s)
+
+    std::int64_t openWaitUs = 200'000;     // the longest the caller waits for an open
+    std::int64_t stallUs = 250'000;        // no write for this long: time goes on without it
+    std::int64_t giveUpUs = 2'000'000;     // no write for this long: the stream has failed
+    std::int64_t releaseWaitUs = 400'000;  // the longest Release() waits for the stream to close
 };
 
-// Pulse first, then ALSA, steady time, with a feeder thread.
+// Pulse first, then ALSA, steady time.
 AudioOutputOptions DefaultAudioOptions();
 
-class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock {
+class AudioOutput final : public SoundOutput {
   public:
     AudioOutput();
     explicit AudioOutput(AudioOutputOptions options);
@@ -72,6 +77,8 @@ class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock
 
     // SoundPlayer: synchronous, placed at NowUs().
     void PlayWaveImage(std::span<const std::uint8_t> image) override;
+    // 16-bit signed or 8-bit unsigned mono PCM at any rate (speech, beeps), resampled to the
+    // stream and placed on the time line like a tone.
     void PlayPcm(const PcmBlock& block) override;
     // Frames at the stream rate, synchronous.
     void PlayFrames(std::span<const std::int16_t> frames);
@@ -84,89 +91,42 @@ class AudioOutput final : public SoundPlayer, public Pacer, public PlaybackClock
     std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override;
     void AdvanceTo(std::int64_t logicalUs) override;
 
-    // Display cues. The logical clock runs ahead of what is heard by the lead, so a display that
-    // belongs with the sound placed next is painted when that sound is heard: WhenHeard(cue) runs
-    // `cue` on the calling thread once the sound placed at logical now reaches the ear (at once
-    // without a stream), from inside the blocking calls of that thread or from RunDueCues().
-    void WhenHeard(std::function<void()> cue);
-    // Runs the cues that are due; returns the real delay until the next one [µs], -1 for none.
-    std::int64_t RunDueCues();
+    void WhenHeard(std::function<void()> cue) override;
+    std::int64_t RunDueCues() override;
+    void RetryAfterFailure() override;
 
-    // Allows the next sound to try opening a stream again after a refused open.
-    void RetryAfterFailure();
-    // Closes the stream now (it is otherwise closed after idleCloseFrames of silence).
+    // Closes the stream once what is placed has been played, waiting at most releaseWaitUs.
     void Release();
 
-    bool StreamOpen() const;
-    // True after a refused open, until RetryAfterFailure().
-    bool OpenFailed() const;
+    bool StreamOpen();
+    // True after a refused open or a failed stream, until RetryAfterFailure().
+    bool OpenFailed();
+    // Sound queued for the stream and not yet taken by the feeder [frames].
+    std::int64_t QueuedFrames() const;
     std::int32_t StreamRate() const { return options_.streamRate; }
 
-    // Without a feeder thread: feeds the stream up to the present (tests call this after moving
-    // virtual time on, as the thread would have done meanwhile).
-    void Pump();
-
   private:
-    struct Segment {
-        std::int64_t start;  // stream position [frames]
-        std::vector<std::int16_t> frames;
-    };
-
-    // Positions are in stream frames; a logical position l is at stream position l + offset_.
-    // The logical frame that real time `nowUs` maps to.
-    std::int64_t RealNowLocked(std::int64_t nowUs) const;
-    // Logical now, caught up with real time after an idle spell.
-    std::int64_t LogicalNowLocked(std::int64_t nowUs);
-    bool EnsureOpenLocked(std::unique_lock<std::mutex>& lock, std::int64_t nowUs);
-    // Places `frames` (or, with none, `silentFrames` of silence) at logical now and returns when
-    // real time reaches its end.
-    void PlaceAndWait(std::vector<std::int16_t> frames, std::int64_t silentFrames);
-    void WaitUntilLogical(std::unique_lock<std::mutex>& lock, std::int64_t logicalEnd);
-    // The logical frame being heard at real time `nowUs`.
-    std::int64_t HeardNowLocked(std::int64_t nowUs) const;
-    // Runs the due cues with the lock released; the real delay until the next [µs], -1 for none.
-    std::int64_t RunDueCuesLocked(std::unique_lock<std::mutex>& lock);
-    // One step of the feeder: closes the stream (and returns false) when it has been idle long
-    // enough, has been asked to close or has failed; otherwise writes one chunk.
-    bool FeedStepLocked(std::unique_lock<std::mutex>& lock, AudioBackend& backend);
-    // Marks the stream closed and moves the clock onto steady time from real time `atUs`.
-    void MarkClosedLocked(std::int64_t atUs);
-    void PumpLocked(std::unique_lock<std::mutex>& lock);
-    void FeederLoop(std::unique_ptr<AudioBackend> backend);
-    std::int64_t FramesToUs(std::int64_t frames) const;
-    std::int64_t UsToFrames(std::int64_t us) const;
-    std::int64_t AheadFrames() const { return options_.leadFrames - options_.bufferFrames; }
+    // Looks at the feeder: takes a stream that has opened onto the time line, lets go of one that
+    // has closed or failed, gives up one that has stalled for too long.
+    void Refresh(std::int64_t nowUs);
+    // Drops the feeder; the time line goes on in steady time from `atUs`.
+    void DropStream(std::int64_t atUs);
+    // Starts a feeder unless there is one or the last open was refused; waits a little for it.
+    void EnsureStream();
+    // Places a sound of `frames` stream frames, made by `make` (silence without one), at logical
+    // now and returns when real time reaches its end.
+    using FramesMaker = std::function<std::vector<std::int16_t>()>;
+    void PlaceAndWait(std::int64_t frames, const FramesMaker& make);
+    void WaitUntilLogical(std::int64_t logicalEnd);
+    // Runs the due cues; the real time of the next [µs], -1 for none.
+    std::int64_t RunCues();
 
     AudioOutputOptions options_;
     TimeSource& time_;
-
-    mutable std::mutex mutex_;
-    std::condition_variable progress_;  // a chunk has been written, or the stream has closed
-    std::thread feeder_;
-    std::unique_ptr<AudioBackend> backend_;  // without a feeder thread: the open stream
-
-    bool open_ = false;
+    TimeLine line_;
+    std::unique_ptr<StreamFeeder> feeder_;
+    StreamView view_;      // the stream as last seen (closed while none is on the time line)
     bool failed_ = false;  // an open was refused (or a stream failed)
-    struct Cue {
-        std::int64_t logical;  // [frames]
-        std::function<void()> run;
-    };
-    std::deque<Cue> cues_;             // in logical order; touched by the calling thread only
-    std::int64_t wakeAt_ = INT64_MAX;  // write position at which the waiting caller is woken
-    bool closeRequested_ = false;      // Release(): close once what is queued has been written
-
-    std::int64_t logical_ = 0;  // logical now [frames]
-    // Without a stream: logical frame anchorLogical_ was at real time anchorUs_.
-    std::int64_t anchorLogical_ = 0;
-    std::int64_t anchorUs_ = 0;
-    // With a stream.
-    std::int64_t openedUs_ = 0;    // real time of the open
-    std::int64_t offset_ = 0;      // stream position of logical 0
-    std::int64_t taken_ = 0;       // stream position up to which the feeder has taken frames
-    std::int64_t written_ = 0;     // stream position up to which the writes have returned
-    std::int64_t writtenUs_ = 0;   // real time of that return
-    std::int64_t lastUseEnd_ = 0;  // stream position of the end of the last sound or wait
-    std::deque<Segment> queue_;    // sounds not yet taken whole, in stream order
 };
 
 }  // namespace keylark

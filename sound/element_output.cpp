@@ -2,9 +2,6 @@
 
 #include <vector>
 
-#include "keying/keylark_error.h"
-#include "sound/tone_synthesis.h"
-
 namespace keylark {
 
 std::int32_t Amplitude = 7;
@@ -42,42 +39,27 @@ void SpeakerBeep(SoundPlayer& player, std::int32_t frequencyHz, std::int32_t dur
     player.PlayPcm({kBeepRate, 16, bytes});
 }
 
-DeviceElementOutput::DeviceElementOutput(const KeyingPanel& panel, SoundPlayer& speaker,
-                                         Pacer& pacer)
-    : panel_(panel), speaker_(speaker), pacer_(pacer) {}
-
-DeviceElementOutput::DeviceElementOutput(const KeyingPanel& panel, SoundPlayer& speaker,
-                                         Pacer& pacer, KeyingSource source)
-    : panel_(panel), speaker_(speaker), pacer_(pacer), source_(source) {}
-
-const KeyingTimings& DeviceElementOutput::Timings() const {
-    if (source_.timings == nullptr || source_.toneHz == nullptr) {
-        throw KeylarkError("DeviceElementOutput: no keying state attached");
-    }
-    return *source_.timings;
-}
-
 void DeviceElementOutput::PlayElement(std::int32_t lengthMs) {
     if (lengthMs < 0) return;
     // The two devices are tested one after the other, each with its own test.
     if (panel_.SoundCardSelected()) {
-        PlayTone(*source_.toneHz, lengthMs, static_cast<std::uint8_t>(Amplitude));
+        tone_.PlayTone(keyer_.ToneHz, lengthMs, static_cast<std::uint8_t>(Amplitude));
     }
     if (panel_.SpeakerSelected()) {
-        SpeakerBeep(speaker_, *source_.toneHz, lengthMs);
+        SpeakerBeep(speaker_, keyer_.ToneHz, lengthMs);
     }
 }
 
 void DeviceElementOutput::PlayDot() {
-    PlayElement(Timings().DotMs);
+    PlayElement(keyer_.Timings.DotMs);
 }
 
 void DeviceElementOutput::PlayDash() {
-    PlayElement(Timings().DashMs);
+    PlayElement(keyer_.Timings.DashMs);
 }
 
 void DeviceElementOutput::ElementGap() {
-    const std::int32_t ms = Timings().ElementGapMs;
+    const std::int32_t ms = keyer_.Timings.ElementGapMs;
     if (ms > 0) pacer_.Wait(ms);
 }
 

@@ -9,6 +9,7 @@
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
 #include "sound/sound_player.h"
+#include "sound/tone_synthesis.h"
 
 namespace keylark {
 
@@ -32,30 +33,16 @@ inline constexpr std::int32_t kSpeakerMaxHz = 32767;
 // outside kSpeakerMinHz..kSpeakerMaxHz or a duration <= 0 plays nothing and returns at once.
 void SpeakerBeep(SoundPlayer& player, std::int32_t frequencyHz, std::int32_t durationMs);
 
-// Where the element output reads the tone frequency and the timings at each call: the keying
-// state of the playback sequencer, or any pair of variables that outlive the output.
-struct KeyingSource {
-    const std::int32_t* toneHz = nullptr;
-    const KeyingTimings* timings = nullptr;
-
-    static KeyingSource Of(const PlaybackSequencer& keyer) {
-        return {&keyer.ToneHz, &keyer.Timings};
-    }
-};
-
 // keylark::ElementOutput over the tone synthesis (sound card) and SpeakerBeep (speaker), with
-// the element gap as a wait of the pacer. ToneHz and the timings are read from the source and
-// the device choice from the panel at every call; a negative length is skipped (no sound, no
-// wait). Sound card tones go through PlayTone, which must be connected (ConnectToneSynthesis).
+// the element gap as a wait of the pacer. ToneHz and the timings are read from the playback
+// sequencer and the device choice from the panel at every call; a negative length is skipped
+// (no sound, no wait). Everything it uses comes in here and outlives it; the sequencer may be
+// constructed after the output (it is only read once playback runs).
 class DeviceElementOutput final : public ElementOutput {
   public:
-    DeviceElementOutput(const KeyingPanel& panel, SoundPlayer& speaker, Pacer& pacer);
-    DeviceElementOutput(const KeyingPanel& panel, SoundPlayer& speaker, Pacer& pacer,
-                        KeyingSource source);
-
-    // Sets where ToneHz and the timings are read (for a sequencer built after this output).
-    void Attach(KeyingSource source) { source_ = source; }
-    void Attach(const PlaybackSequencer& keyer) { source_ = KeyingSource::Of(keyer); }
+    DeviceElementOutput(const KeyingPanel& panel, ToneSynthesis& tone, SoundPlayer& speaker,
+                        Pacer& pacer, const PlaybackSequencer& keyer)
+        : panel_(panel), tone_(tone), speaker_(speaker), pacer_(pacer), keyer_(keyer) {}
 
     void PlayDot() override;
     void PlayDash() override;
@@ -63,12 +50,12 @@ class DeviceElementOutput final : public ElementOutput {
 
   private:
     void PlayElement(std::int32_t lengthMs);
-    const KeyingTimings& Timings() const;
 
     const KeyingPanel& panel_;
+    ToneSynthesis& tone_;
     SoundPlayer& speaker_;
     Pacer& pacer_;
-    KeyingSource source_;
+    const PlaybackSequencer& keyer_;
 };
 
 }  // namespace keylark

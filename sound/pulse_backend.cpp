@@ -23,7 +23,10 @@ class PulseBackend final : public AudioBackend {
         attr.maxlength = static_cast<std::uint32_t>(-1);
         attr.tlength = bytes;
         attr.prebuf = static_cast<std::uint32_t>(-1);
-        attr.minreq = bytes / 2;
+        // The server is asked to keep the buffer full and to ask for a quarter of it at a time.
+        // (Half of it left the sink no latency of its own to work with: the server woke every
+        // fraction of a millisecond.)
+        attr.minreq = bytes / 4;
         attr.fragsize = static_cast<std::uint32_t>(-1);
         int error = 0;
         stream_ = pa_simple_new(nullptr, "Keylark", PA_STREAM_PLAYBACK, nullptr, "Morse",

@@ -1,6 +1,7 @@
 #include "sound/recording_backend.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace keylark {
 
@@ -24,6 +25,17 @@ class RecordingBackend final : public AudioBackend {
     }
 
     bool Write(std::span<const std::int16_t> frames) override {
+        std::int64_t stallUs = 0;
+        {
+            std::lock_guard lock(device_.mutex_);
+            if (device_.stallForUs_ > 0 && device_.time_.NowUs() >= device_.stallAtUs_) {
+                stallUs = std::exchange(device_.stallForUs_, 0);
+            }
+        }
+        if (stallUs > 0) {
+            device_.time_.SleepUntilUs(device_.time_.NowUs() + stallUs);
+            openedUs_ += stallUs;
+        }
         {
             std::lock_guard lock(device_.mutex_);
             if (!open_) return false;
@@ -59,6 +71,12 @@ class RecordingBackend final : public AudioBackend {
 void RecordingDevice::SetRefusing(bool refusing) {
     std::lock_guard lock(mutex_);
     refusing_ = refusing;
+}
+
+void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs) {
+    std::lock_guard lock(mutex_);
+    stallAtUs_ = atUs;
+    stallForUs_ = forUs;
 }
 
 AudioBackendFactory RecordingDevice::Factory() {

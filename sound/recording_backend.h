@@ -20,6 +20,9 @@ class RecordingDevice {
 
     // Makes every following open fail (no server), or succeed again.
     void SetRefusing(bool refusing);
+    // A stalled server: the first write at or after `atUs` takes nothing for `forUs`, and the
+    // device then plays on from where it stood.
+    void StallAt(std::int64_t atUs, std::int64_t forUs);
 
     // A factory for the audio output: each call makes a stream on this device.
     AudioBackendFactory Factory();
@@ -41,6 +44,8 @@ class RecordingDevice {
     TimeSource& time_;
     mutable std::mutex mutex_;
     bool refusing_ = false;
+    std::int64_t stallAtUs_ = 0;
+    std::int64_t stallForUs_ = 0;
     int openAttempts_ = 0;
     std::vector<Stream> streams_;
 };

@@ -49,26 +49,21 @@ std::optional<std::vector<std::int16_t>> ToStreamFrames(const PcmBlock& block,
     std::vector<std::int16_t> result(frames, 0);
     if (frames == 0) return result;
 
-    if (block.bitsPerSample == 16 && block.sampleRate == streamRate) {
-        for (std::size_t i = 0; i < n; ++i) {
-            result[i] = static_cast<std::int16_t>(
-                static_cast<std::uint16_t>(block.bytes[2 * i] | (block.bytes[2 * i + 1] << 8)));
-        }
-        return result;
-    }
-
     std::vector<float> in(n);
     for (std::size_t i = 0; i < n; ++i) {
         if (block.bitsPerSample == 8) {
-            in[i] = (static_cast<float>(block.bytes[i]) - 128.0f) / 128.0f;
+            in[i] = (static_cast<float>(block.bytes[i]) - 127.0f) / 128.0f;
         } else {
             const auto v = static_cast<std::int16_t>(
                 static_cast<std::uint16_t>(block.bytes[2 * i] | (block.bytes[2 * i + 1] << 8)));
             in[i] = static_cast<float>(v) / 32768.0f;
         }
+        in[i] *= static_cast<float>(kStreamGain);
     }
     const std::vector<float> out =
-        Resample(std::move(in), static_cast<double>(streamRate) / block.sampleRate);
+        block.sampleRate == streamRate
+            ? std::move(in)
+            : Resample(std::move(in), static_cast<double>(streamRate) / block.sampleRate);
     const std::size_t copied = std::min(out.size(), frames);
     for (std::size_t i = 0; i < copied; ++i) {
         const float v = std::clamp(out[i] * 32768.0f, -32768.0f, 32767.0f);

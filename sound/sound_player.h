@@ -21,7 +21,9 @@ class SoundPlayer {
     virtual ~SoundPlayer() = default;
     // A RIFF/WAVE image held in memory (8-bit unsigned or 16-bit signed, mono).
     virtual void PlayWaveImage(std::span<const std::uint8_t> image) = 0;
-    // A block of PCM, resampled to the output as needed.
+    // A block of PCM (16-bit signed mono at any rate, e.g. synthesised speech), resampled to the
+    // output as needed and placed on the output's time line like a tone: it starts where the
+    // last sound or wait ended and the call returns when it has been heard to its end.
     virtual void PlayPcm(const PcmBlock& block) = 0;
 };
 

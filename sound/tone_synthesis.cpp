@@ -1,6 +1,5 @@
 #include "sound/tone_synthesis.h"
 
-#include "keying/keylark_error.h"
 #include "keying/whole_number.h"
 #include "sound/wave_image.h"
 
@@ -8,35 +7,21 @@ namespace keylark {
 
 std::int32_t SampleRate = 0;
 
-namespace {
-
-ToneSynthesisWindow* window = nullptr;
-SoundPlayer* player = nullptr;
-
-}  // namespace
-
-void ConnectToneSynthesis(ToneSynthesisWindow* w, SoundPlayer* p) {
-    window = w;
-    player = p;
-}
-
 std::string SampleRateTooLowMessage(std::int32_t sampleRate) {
     return "Sample rate " + std::to_string(sampleRate) + "  too Low";
 }
 
-void PlayTone(std::int32_t frequencyHz, std::int32_t durationMs, std::uint8_t amplitude) {
-    if (window == nullptr || player == nullptr) {
-        throw KeylarkError("PlayTone: no window or player connected");
-    }
-    SampleRate = StrToInt(window->SampleRateText());
+void ToneSynthesis::PlayTone(std::int32_t frequencyHz, std::int32_t durationMs,
+                             std::uint8_t amplitude) {
+    SampleRate = StrToInt(window_.SampleRateText());
     // F > R × 0.6 in exact arithmetic: 5F > 3R (both sides fit in 64 bits).
     if (std::int64_t{5} * frequencyHz > std::int64_t{3} * SampleRate) {
-        window->ShowMessage(SampleRateTooLowMessage(SampleRate));
+        window_.ShowMessage(SampleRateTooLowMessage(SampleRate));
         return;
     }
     const std::vector<std::uint8_t> image =
         BuildWaveImage(frequencyHz, durationMs, amplitude, SampleRate);
-    player->PlayWaveImage(image);
+    player_.PlayWaveImage(image);
 }
 
 }  // namespace keylark

@@ -23,20 +23,28 @@ class ToneSynthesisWindow {
 // user-interface thread.
 extern std::int32_t SampleRate;
 
-// Connects PlayTone to the main window and to the player (the window does this at creation and
-// passes nullptrs before it goes away). Without a connection PlayTone throws KeylarkError.
-void ConnectToneSynthesis(ToneSynthesisWindow* window, SoundPlayer* player);
-
 // The message of the sample-rate check, "Sample rate %d  too Low" with `sampleRate` for %d.
 std::string SampleRateTooLowMessage(std::int32_t sampleRate);
 
-// Sounds a sine tone of `frequencyHz` for `durationMs` at `amplitude` (0..127) and returns when it
-// has been played:
-// 1. SampleRate := StrToInt(Edit8); a text that is not a whole number throws KeylarkError
-//    "'<text>' 不是有效的整数值" before any sound.
-// 2. If F > R × 0.6 (as real numbers): shows "Sample rate %d  too Low" with R and returns, after
-//    the user has closed the message, without sound. Checked at every call.
-// 3. Builds the wave image (BuildWaveImage) and plays it synchronously from memory.
-void PlayTone(std::int32_t frequencyHz, std::int32_t durationMs, std::uint8_t amplitude);
+// The tone synthesis of the main window: reads Edit8 and shows its message through `window`,
+// plays through `player`; both outlive it.
+class ToneSynthesis {
+  public:
+    ToneSynthesis(ToneSynthesisWindow& window, SoundPlayer& player)
+        : window_(window), player_(player) {}
+
+    // Sounds a sine tone of `frequencyHz` for `durationMs` at `amplitude` (0..127) and returns
+    // when it has been played:
+    // 1. SampleRate := StrToInt(Edit8); a text that is not a whole number throws KeylarkError
+    //    "'<text>' 不是有效的整数值" before any sound.
+    // 2. If F > R × 0.6 (as real numbers): shows "Sample rate %d  too Low" with R and returns,
+    //    after the user has closed the message, without sound. Checked at every call.
+    // 3. Builds the wave image (BuildWaveImage) and plays it synchronously from memory.
+    void PlayTone(std::int32_t frequencyHz, std::int32_t durationMs, std::uint8_t amplitude);
+
+  private:
+    ToneSynthesisWindow& window_;
+    SoundPlayer& player_;
+};
 
 }  // namespace keylark

@@ -13,7 +13,8 @@ class NetworkOptionsAtStart final : public NetworkOptions {
     bool ReceiverOn() const override { return false; }
 };
 
-// Speech that says nothing and returns at once. Used until the program has a speech service.
+// Speech that says nothing and returns at once, for a window that is not to speak (the program
+// itself speaks through EngineSpeech).
 class SilentSpeech final : public Speech {
   public:
     void SpeakText(const std::u32string&) override {}

@@ -5,8 +5,6 @@
 #include <QTextCursor>
 #include <QTextDocument>
 
-#include "keying/text8.h"
-
 #include "ui/colours.h"
 
 namespace keylark {
@@ -23,7 +21,8 @@ PracticeMemo::PracticeMemo(QWidget* parent) : QPlainTextEdit(parent) {
 
 void PracticeMemo::Changed() {
     if (silent_ > 0) return;
-    length8_ = -1;
+    // An edit by the user: the view is built again when it is next read.
+    view_.reset();
     Notify();
 }
 
@@ -36,6 +35,7 @@ QString TextAsHeld(const QPlainTextEdit& edit) {
     for (QChar& c : text) {
         if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
     }
+    if (const auto* memo = dynamic_cast<const PracticeMemo*>(&edit)) text += memo->PendingAppend();
     return text;
 }
 
@@ -43,31 +43,37 @@ std::u32string PracticeMemo::Text() const {
     return TextAsHeld(*this).toStdU32String();
 }
 
-std::int32_t PracticeMemo::TextLength8() const {
-    if (length8_ < 0) length8_ = Length8(Text());
-    return length8_;
+const Text8& PracticeMemo::View() const {
+    if (!view_) {
+        const QString text = TextAsHeld(*this);
+        view_.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                          static_cast<std::size_t>(text.size())));
+    }
+    return *view_;
 }
 
 void PracticeMemo::SetText(const std::u32string& text) {
     const QString next = QString::fromStdU32String(text);
     if (next == TextAsHeld(*this)) return;
     // setPlainText signals more than once (the clear before the insertion); one change it is.
+    appended_.clear();
     ++silent_;
     setPlainText(next);
     --silent_;
-    length8_ = -1;
+    view_.reset();
     Notify();
 }
 
 void PracticeMemo::Clear() {
+    appended_.clear();
     ++silent_;
     clear();
     --silent_;
-    length8_ = 0;
+    view_.emplace();
 }
 
 void PracticeMemo::AppendLine(const std::u32string& line) {
-    const std::int32_t before = length8_;
+    FlushAppended();
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     ++silent_;
@@ -80,19 +86,45 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     end.endEditBlock();
     --silent_;
     moveCursor(QTextCursor::End);
-    length8_ = before < 0 ? -1 : before + (breakFirst ? 2 : 0) + Length8(line) + 2;
+    if (view_) {
+        if (breakFirst) view_->Append(U"\n");
+        view_->Append(line);
+        view_->Append(U"\n");
+    }
     Notify();
 }
 
 void PracticeMemo::Append(const std::u32string& text) {
-    const std::int32_t before = length8_;
+    appended_ += QString::fromStdU32String(text);
+    if (!flushPosted_) {
+        flushPosted_ = true;
+        // A posted call runs before the event loop takes any input or paints.
+        QMetaObject::invokeMethod(this, &PracticeMemo::FlushAppended, Qt::QueuedConnection);
+    }
+    if (view_) view_->Append(text);
+    Notify();
+}
+
+void PracticeMemo::FlushAppended() {
+    flushPosted_ = false;
+    if (appended_.isEmpty()) return;
+    QString text;
+    text.swap(appended_);
     QTextCursor end(document());
     end.movePosition(QTextCursor::End);
     ++silent_;
-    end.insertText(QString::fromStdU32String(text));
+    end.insertText(text);
     --silent_;
-    length8_ = before < 0 ? -1 : before + Length8(text);
-    Notify();
+}
+
+bool PracticeMemo::event(QEvent* event) {
+    FlushAppended();
+    return QPlainTextEdit::event(event);
+}
+
+bool PracticeMemo::viewportEvent(QEvent* event) {
+    FlushAppended();
+    return QPlainTextEdit::viewportEvent(event);
 }
 
 void PracticeMemo::SetFontColour(Colour colour) {
@@ -102,7 +134,8 @@ void PracticeMemo::SetFontColour(Colour colour) {
     QPalette p = palette();
     p.setColor(QPalette::Text, ToQColor(colour));
     setPalette(p);
-    // Painted at once: a step that changes the colour blocks before the event loop runs again.
+    // Painted at once (a step that changes the colour blocks before the event loop runs again):
+    // the visible lines only, with the layout they already have.
     if (isVisible()) viewport()->repaint();
 }
 

@@ -15,9 +15,11 @@
 #include <QStringList>
 #include <chrono>
 
+#include "app/version.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "practice/print_practice_text.h"
+#include "ui/accessible_names.h"
 #include "ui/colours.h"
 #include "ui/message_box.h"
 
@@ -93,7 +95,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
           MessageBox::ShowError(this, QString::fromStdString(message));
       }) {
     setObjectName(QStringLiteral("Form1"));
-    setWindowTitle(QStringLiteral("Keylark    2.03"));
+    setWindowTitle(QStringLiteral("%1    %2").arg(kProductName, kVersion));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -120,7 +122,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     heardCues_.setSingleShot(true);
     heardCues_.setTimerType(Qt::PreciseTimer);
     connect(&heardCues_, &QTimer::timeout, this, &TForm1::RunHeardCues);
-    AudioOutput& audio = services_.audio;
+    SoundOutput& audio = services_.audio;
     Timer1 = new QtOneShotTimer(
         QStringLiteral("Timer1"), audio, dispatcher_, [this] { Timer1Timer(); }, 30, this);
     Timer2 = new QtOneShotTimer(
@@ -130,14 +132,15 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8);
-    ConnectToneSynthesis(toneWindow_.get(), &audio);
-    output_ = std::make_unique<DeviceElementOutput>(*panel_, audio, audio);
-    sequencer_ = std::make_unique<PlaybackSequencer>(
-        SequencerPorts{*Memo1, *panel_, *Timer1, *Timer2, *Timer3, *Timer4, *output_,
-                       services_.speech, audio, services_.network});
-    output_->Attach(*sequencer_);
+    tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
+    keying_ = std::make_unique<Keying>(*panel_, *tone_, audio, [&](ElementOutput& output) {
+        return SequencerPorts{*Memo1,  *panel_, *Timer1,          *Timer2, *Timer3,
+                              *Timer4, output,  services_.speech, audio,   services_.network};
+    });
+    sequencer_ = &keying_->sequencer;
 
     Connect();
+    NameAccessibleControls(*this);
     Form1 = this;
     Handle(&TForm1::FormCreate);
 }
@@ -149,7 +152,6 @@ TForm1::~TForm1() {
     Edit7->removeEventFilter(this);
     Edit8->removeEventFilter(this);
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    ConnectToneSynthesis(nullptr, nullptr);
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -387,6 +389,12 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::PaintWhenHeard(QWidget* widget) {
+    // A generator never blocks; what it changes is painted when it returns (azwith1 changes
+    // the text, and the count, 2 400 times).
+    if (generating_) {
+        widget->update();
+        return;
+    }
     // The sound output runs a little ahead of what is heard; the character display and the
     // counts follow the ear, not the output. Cues that fall due while a step blocks are run
     // from inside its waits and tones; the rest from the event loop.
@@ -487,11 +495,18 @@ void TForm1::RadioButton2Click() {
 
 void TForm1::AboutKeylark1Click() {
     MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
-                     QString::fromUtf8("Keylark 2 - 免费软件 - 开发者: Keylark 作者, "
-                                       "翻译: 简体中文译者 - 2011"));
+                     QString::fromUtf8("%1 %2 - 免费软件 - 开发者: Keylark 作者, "
+                                       "翻译: 简体中文译者 - 2011")
+                         .arg(kProductName)
+                         .arg(kVersionMajor));
 }
 
 void TForm1::Generate(Generator generator) {
+    struct Generating {
+        bool& flag;
+        explicit Generating(bool& f) : flag(f) { flag = true; }
+        ~Generating() { flag = false; }
+    } generating(generating_);
     EngineRandom random(ClockSeed());
     RunGenerator(generator, *Memo1, random, Edit4->text().toStdU32String());
 }

@@ -10,13 +10,15 @@
 #include <QSlider>
 #include <QTimer>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
 #include "practice/group_generators.h"
-#include "sound/audio_output.h"
 #include "sound/element_output.h"
+#include "sound/sound_output.h"
+#include "sound/tone_synthesis.h"
 #include "ui/form_keying_panel.h"
 #include "ui/panel.h"
 #include "ui/practice_memo.h"
@@ -32,7 +34,7 @@ namespace keylark {
 // What the window needs from the rest of the program.
 struct Form1Services {
     // The sound: tones, beeps and blocking waits on one time line, which the timers share.
-    AudioOutput& audio;
+    SoundOutput& audio;
     Speech& speech;
     const NetworkOptions& network;
 };
@@ -158,10 +160,21 @@ class TForm1 : public QMainWindow {
     StepDispatcher dispatcher_;
     std::unique_ptr<FormKeyingPanel> panel_;
     std::unique_ptr<FormToneWindow> toneWindow_;
-    std::unique_ptr<DeviceElementOutput> output_;
-    std::unique_ptr<PlaybackSequencer> sequencer_;
+    std::unique_ptr<ToneSynthesis> tone_;
+    // The element output reads the keying state of the sequencer, which plays through it.
+    struct Keying {
+        // `ports` gives the sequencer's ports around the element output.
+        Keying(const KeyingPanel& panel, ToneSynthesis& tone, SoundOutput& audio,
+               const std::function<SequencerPorts(ElementOutput&)>& ports)
+            : output(panel, tone, audio, audio, sequencer), sequencer(ports(output)) {}
+        DeviceElementOutput output;
+        PlaybackSequencer sequencer;
+    };
+    std::unique_ptr<Keying> keying_;
+    PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     QTimer heardCues_;
     bool centred_ = false;
+    bool generating_ = false;  // a group generator is filling the text box
 };
 
 // The program's main window while it exists.

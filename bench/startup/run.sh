@@ -13,7 +13,8 @@ root=$(cd "$here/../.." && pwd)
 runs=${1:-7}
 idle=${2:-10}
 keying=${3:-10}
-build=${KEYLARK_BENCH_BUILD:-$root/build-ui/startup-bench}
+# Builds outside the checkout by default, one directory per checkout.
+build=${KEYLARK_BENCH_BUILD:-${TMPDIR:-/tmp}/keylark-build-startup-bench-$(printf %s "$root" | md5sum | cut -c1-8)}
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target keylark_startup_bench >/dev/null

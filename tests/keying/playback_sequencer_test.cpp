@@ -100,6 +100,17 @@ TEST_F(Sequencer, FreshRunOfTwoWords) {
     EXPECT_FALSE(k.timer2.Enabled());
 }
 
+TEST_F(Sequencer, TheTextIsReadOncePerChangeNotPerStep) {
+    k.Type(U"Ee ee ee");
+    Run(0);
+    k.RunUntil(20000);
+    EXPECT_EQ(Played(), (std::vector<std::string>{"", "e", "e", " ", "e", "e", " ", "e", "e"}));
+    // Once for the typing, once for the lowercased text written back at the start; every step
+    // after that reads the same view.
+    EXPECT_EQ(k.memo.viewsBuilt, 2);
+    EXPECT_EQ(k.timeline.Lines({"change"}).size(), 2u);
+}
+
 TEST_F(Sequencer, SecondRunHasNoLeadIn) {
     k.Type(U"e e");
     Run(0);

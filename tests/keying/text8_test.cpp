@@ -51,6 +51,34 @@ TEST(Text8, CharacterAtPosition) {
     EXPECT_EQ(t.CharAt(7), U"");
 }
 
+TEST(Text8, TheTextBoxsUtf16GivesTheSameView) {
+    const std::u16string lone = {u'a', char16_t{0xD800}, u'b'};  // an unpaired surrogate
+    const std::u16string cases[] = {
+        u"", u"Cq de\r\nab\n\u00e5\u00a0\u4e2d", u"\U0001F600x", lone, u"\u2029\u2028\r",
+    };
+    for (const std::u16string& c : cases) {
+        std::u32string wide;
+        for (std::size_t i = 0; i < c.size(); ++i) {
+            const char16_t u = c[i];
+            if (u >= 0xD800 && u <= 0xDBFF && i + 1 < c.size() && c[i + 1] >= 0xDC00) {
+                wide += 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{c[++i]} - 0xDC00);
+            } else {
+                wide += u;
+            }
+        }
+        SCOPED_TRACE(ToUtf8(wide));
+        const Text8 from16(c);
+        const Text8 from32(wide);
+        EXPECT_EQ(from16.Codes(), from32.Codes());
+        for (std::int32_t p = 0; p <= from32.Length() + 1; ++p) {
+            EXPECT_EQ(from16.CharAt(p), from32.CharAt(p)) << p;
+        }
+        EXPECT_EQ(from16.HasCapitals(), LowercaseText(wide) != wide);
+    }
+    EXPECT_EQ(Text8(std::u16string_view(u"\U0001F600")).CharAt(2), U"\U0001F600");
+    EXPECT_EQ(Text8(std::u16string_view(u"\u00a0")).CodeAt(1), 160);
+}
+
 TEST(Text8, Lowercasing) {
     EXPECT_EQ(LowercaseText(U"CQ DE AB1XYZ"), U"cq de ab1xyz");
     // Accented Latin-1 capitals become small letters; the multiplication sign stays.

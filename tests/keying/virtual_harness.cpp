@@ -59,6 +59,14 @@ void VirtualTimer::SetInterval(std::int32_t ms) {
     rules_.SetInterval(ms);
 }
 
+const Text8& VirtualTextBox::View() const {
+    if (!view_) {
+        view_.emplace(text_);
+        ++viewsBuilt;
+    }
+    return *view_;
+}
+
 void VirtualTextBox::SetText(const std::u32string& text) {
     if (text == text_) return;
     text_ = text;
@@ -83,6 +91,7 @@ void VirtualTextBox::UserEdit(const std::u32string& text) {
 }
 
 void VirtualTextBox::Changed() {
+    view_.reset();
     timeline_.Add(clock_.Now(), "change " + ToUtf8(text_));
     if (onChange) onChange();
 }

@@ -10,6 +10,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,7 @@
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
 #include "keying/step_rules.h"
+#include "keying/text8.h"
 #include "keying/timer_rules.h"
 
 namespace keylark::testing {
@@ -86,8 +88,14 @@ class VirtualTextBox : public PracticeTextBox {
     explicit VirtualTextBox(Timeline& timeline, VirtualClock& clock)
         : timeline_(timeline), clock_(clock) {}
     std::u32string Text() const override { return text_; }
+    const Text8& View() const override;
     void SetText(const std::u32string& text) override;
-    void Clear() override { text_.clear(); }
+    void Clear() override {
+        text_.clear();
+        view_.reset();
+    }
+    // How many times the 8-bit view has been built.
+    mutable int viewsBuilt = 0;
     void SetFontColour(Colour colour) override;
     // A line added at the end (always a change).
     void AppendLine(const std::u32string& line);
@@ -102,6 +110,7 @@ class VirtualTextBox : public PracticeTextBox {
     Timeline& timeline_;
     VirtualClock& clock_;
     std::u32string text_;
+    mutable std::optional<Text8> view_;
     Colour colour_ = Colour::WindowText;
 };
 

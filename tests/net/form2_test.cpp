@@ -352,6 +352,7 @@ void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
     QString whileOpen;
     MessageBox::SetOpenHook([&](QMessageBox& box) {
         boxes_ << box.text();
+        if (boxes_.size() > 1) return box.done(QMessageBox::Ok);  // a later start's box
         SendAndClose(Port(), "cq\r\n");
         QTest::qWait(400);  // the worker has read the line and waits for this thread
         whileOpen = F1().Memo1->toPlainText();
@@ -440,6 +441,8 @@ void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
     QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().isEmpty(), 5000);  // accepted
     qint64 closeMs = -1;
     MessageBox::SetOpenHook([&](QMessageBox& box) {
+        // Auto play starts the text again a second later, and that start's box is just closed.
+        if (closeMs >= 0) return box.done(QMessageBox::Ok);
         // While this step's box is open, a message comes in: its worker waits for this thread.
         SendAndClose(port, "cq\r\n");
         QTest::qWait(200);

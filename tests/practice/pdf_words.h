@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <QXmlStreamReader>
+#include <algorithm>
 #include <vector>
 
 namespace keylark::testing {
@@ -21,10 +22,14 @@ struct PdfPage {
 
     // The words whose top lies within 3 pixels of y, joined by blanks, left to right as printed.
     QString LineAt(double y) const {
-        QStringList parts;
+        std::vector<const PdfWord*> line;
         for (const auto& w : words) {
-            if (w.top > y - 3 && w.top < y + 3) parts << w.text;
+            if (w.top > y - 3 && w.top < y + 3) line.push_back(&w);
         }
+        std::sort(line.begin(), line.end(),
+                  [](const PdfWord* a, const PdfWord* b) { return a->left < b->left; });
+        QStringList parts;
+        for (const PdfWord* w : line) parts << w->text;
         return parts.join(QLatin1Char(' '));
     }
 };

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "sound/recording_backend.h"
+#include "sound/resample.h"
 #include "sound/wave_image.h"
 #include "tests/sound/tone_analysis.h"
 
@@ -48,14 +49,13 @@ std::vector<MarkRun> Runs(const Frames& frames) {
     return runs;
 }
 
-// The audio output on a recording device in virtual time, fed by its own calls (no thread).
+// The audio output on a recording device in virtual time, its feeder thread in lock step.
 class VirtualOutput : public ::testing::Test {
   protected:
     static AudioOutputOptions Options(RecordingDevice& device, VirtualTime& time) {
         AudioOutputOptions o;
         o.backends = {device.Factory()};
         o.time = &time;
-        o.feederThread = false;
         return o;
     }
 
@@ -111,8 +111,9 @@ TEST_F(VirtualOutput, SoundsAndWaitsFollowOneAnotherSampleExact) {
 
     const auto marks = Recorded();
     ASSERT_EQ(marks.size(), 4u);
-    EXPECT_EQ(marks[0].start, lead) << "the stream opens with the lead of silence";
-    std::int64_t at = lead;
+    // The buffer is filled at once at the open: what is placed then is heard one lead later.
+    EXPECT_EQ(marks[0].start, options.leadFrames) << "the stream opens with the lead of silence";
+    std::int64_t at = options.leadFrames;
     std::size_t m = 0;
     for (const Step& s : steps) {
         if (s.mark) {
@@ -133,7 +134,11 @@ TEST_F(VirtualOutput, LogicalTimeCatchesUpOnlyAfterTheSlack) {
         std::int64_t idleMs;
         std::int64_t gapFrames;  // silence between the two marks
     };
-    const Case cases[] = {{0, 0}, {15, 0}, {25, 25 * 48}, {1000, 1000 * 48}};
+    const std::int64_t slackMs = options.slackFrames / kFramesPerMs;
+    const Case cases[] = {{0, 0},
+                          {slackMs * 3 / 5, 0},
+                          {slackMs + 5, (slackMs + 5) * kFramesPerMs},
+                          {1000, 1000 * kFramesPerMs}};
     for (const Case& c : cases) {
         out.PlayFrames(Mark(480, 1000));
         time.AdvanceUs(c.idleMs * 1000);  // the user-interface thread was busy or idle
@@ -197,12 +202,12 @@ TEST(VirtualOutputLate, SoundThatMissedItsPlaceIsShiftedWhole) {
     AudioOutputOptions o;
     o.backends = {device.Factory()};
     o.time = &time;
-    o.feederThread = false;
     o.slackFrames = 48000;
     AudioOutput out{o};
     const Frames first(480, 1000), second(480, 2000), third(480, 3000);
     out.PlayFrames(first);
-    time.AdvanceUs(100'000);
+    const std::int64_t idleMs = o.leadFrames / kFramesPerMs + 50;  // longer than the lead
+    time.AdvanceUs(idleMs * 1000);
     const std::int64_t before = out.NowUs();
     out.PlayFrames(second);
     out.PlayFrames(third);
@@ -216,8 +221,8 @@ TEST(VirtualOutputLate, SoundThatMissedItsPlaceIsShiftedWhole) {
     EXPECT_EQ(marks[1].Length(), 960);
     const std::int64_t gap = marks[1].start - marks[0].end;
     const std::int64_t lead = o.leadFrames - o.bufferFrames;
-    EXPECT_GT(gap, 100 * 48 - lead - o.chunkFrames);
-    EXPECT_LT(gap, 100 * 48);
+    EXPECT_GT(gap, idleMs * 48 - lead - o.chunkFrames);
+    EXPECT_LT(gap, idleMs * 48);
     EXPECT_EQ(Frames(all.begin() + marks[1].start, all.begin() + marks[1].start + 480), second);
     EXPECT_EQ(Frames(all.begin() + marks[1].start + 480, all.begin() + marks[1].end), third);
 }
@@ -225,11 +230,9 @@ TEST(VirtualOutputLate, SoundThatMissedItsPlaceIsShiftedWhole) {
 TEST_F(VirtualOutput, StreamClosesAfterThreeSecondsOfSilenceAndReopens) {
     out.PlayFrames(Mark(480));
     time.AdvanceUs(2'900'000);
-    out.Pump();
     EXPECT_TRUE(out.StreamOpen());
     const std::int64_t before = out.NowUs();
     time.AdvanceUs(400'000);
-    out.Pump();
     EXPECT_FALSE(out.StreamOpen());
     EXPECT_EQ(device.Streams().size(), 1u);
     EXPECT_GE(device.Streams()[0].closedUs, 0);
@@ -244,7 +247,9 @@ TEST_F(VirtualOutput, StreamClosesAfterThreeSecondsOfSilenceAndReopens) {
     EXPECT_EQ(device.OpenAttempts(), 2);
     const std::int64_t silence = 3 * kRate;
     EXPECT_GE(static_cast<std::int64_t>(streams[0].frames.size()), 480 + silence);
-    EXPECT_LE(static_cast<std::int64_t>(streams[0].frames.size()), 480 + silence + 4000);
+    // The lead of silence before the mark, then the idle spell to a chunk.
+    EXPECT_LE(static_cast<std::int64_t>(streams[0].frames.size()),
+              options.leadFrames + 480 + silence + options.chunkFrames);
 }
 
 TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
@@ -258,7 +263,8 @@ TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
     EXPECT_TRUE(ran.empty()) << "nothing placed at logical now is heard yet";
     out.Wait(20);
     out.WhenHeard([&] { ran.push_back({3, time.NowUs()}); });
-    out.PlayFrames(Mark(100 * kFramesPerMs));  // the cues run inside the blocking calls
+    // The cues run inside the blocking calls: one longer than the lead hears all three.
+    out.PlayFrames(Mark(options.leadFrames + 50 * kFramesPerMs));
     ASSERT_EQ(ran.size(), 3u);
     EXPECT_EQ(ran[0].first, 1);
     EXPECT_EQ(ran[1].first, 2);
@@ -334,7 +340,7 @@ TEST_F(VirtualOutput, ImagesAreResampledToTheStreamWithTheirLength) {
 
     out.Release();
     const Frames all = device.AllFrames();
-    const auto tones = FindTones(all, kRate, 0.2 * 32768, 48);
+    const auto tones = FindTones(all, kRate, 0.2 * 32768 * kStreamGain, 48);
     ASSERT_EQ(tones.size(), std::size(cases) + 1);
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         SCOPED_TRACE(std::to_string(cases[i].rate) + " Hz");
@@ -343,7 +349,7 @@ TEST_F(VirtualOutput, ImagesAreResampledToTheStreamWithTheirLength) {
         // The resampler smooths the edges; the 20 % threshold sees a little less.
         EXPECT_NEAR(static_cast<double>(tones[i].Length()), frames, 24.0);  // 0.5 ms
         EXPECT_NEAR(tones[i].frequencyHz, 750.0, 15.0);
-        EXPECT_NEAR(tones[i].peak, 127.0 / 128 * 32768, 0.1 * 32768);
+        EXPECT_NEAR(tones[i].peak, 127.0 / 128 * 32768 * kStreamGain, 0.1 * 32768);
     }
     EXPECT_NEAR(static_cast<double>(tones.back().Length()), 4800.0, 12.0);
     EXPECT_NEAR(tones.back().frequencyHz, 500.0, 10.0);

@@ -6,6 +6,7 @@
 
 #include "keying/text8.h"
 #include "sound/recording_backend.h"
+#include "sound/resample.h"
 #include "tests/sound/engine_rig.h"
 #include "tests/sound/tone_analysis.h"
 
@@ -24,7 +25,6 @@ class ThroughTheEngine : public ::testing::Test {
         AudioOutputOptions o;
         o.backends = {device.Factory()};
         o.time = &time;
-        o.feederThread = false;
         return o;
     }
     // The tones recorded while the text played.
@@ -35,8 +35,8 @@ class ThroughTheEngine : public ::testing::Test {
         const auto all = device.AllFrames();
         const std::span<const std::int16_t> frames(all.begin() + static_cast<long>(before),
                                                    all.end());
-        // Silence is 0; an 8-bit tone of any volume sits at least 1/128 off it (the image's
-        // mid level is 127, not 128), so even amplitude 0 is found.
+        // Silence is 0, and so is a tone's midpoint; the quietest tone (amplitude 1) peaks at
+        // 1/128 of the stream's scale, well above the threshold.
         return FindTones(frames, 48000, 100, 48);
     }
 
@@ -54,15 +54,16 @@ TEST_F(ThroughTheEngine, DeviceAndVolumeShapeEveryElement) {
         double peak;          // expected |sample − mean|
         std::int32_t dotMs, dashMs, gapMs;
     };
-    const double lsb8 = 32768.0 / 128;  // one step of the 8-bit image in the stream
+    const double lsb8 = 32768.0 / 128 * kStreamGain;  // one step of the 8-bit image in the stream
     const Case cases[] = {
         {"sound card, start-up volume", true, -1, 7 * lsb8, 83, 250, 83},
         {"sound card, loudest", true, 0, 127 * lsb8, 83, 250, 83},
         {"sound card, silent", true, 127, 0, 83, 250, 83},
         // The speaker follows its own formula and ignores the volume.
-        {"speaker, loudest", false, 0, 8192, 100, 300, 100},
-        {"speaker, silent slider", false, 127, 8192, 100, 300, 100},
+        {"speaker, loudest", false, 0, 8192 * kStreamGain, 100, 300, 100},
+        {"speaker, silent slider", false, 127, 8192 * kStreamGain, 100, 300, 100},
     };
+    std::int64_t loudestUs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ElementOutputFormCreate();
@@ -71,7 +72,17 @@ TEST_F(ThroughTheEngine, DeviceAndVolumeShapeEveryElement) {
         rig.panel.soundCard = c.soundCard;
         rig.panel.fields[KeyingPanel::Field::Edit1] = "600";
         rig.window.edit8 = "8000";
+        const std::int64_t before = time.NowUs();
         const auto tones = Play(U"a");  // dot, dash
+        const std::int64_t tookUs = time.NowUs() - before;
+        if (c.slider == 0 && c.soundCard) loudestUs = tookUs;
+        if (c.peak == 0) {
+            // Silence of the tones' full length: nothing in the stream, and the run takes as
+            // long as the loudest one.
+            EXPECT_TRUE(tones.empty());
+            EXPECT_EQ(tookUs, loudestUs);
+            continue;
+        }
         ASSERT_EQ(tones.size(), 2u);
         EXPECT_NEAR(static_cast<double>(tones[0].Length()), c.dotMs * 48.0, 12);
         EXPECT_NEAR(static_cast<double>(tones[1].Length()), c.dashMs * 48.0, 12);
@@ -83,6 +94,41 @@ TEST_F(ThroughTheEngine, DeviceAndVolumeShapeEveryElement) {
             EXPECT_NEAR(t.peak, c.peak, 0.12 * c.peak + lsb8);
         }
         EXPECT_TRUE(rig.errors.empty());
+    }
+}
+
+TEST_F(ThroughTheEngine, FullVolumeNeverClipsAndTonesSitOnTheSilence) {
+    struct Case {
+        const char* edit1;
+        const char* edit8;
+    };
+    // The resampler rings most at low rates and high tones, where a full-volume tone used to
+    // clip.
+    const Case cases[] = {{"750", "3000"},   {"1800", "3000"}, {"750", "8000"},
+                          {"1000", "11025"}, {"750", "44100"}, {"5000", "99999"}};
+    TrackBar1Change(0);  // the loudest
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.edit1) + " Hz at " + c.edit8);
+        rig.panel.fields[KeyingPanel::Field::Edit1] = c.edit1;
+        rig.window.edit8 = c.edit8;
+        const std::size_t before = device.AllFrames().size();
+        const auto tones = Play(U"t");  // one dash of 250 ms
+        ASSERT_EQ(tones.size(), 1u);
+        const auto all = device.AllFrames();
+        int clipped = 0;
+        for (std::size_t i = before; i < all.size(); ++i) {
+            if (all[i] >= 32767 || all[i] <= -32767) ++clipped;
+        }
+        EXPECT_EQ(clipped, 0);
+        EXPECT_GT(tones[0].peak, 0.4 * 32768);
+        // The tone swings about the level of the silence around it: no step at its edges. (Its
+        // mean over whole periods; one 8-bit step off would be 0.75 / 128 of full scale.)
+        const double hz = std::stod(c.edit1) * (c.edit1 == std::string("1800") ? 2.0 / 3 : 1);
+        const auto periods = static_cast<std::int64_t>(tones[0].Length() * hz / 48000);
+        const auto span = static_cast<std::int64_t>(std::llround(periods * 48000 / hz));
+        double sum = 0;
+        for (std::int64_t i = 0; i < span; ++i) sum += all[before + tones[0].start + i];
+        EXPECT_NEAR(sum / span, 0.0, 0.0005 * 32768);
     }
 }
 
@@ -100,9 +146,9 @@ TEST_F(ThroughTheEngine, DeviceSwitchTakesEffectWithTheNextCharacter) {
     const auto tones = FindTones(device.AllFrames(), 48000, 100, 48);
     ASSERT_EQ(tones.size(), 2u);
     EXPECT_NEAR(static_cast<double>(tones[0].Length()), 83 * 48.0, 12);
-    EXPECT_NEAR(tones[0].peak, 127 * 256.0, 0.12 * 127 * 256);
+    EXPECT_NEAR(tones[0].peak, 127 * 256.0 * kStreamGain, 0.12 * 127 * 256);
     EXPECT_NEAR(static_cast<double>(tones[1].Length()), 100 * 48.0, 12);
-    EXPECT_NEAR(tones[1].peak, 8192, 100);
+    EXPECT_NEAR(tones[1].peak, 8192 * kStreamGain, 100);
     // Between them: the rest of the sound card's step timer countdown (125 − 83), then the
     // character gap of the new step, which already has the speaker's timings (300).
     EXPECT_NEAR(static_cast<double>(tones[1].start - tones[0].end), (125 - 83 + 300) * 48.0, 12);
@@ -154,16 +200,17 @@ TEST(SpeakerBeep, SquareWaveOfTheElementsLengthOrNothing) {
 }
 
 TEST(ElementOutput, NegativeLengthsAreSkippedAndNeverWaited) {
-    testing::Timeline timeline;
-    testing::VirtualClock clock{timeline};
-    testing::FakePanel panel{timeline, clock};
+    testing::VirtualKeyer keyer;  // its keying state is set by hand here
+    testing::VirtualClock& clock = keyer.clock;
+    testing::FakePanel& panel = keyer.panel;
     testing::CapturingPlayer speaker;
     testing::FakeToneWindow window;
     testing::CapturingPlayer card;
-    testing::ToneConnection connection{window, card};
-    std::int32_t toneHz = 750;
-    KeyingTimings timings{-10, -30, -10, 0, 0};
-    DeviceElementOutput output{panel, speaker, clock, {&toneHz, &timings}};
+    ToneSynthesis tone{window, card};
+    keyer.sequencer.ToneHz = 750;
+    KeyingTimings& timings = keyer.sequencer.Timings;
+    timings = {-10, -30, -10, 0, 0};
+    DeviceElementOutput output{panel, tone, speaker, clock, keyer.sequencer};
     for (bool soundCard : {true, false}) {
         panel.soundCard = soundCard;
         output.PlayDot();

@@ -29,15 +29,9 @@ EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource, Speech* s
       time(timeSource),
       sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output,
                                speaker != nullptr ? *speaker : speech, audio, network}) {
-    output.Attach(sequencer);
     memo.onChange = [this] { sequencer.Memo1Change(); };
-    ConnectToneSynthesis(&window, &audio);
     sequencer.FormCreate();
     ElementOutputFormCreate();
-}
-
-EngineRig::~EngineRig() {
-    ConnectToneSynthesis(nullptr, nullptr);
 }
 
 void EngineRig::Dispatch(void (PlaybackSequencer::*handler)()) {

@@ -2,7 +2,7 @@
 
 // The keying engine wired to the sound output the way the main window wires it: the audio
 // output is the pacer and the clock of the one-shot timers, DeviceElementOutput sounds the
-// elements, PlayTone is connected to a stand-in for Edit8 and the message box. Timer events are
+// elements, the tone synthesis reads a stand-in for Edit8 and the message box. Timer events are
 // delivered as the window's timer adapter delivers them: after RealDelayUntilUs of real time
 // (on the output's time source), then AdvanceTo the timer's logical due time.
 
@@ -56,16 +56,19 @@ struct ModelElement {
 std::vector<ModelElement> ModelElements(const std::u32string& text, const std::string& speed,
                                         const std::string& spacing, bool soundCard);
 
+// Says nothing; a test may watch what would be said.
 class SilentSpeech : public Speech {
   public:
-    void SpeakText(const std::u32string&) override {}
+    void SpeakText(const std::u32string& text) override {
+        if (onSpeak) onSpeak(text);
+    }
+    std::function<void(const std::u32string&)> onSpeak;
 };
 
 class EngineRig : private StepHost {
   public:
     // `speaker`: what says the characters; SilentSpeech when null.
     EngineRig(AudioOutput& audio, TimeSource& time, Speech* speaker = nullptr);
-    ~EngineRig();
 
     // Puts the text into the box, clicks run and handles the timer events until none is left
     // (the display reset after the end included). Failures are kept in `errors`.
@@ -89,7 +92,8 @@ class EngineRig : private StepHost {
     LogicalTimer timer3{audio, steps, [this] { sequencer.Timer3Timer(); }, 60};
     LogicalTimer timer4{audio, steps, [this] { sequencer.Timer4Timer(); }, 1000};
     FakeToneWindow window;
-    DeviceElementOutput output{panel, audio, audio};
+    ToneSynthesis tone{window, audio};
+    DeviceElementOutput output{panel, tone, audio, audio, sequencer};
     PlaybackSequencer sequencer;
     std::vector<std::string> errors;
 

@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -189,52 +188,6 @@ TEST(FeederThread, KeysSampleExactInRealTime) {
         }
         at += n;
     }
-}
-
-// A stream whose writes block until released: a sound server that has stopped taking samples.
-class StallingBackend final : public AudioBackend {
-  public:
-    explicit StallingBackend(std::shared_ptr<std::atomic<bool>> released)
-        : released_(std::move(released)) {}
-    bool Open(std::int32_t, std::int32_t) override { return true; }
-    bool Write(std::span<const std::int16_t> frames) override {
-        while (!released_->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        // Released, it plays in real time again (48 kHz).
-        if (played_ == 0) resumed_ = Clock::now();
-        played_ += static_cast<std::int64_t>(frames.size());
-        std::this_thread::sleep_until(resumed_ + std::chrono::microseconds(played_ * 1000 / 48));
-        return true;
-    }
-    void Close() override {}
-    std::string Name() const override { return "stalling"; }
-
-  private:
-    std::shared_ptr<std::atomic<bool>> released_;
-    Clock::time_point resumed_;
-    std::int64_t played_ = 0;
-};
-
-TEST(FeederThread, StalledServerDoesNotHoldTheCallerForEver) {
-    auto released = std::make_shared<std::atomic<bool>>(false);
-    AudioOutputOptions o;
-    o.backends = {[released] { return std::make_unique<StallingBackend>(released); }};
-    AudioOutput audio(o);
-    const auto t = Clock::now();
-    audio.PlayFrames(std::vector<std::int16_t>(48 * 50, 1000));
-    audio.Wait(550);
-    const double ms = MsSince(t);
-    // Without the stall limit these calls would never return; with it they take about their own
-    // length (the first of them the limit on top).
-    EXPECT_GE(ms, 600.0);
-    EXPECT_LT(ms, 2500.0);
-
-    // Once the server takes samples again the stream skips ahead: the next wait takes its own
-    // length, not the length of the stall on top.
-    released->store(true);
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    const auto t2 = Clock::now();
-    audio.Wait(100);
-    EXPECT_LT(MsSince(t2), 400.0);
 }
 
 }  // namespace

@@ -41,15 +41,4 @@ class CapturingPlayer : public SoundPlayer {
     std::vector<Block> blocks;
 };
 
-// Connects PlayTone for the life of a test.
-class ToneConnection {
-  public:
-    ToneConnection(ToneSynthesisWindow& window, SoundPlayer& player) {
-        ConnectToneSynthesis(&window, &player);
-    }
-    ~ToneConnection() { ConnectToneSynthesis(nullptr, nullptr); }
-    ToneConnection(const ToneConnection&) = delete;
-    ToneConnection& operator=(const ToneConnection&) = delete;
-};
-
 }  // namespace keylark::testing

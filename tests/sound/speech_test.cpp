@@ -121,7 +121,6 @@ class SpeechOnTheTimeLine : public ::testing::Test {
         AudioOutputOptions o;
         o.backends = {device.Factory()};
         o.time = &time;
-        o.feederThread = false;
         return o;
     }
 

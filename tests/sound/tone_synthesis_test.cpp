@@ -11,16 +11,16 @@ namespace {
 
 using testing::CapturingPlayer;
 using testing::FakeToneWindow;
-using testing::ToneConnection;
 
-class ToneSynthesis : public ::testing::Test {
+class ToneSynthesisTest : public ::testing::Test {
   protected:
     FakeToneWindow window;
     CapturingPlayer player;
-    ToneConnection connection{window, player};
+    keylark::ToneSynthesis tone{window, player};
+    void PlayTone(std::int32_t f, std::int32_t d, std::uint8_t a) { tone.PlayTone(f, d, a); }
 };
 
-TEST_F(ToneSynthesis, PlaysTheImageOfTheRateInEdit8) {
+TEST_F(ToneSynthesisTest, PlaysTheImageOfTheRateInEdit8) {
     window.edit8 = "3000";
     PlayTone(500, 83, 7);
     window.edit8 = " $1F40";  // the field conversion: blanks first, hexadecimal after $
@@ -32,7 +32,7 @@ TEST_F(ToneSynthesis, PlaysTheImageOfTheRateInEdit8) {
     EXPECT_TRUE(window.messages.empty());
 }
 
-TEST_F(ToneSynthesis, SampleRateCheckAtEveryCall) {
+TEST_F(ToneSynthesisTest, SampleRateCheckAtEveryCall) {
     struct Case {
         std::int32_t frequency;
         const char* edit8;
@@ -67,7 +67,7 @@ TEST_F(ToneSynthesis, SampleRateCheckAtEveryCall) {
     EXPECT_EQ(window.messages, std::vector<std::string>(3, "Sample rate 3000  too Low"));
 }
 
-TEST_F(ToneSynthesis, BadSampleRateTextThrowsBeforeAnySound) {
+TEST_F(ToneSynthesisTest, BadSampleRateTextThrowsBeforeAnySound) {
     for (const char* text : {"", "3000 ", "30x0", "99999999999"}) {
         SCOPED_TRACE(text);
         window.edit8 = text;

@@ -239,11 +239,28 @@ void AdaptersTest::memoRaisesChangesByTheRules() {
     QTest::keyClicks(&memo, "ab");
     QCOMPARE(changes, 2);
     QCOMPARE(memo.Text(), U"ab");
+    // The 8-bit view follows every kind of change: typing, setting, clearing, appending.
+    QCOMPARE(memo.View().Codes(), "ab");
+    QTest::keyClicks(&memo, "C");
+    QCOMPARE(memo.View().Codes(), "abC");
+    QVERIFY(memo.View().HasCapitals());
+    QTest::keyClick(&memo, Qt::Key_Backspace);
+    QCOMPARE(changes, 4);
+    changes = 2;
 
     memo.SetText(U"ab");
     QCOMPARE(changes, 2);
     memo.SetText(U"xyz");
     QCOMPARE(changes, 3);
+    QCOMPARE(memo.View().Codes(), "xyz");
+    // A no-break space stays itself, and setting the same text again is no change.
+    memo.SetText(U"x\u00a0y");
+    QCOMPARE(memo.Text(), U"x\u00a0y");
+    QCOMPARE(int(memo.View().CodeAt(2)), 160);
+    memo.SetText(U"x\u00a0y");
+    QCOMPARE(changes, 4);
+    memo.SetText(U"xyz");
+    changes = 3;
     memo.SetFontColour(Colour::Cream);
     QCOMPARE(changes, 3);
     QCOMPARE(memo.palette().color(QPalette::Text), QColor(255, 251, 240));
@@ -251,16 +268,23 @@ void AdaptersTest::memoRaisesChangesByTheRules() {
     memo.Clear();
     QCOMPARE(changes, 3);
     QCOMPARE(memo.Text(), U"");
+    QCOMPARE(memo.View().Length(), 0);
 
     memo.AppendLine(U"cq");
     memo.AppendLine(U"de");
     QCOMPARE(changes, 5);
+    QCOMPARE(memo.View().Codes(), "cq\r\nde\r\n");
     QCOMPARE(memo.Text(), U"cq\nde\n");
     // An empty line appended is a change too.
     memo.SetText(U"cq");
     memo.AppendLine(U"");
     QCOMPARE(changes, 7);
     QCOMPARE(memo.Text(), U"cq\n\n");
+    // What is in the box already stays as it is, a no-break space included.
+    memo.SetText(U"a\u00a0b");
+    memo.AppendLine(U"c\u00a0d");
+    QCOMPARE(memo.Text(), U"a\u00a0b\nc\u00a0d\n");
+    QCOMPARE(changes, 9);
 }
 
 void AdaptersTest::errorTextFullStop_data() {

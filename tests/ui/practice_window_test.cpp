@@ -223,6 +223,11 @@ void PracticeWindowTest::azwith1RaisesAChangePerCharacter() {
     f.azwith1->trigger();
     QCOMPARE(counted, changes);
     QCOMPARE(last, QString::fromUtf8("字符: ") + QString::number(changes));
+    // The box lays the text out once the window is back in its event loop.
+    QCOMPARE(TextAsHeld(*f.Memo1).size(), changes);
+    QCoreApplication::processEvents();
+    QCOMPARE(f.Memo1->document()->toRawText().size(), changes);
+    QVERIFY(f.Memo1->PendingAppend().isEmpty());
     disconnect(f.Edit5, nullptr, this, nullptr);
 }
 
@@ -242,6 +247,13 @@ void PracticeWindowTest::printedLinesAreTheBoxLines() {
         QVERIFY(fm.horizontalAdvance(line.trimmed()) <= f.Memo1->viewport()->width());
     }
     QCOMPARE(p.length8, 300 + 2 + 4);
+
+    // Lines far below the visible part are wrapped the same way.
+    QString many;
+    for (int i = 0; i < 80; ++i) many += text.section('\n', 0, 0) + QLatin1Char('\n');
+    f.Memo1->setPlainText(many);
+    const PracticePrintout all = MemoPrintout(*f.Memo1);
+    QCOMPARE(all.lines.size(), 80 * (p.lines.size() - 1) + 1);  // and the empty last line
     QCOMPARE(p.pointSize, int(std::lround(13 * 72.0 / f.Memo1->logicalDpiY())));
     QCOMPARE(p.colour, f.Memo1->palette().color(QPalette::Text));
     f.Memo1->SetFontColour(Colour::Cream);

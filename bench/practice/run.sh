@@ -1,0 +1,22 @@
+#!/usr/bin/env bash
+# The group generator benchmark: "a-z 使用 aoa" in the shown main window under a private X
+# server, from the menu command to the painted text box. Target: under 300 ms (median).
+#
+#   bench/practice/run.sh [RUNS]      (default 7)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+build=${KEYLARK_BENCH_BUILD:-$(dirname "$root")/build-practice-bench}
+
+cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j 6 --target keylark_practice_bench >/dev/null
+
+runtime=$(mktemp -d /tmp/keylark-bench-XXXXXX)
+chmod 700 "$runtime"
+trap 'rm -rf "$runtime"' EXIT
+export XDG_RUNTIME_DIR=$runtime
+export DBUS_SESSION_BUS_ADDRESS=disabled:
+export QT_QPA_PLATFORMTHEME=
+
+xvfb-run -a -s "-screen 0 1024x768x24" "$build/keylark_practice_bench" "${1:-7}"

@@ -1,0 +1,156 @@
+// The text-size benchmark: the main window keys a pasted practice text of a given size at 20 wpm
+// into a recording device that plays in real time, and reports what the text's size costs.
+//
+//   keylark_scale_bench BYTES SECONDS
+//
+// Prints one line of key=value pairs:
+//   bytes             the practice text's length ("paris " words in one paragraph)
+//   paste_ms          from the paste until the window has handled it and is idle again [ms]
+//   view_ms           of which one build of the text box's 8-bit view (the window's own part)
+//   step_ui_cpu_ms    CPU time of the user-interface thread per step while keying [ms]
+//   steps             the steps that time was spread over
+//   char_gap_err_ms   largest deviation of a character gap from 150 ms [ms]
+//   word_gap_err_ms   largest deviation of a word gap from 425 ms (word space 200 ms, the step
+//                     timer's 75 ms and the next character's 150 ms) [ms]
+//   gaps              the gaps measured
+//   rss_idle_kib      resident memory before the paste [KiB]
+//   rss_pasted_kib    resident memory once the pasted text is in the box [KiB]
+//   rss_keying_kib    resident memory at the end of the keying [KiB]
+
+#include <time.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "keying/text8.h"
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/ui/recorded_marks.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+namespace {
+
+std::int64_t UiThreadCpuUs() {
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return std::int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
+}
+
+long RssKib() {
+    std::ifstream status("/proc/self/status");
+    std::string key;
+    while (status >> key) {
+        if (key == "VmRSS:") {
+            long kib = 0;
+            status >> kib;
+            return kib;
+        }
+    }
+    return -1;
+}
+
+void Spin(int ms) {
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// "paris" words in one paragraph (a line break would send playback back to the first
+// character); every character of "paris" outlasts the step timer's countdown, so the gaps do not
+// depend on the character.
+QString PracticeText(long bytes) {
+    const QString word = QStringLiteral("paris ");
+    QString text;
+    text.reserve(bytes);
+    while (text.size() + word.size() <= bytes) text += word;
+    while (text.size() < bytes) text += QLatin1Char('s');
+    return text;
+}
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: %s BYTES SECONDS\n", argv[0]);
+        return 2;
+    }
+    const long bytes = std::atol(argv[1]);
+    const int seconds = std::atoi(argv[2]);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("keylark"));
+
+    keylark::RecordingDevice device(keylark::SteadyTime());
+    keylark::AudioOutputOptions options = keylark::DefaultAudioOptions();
+    options.backends = {device.Factory()};
+    keylark::AudioOutput audio(options);
+    keylark::SilentSpeech speech;
+    keylark::NetworkOptionsAtStart network;
+    keylark::TForm1 form(keylark::Form1Services{audio, speech, network});
+    form.show();
+    Spin(500);
+    form.Edit2->setText(QStringLiteral("20"));
+    const QString text = PracticeText(bytes);
+    QApplication::clipboard()->setText(text);
+    Spin(200);
+    const long rssIdle = RssKib();
+
+    QElapsedTimer paste;
+    paste.start();
+    form.Memo1->setFocus();
+    form.Memo1->paste();
+    QCoreApplication::processEvents();
+    const double pasteMs = paste.nsecsElapsed() / 1e6;
+    // Of that, what the window's own change handling costs: one build of the 8-bit view.
+    QElapsedTimer view;
+    view.start();
+    const QString raw = form.Memo1->document()->toRawText();
+    const keylark::Text8 rebuilt(
+        std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), raw.size()));
+    const double viewMs = view.nsecsElapsed() / 1e6;
+    Spin(300);
+    const long rssPasted = RssKib();
+
+    form.Button1->click();
+    Spin(3000);  // the stream settles
+    const std::int32_t firstPosition = form.Sequencer().Position;
+    const std::int64_t cpu0 = UiThreadCpuUs();
+    Spin(seconds * 1000);
+    const std::int64_t cpu1 = UiThreadCpuUs();
+    const std::int32_t steps = form.Sequencer().Position - firstPosition;
+    const long rssKeying = RssKib();
+    form.Button9->click();
+    Spin(300);
+
+    const auto marks = keylark::testing::FindMarks(device.AllFrames(), audio.StreamRate());
+    double charErr = 0, wordErr = 0;
+    int gaps = 0;
+    for (std::size_t k = 2; k < marks.size(); ++k) {  // the first character's lead-in aside
+        const double gap = marks[k].startMs - (marks[k - 1].startMs + marks[k - 1].lengthMs);
+        if (gap < 100) continue;  // inside a character
+        ++gaps;
+        if (gap < 300) {
+            charErr = std::max(charErr, std::abs(gap - 150));
+        } else {
+            wordErr = std::max(wordErr, std::abs(gap - 425));
+        }
+    }
+    std::printf(
+        "bytes=%ld paste_ms=%.1f view_ms=%.1f step_ui_cpu_ms=%.3f steps=%d char_gap_err_ms=%.2f "
+        "word_gap_err_ms=%.2f gaps=%d rss_idle_kib=%ld rss_pasted_kib=%ld rss_keying_kib=%ld\n",
+        static_cast<long>(rebuilt.Length()), pasteMs, viewMs,
+        steps > 0 ? (cpu1 - cpu0) / 1000.0 / steps : -1.0, steps, charErr, wordErr, gaps, rssIdle,
+        rssPasted, rssKeying);
+    return 0;
+}

@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# A stall of the sound server, recorded: the timing benchmark's program keys 20 × "e" at 20 wpm
+# into a private PulseAudio server, which is stopped (SIGSTOP) for STALL_S seconds (0.6 by
+# default) in the middle of them; the sink's monitor is recorded and its tones are counted and
+# measured against the keying engine's model. Every dot must be there, whole (length within
+# ±1 ms, no hole inside a tone); the onsets after the stall are late by the stall.
+#
+#   bench/stall_recorded.sh      (KEYLARK_BUILD=dir as bench/run.sh)
+set -euo pipefail
+
+root=$(cd "$(dirname "$0")/.." && pwd)
+if [ -z "${KEYLARK_BENCH_INNER:-}" ]; then
+    exec "$root/scripts/with-pulse.sh" env KEYLARK_BENCH_INNER=1 "$0" "$@"
+fi
+if [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
+    echo "FAIL: no private PulseAudio server could be started; nothing was measured" >&2
+    exit 1
+fi
+stall=${STALL_S:-0.6}
+build=${KEYLARK_BUILD:-${TMPDIR:-/tmp}/keylark-build-bench-$(printf %s "$root" | md5sum | cut -c1-8)}
+cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target keylark_bench >/dev/null
+bench=$build/bench/keylark_bench
+work=$(mktemp -d /tmp/keylark-stall-XXXXXX)
+trap 'kill -CONT "$KEYLARK_PULSE_PID" 2>/dev/null; rm -rf "$work"' EXIT
+
+parec -d keylark_null.monitor --latency-msec=5 --format=s16le --rate=48000 --channels=1 \
+    --raw >"$work/rec.raw" &
+rec=$!
+sleep 2.3
+"$bench" play --wpm 20 --rate 8000 --seconds 0 --text eeeeeeeeeeeeeeeeeeee \
+    --model "$work/model" &
+player=$!
+sleep 1.5
+kill -STOP "$KEYLARK_PULSE_PID"
+sleep "$stall"
+kill -CONT "$KEYLARK_PULSE_PID"
+wait "$player"
+sleep 0.3
+kill "$rec" 2>/dev/null || true
+wait "$rec" 2>/dev/null || true
+
+# The onsets after the stall miss the model by the stall; everything else must hold.
+"$bench" analyze --model "$work/model" --recording "$work/rec.raw" | tee "$work/result.txt" || true
+model=$(wc -l <"$work/model")
+if ! grep -q "^elements $model " "$work/result.txt"; then
+    echo "FAIL: the recording does not hold the $model dots of the model"
+    exit 1
+fi
+if ! grep -qE '^tone length error \[ms\]: mean [-+0-9.]+, max \|0\.[0-9]+\||max \|1\.000\|' \
+    "$work/result.txt"; then
+    echo "FAIL: a tone is not whole"
+    exit 1
+fi
+grep -q '^holes inside tones: 0 ' "$work/result.txt" || { echo "FAIL: a hole inside a tone"; exit 1; }
+echo "PASS: all $model dots recorded whole after a ${stall} s stall"

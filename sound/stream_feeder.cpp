@@ -1,0 +1,192 @@
+#include "sound/stream_feeder.h"
+
+#include <pthread.h>
+#include <sched.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+
+namespace keylark {
+namespace {
+
+// The feeder must write in time even on a machine that is busy with other work: it asks for a
+// low real-time priority (it only ever runs briefly and then blocks in the stream), or failing
+// that a better nice level; where neither is allowed it runs as it is.
+void RaisePriority() {
+    sched_param param{};
+    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
+    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+}
+
+}  // namespace
+
+struct StreamFeeder::Shared {
+    Shared(TimeSource& t, StreamFormat f) : time(t), format(f) {}
+
+    TimeSource& time;
+    const StreamFormat format;
+    mutable std::mutex mutex;
+    Progress progress;
+    struct Segment {
+        std::int64_t start;  // stream position [frames]
+        std::vector<std::int16_t> frames;
+        std::int64_t End() const { return start + static_cast<std::int64_t>(frames.size()); }
+    };
+    std::deque<Segment> queue;  // in stream order
+    std::int64_t useEnd = 0;
+    bool closeRequested = false;
+    bool abandoned = false;  // the owner has gone: stop at the next chance
+    bool ended = false;
+    // The thread has told the time source that it runs (a virtual time must wait for it).
+    bool started = false;
+    std::condition_variable startedChanged;
+    std::condition_variable endedChanged;
+};
+
+StreamFeeder::StreamFeeder(std::vector<AudioBackendFactory> backends, TimeSource& time,
+                           StreamFormat format)
+    : shared_(std::make_shared<Shared>(time, format)) {
+    shared_->progress.writtenUs = time.NowUs();
+    thread_ = std::thread([s = shared_, b = std::move(backends)] { Run(s, b); });
+    std::unique_lock lock(shared_->mutex);
+    shared_->startedChanged.wait(lock, [this] { return shared_->started; });
+}
+
+StreamFeeder::~StreamFeeder() {
+    bool ended = false;
+    {
+        std::unique_lock lock(shared_->mutex);
+        shared_->abandoned = true;
+        // A thread that is only closing its stream ends at once; one that a server holds in an
+        // open or a write is not waited for.
+        shared_->endedChanged.wait_for(lock, std::chrono::milliseconds(20),
+                                       [this] { return shared_->ended; });
+        ended = shared_->ended;
+    }
+    if (ended) {
+        thread_.join();
+    } else {
+        thread_.detach();
+    }
+}
+
+StreamFeeder::Progress StreamFeeder::Now() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->progress;
+}
+
+void StreamFeeder::Queue(std::int64_t at, std::vector<std::int16_t> frames) {
+    std::lock_guard lock(shared_->mutex);
+    Shared& s = *shared_;
+    const std::int64_t cut = std::max<std::int64_t>(s.progress.taken - at, 0);
+    if (cut >= static_cast<std::int64_t>(frames.size())) return;
+    frames.erase(frames.begin(), frames.begin() + cut);
+    at += cut;
+    s.queue.push_back({at, std::move(frames)});
+    s.useEnd = std::max(s.useEnd, s.queue.back().End());
+}
+
+void StreamFeeder::UseUntil(std::int64_t end) {
+    std::lock_guard lock(shared_->mutex);
+    shared_->useEnd = std::max(shared_->useEnd, end);
+}
+
+void StreamFeeder::RequestClose() {
+    std::lock_guard lock(shared_->mutex);
+    shared_->closeRequested = true;
+}
+
+bool StreamFeeder::Ended() const {
+    std::lock_guard lock(shared_->mutex);
+    return shared_->ended;
+}
+
+std::int64_t StreamFeeder::QueuedFrames() const {
+    std::lock_guard lock(shared_->mutex);
+    std::int64_t n = 0;
+    for (const Shared::Segment& seg : shared_->queue)
+        n += static_cast<std::int64_t>(seg.frames.size());
+    return n;
+}
+
+bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) {
+    const StreamFormat& f = s.format;
+    const std::int64_t taken = s.progress.taken;
+    const bool empty = s.queue.empty();
+    const bool drained = empty && taken >= s.useEnd + f.bufferFrames + f.chunkFrames;
+    const bool idle = empty && taken >= s.useEnd + f.idleCloseFrames;
+    if (s.abandoned || (s.closeRequested && drained) || idle) return false;
+
+    chunk.assign(static_cast<std::size_t>(f.chunkFrames), 0);
+    const std::int64_t to = taken + f.chunkFrames;
+    for (const Shared::Segment& seg : s.queue) {
+        if (seg.start >= to) break;
+        const std::int64_t a = std::max(taken, seg.start);
+        const std::int64_t b = std::min(to, seg.End());
+        if (a < b) {
+            std::copy(seg.frames.begin() + (a - seg.start), seg.frames.begin() + (b - seg.start),
+                      chunk.begin() + (a - taken));
+        }
+    }
+    while (!s.queue.empty() && s.queue.front().End() <= to) s.queue.pop_front();
+    s.progress.taken = to;
+    return true;
+}
+
+void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
+                       const std::vector<AudioBackendFactory>& backends) {
+    Shared& s = *shared;
+    RaisePriority();
+    s.time.ThreadStarts();
+    {
+        std::lock_guard lock(s.mutex);
+        s.started = true;
+    }
+    s.startedChanged.notify_all();
+
+    std::unique_ptr<AudioBackend> backend;
+    for (const AudioBackendFactory& make : backends) {
+        backend = make();
+        if (backend && backend->Open(s.format.rate, s.format.bufferFrames)) break;
+        backend.reset();
+        std::lock_guard lock(s.mutex);
+        if (s.abandoned) break;
+    }
+    std::unique_lock lock(s.mutex);
+    State end = State::Failed;
+    if (backend) {
+        s.progress.state = State::Open;
+        s.progress.writtenUs = s.time.NowUs();
+        end = State::Closed;
+        std::vector<std::int16_t> chunk;
+        while (TakeChunkLocked(s, chunk)) {
+            const std::int64_t to = s.progress.taken;
+            lock.unlock();
+            const bool ok = backend->Write(chunk);
+            const std::int64_t nowUs = s.time.NowUs();
+            lock.lock();
+            if (!ok) {
+                end = State::Failed;
+                break;
+            }
+            s.progress.written = to;
+            s.progress.writtenUs = nowUs;
+        }
+        s.queue.clear();
+        lock.unlock();
+        backend->Close();
+        backend.reset();
+        lock.lock();
+    }
+    s.progress.state = end;
+    s.ended = true;
+    lock.unlock();
+    s.endedChanged.notify_all();
+    s.time.ThreadEnds();
+}
+
+}  // namespace keylark

@@ -1,0 +1,111 @@
+#!/usr/bin/env bash
+# Checks of the files that put Keylark on the desktop; each fails on what a user's desktop, the
+# software centre or man would trip over.
+#
+#   check.sh desktop-entry FILE
+#   check.sh metainfo FILE
+#   check.sh man-page FILE
+#   check.sh install BUILD_DIR EXPECTED_LIST APP_ID
+#   check.sh configure SOURCE_DIR
+set -uo pipefail
+
+fail() {
+    echo "FAIL: $*" >&2
+    exit 1
+}
+
+need() {
+    command -v "$1" >/dev/null 2>&1 || fail "$1 is not installed (package $2; scripts/install-deps.sh installs it)"
+}
+
+case ${1:-} in
+desktop-entry)
+    file=$2
+    need desktop-file-validate desktop-file-utils
+    out=$(desktop-file-validate "$file" 2>&1)
+    status=$?
+    echo "$out"
+    [ $status -eq 0 ] || fail "desktop-file-validate exited with $status"
+    # Hints are advice; errors and warnings are faults.
+    if grep -E ': (error|warning):' <<<"$out" >/dev/null; then fail "desktop-file-validate complained"; fi
+    # A menu search for any of these finds the program, in English and in Chinese.
+    for key in Keywords 'Keywords\[zh_CN\]'; do
+        line=$(grep -E "^${key}=" "$file") || fail "no ${key//\\/} line"
+        for word in morse cw 摩尔斯; do
+            tr ';' '\n' <<<"${line#*=}" | grep -qix "$word" || fail "${key//\\/} lacks \"$word\""
+        done
+    done
+    for key in 'Name\[zh_CN\]' 'Comment\[zh_CN\]' Comment; do
+        grep -qE "^${key}=." "$file" || fail "no ${key//\\/} line"
+    done
+    grep -qx 'Name=Keylark' "$file" || fail "Name is not Keylark"
+    grep -qx 'Categories=Education;HamRadio;' "$file" || fail "Categories is not Education;HamRadio;"
+    ;;
+metainfo)
+    file=$2
+    need appstreamcli appstream
+    appstreamcli validate --no-net --no-color "$file"
+    status=$?
+    [ $status -eq 0 ] || fail "appstreamcli validate exited with $status"
+    ;;
+man-page)
+    file=$2
+    need man man-db
+    err=$( { man --warnings -l "$file" >/dev/null; } 2>&1)
+    status=$?
+    [ $status -eq 0 ] || fail "man exited with $status: $err"
+    [ -z "$err" ] || fail "man warns: $err"
+    echo "man --warnings: no warnings"
+    ;;
+install)
+    build=$2 expected=$3 id=$4
+    prefix=$(mktemp -d /tmp/keylark-install-XXXXXX)
+    trap 'rm -rf "$prefix"' EXIT
+    cmake --install "$build" --prefix "$prefix" >/dev/null || fail "cmake --install failed"
+    actual=$(cd "$prefix" && find . -type f -o -type l | sed 's|^\./||' | LC_ALL=C sort)
+    if ! diff -u <(grep -v '^#' "$expected" | sed '/^$/d' | LC_ALL=C sort) <(echo "$actual"); then
+        fail "the installed files differ from $expected (- expected, + installed)"
+    fi
+    # The menu entry starts a program and shows an icon that the install put there.
+    entry=$prefix/share/applications/$id.desktop
+    exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$entry")
+    [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+    icon=$(sed -n 's/^Icon=//p' "$entry")
+    [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon has no SVG"
+    for png in "$prefix"/share/icons/hicolor/*x*/apps/"$icon".png; do
+        size=${png#"$prefix"/share/icons/hicolor/}
+        size=${size%%x*}
+        dims=$(file -b "$png" | grep -o '[0-9]* x [0-9]*')
+        [ "$dims" = "$size x $size" ] || fail "$png is $dims, not $size x $size"
+    done
+    # man finds the installed page.
+    MANPATH=$prefix/share/man man -w keylark >/dev/null || fail "man does not find the installed page"
+    # The installed program runs from the prefix.
+    version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/keylark" --version) ||
+        fail "the installed keylark --version failed"
+    echo "installed: $version"
+    echo "$(wc -l <<<"$actual") files installed as listed"
+    ;;
+configure)
+    # A user's build: without the tests nothing of GoogleTest or QtTest is looked for; the two
+    # sanitizer builds cannot be asked for at once.
+    src=$2
+    dir=$(mktemp -d /tmp/keylark-configure-XXXXXX)
+    trap 'rm -rf "$dir"' EXIT
+    cmake -S "$src" -B "$dir/user" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON >"$dir/user.log" 2>&1 ||
+        { cat "$dir/user.log"; fail "configuring without the tests needs GoogleTest or QtTest"; }
+    if grep -q -- '-Werror' "$dir/user/CMakeFiles/"*.cmake "$dir/user/compile_commands.json" 2>/dev/null; then
+        fail "-Werror is on by default"
+    fi
+    if cmake -S "$src" -B "$dir/both" -DKEYLARK_SANITIZE=ON -DKEYLARK_TSAN=ON >"$dir/both.log" 2>&1; then
+        fail "KEYLARK_SANITIZE and KEYLARK_TSAN were accepted together"
+    fi
+    grep -q 'cannot be on together' "$dir/both.log" || { cat "$dir/both.log"; fail "no reason given"; }
+    echo "configure: without tests OK, -Werror off by default, both sanitizers refused"
+    ;;
+*)
+    echo "usage: $0 desktop-entry|metainfo|man-page|install|configure ..." >&2
+    exit 2
+    ;;
+esac

@@ -1,0 +1,101 @@
+#!/usr/bin/env bash
+# The program keys into a private sound server, the server is stopped (SIGSTOP) while the stream
+# plays, or before the stream is opened, and the window is closed as a window manager closes it:
+# the process must be gone within a second either way (and so must not be held in the server's
+# stream open or writes).
+#
+#   exit_with_stopped_server.sh KEYLARK SEND_CLOSE
+#
+# Runs under its own X server (xvfb-run -a) and its own PulseAudio server (with-pulse.sh), so it
+# stops nobody else's. Exits 77 (skipped) when either cannot be had.
+set -u
+here=$(cd "$(dirname "$0")" && pwd)
+root=$(cd "$here/../.." && pwd)
+keylark=$1
+send_close=$2
+
+if [ -z "${KEYLARK_E2E_X:-}" ]; then
+    command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 77; }
+    exec env KEYLARK_E2E_X=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+if [ -z "${KEYLARK_E2E_PULSE:-}" ]; then
+    exec env KEYLARK_E2E_PULSE=1 "$root/scripts/with-pulse.sh" "$0" "$@"
+fi
+if [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
+    echo "SKIP: no private PulseAudio server"
+    exit 77
+fi
+command -v xdotool >/dev/null || { echo "SKIP: no xdotool"; exit 77; }
+
+runtime=$(mktemp -d /tmp/keylark-e2e-XXXXXX)
+chmod 700 "$runtime"
+pid=""
+cleanup() {
+    kill -CONT "$KEYLARK_PULSE_PID" 2>/dev/null
+    [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
+    rm -rf "$runtime"
+}
+trap cleanup EXIT
+
+# Alive and not a zombie.
+alive() {
+    [ -r "/proc/$1/stat" ] || return 1
+    local state
+    state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)
+    [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
+}
+
+# One run: start the program, type a text, click run; with `when` = before the server is
+# stopped before the click (the stream must then be opened from a server that does not answer),
+# with `when` = after it is stopped once the stream plays. Then close the window.
+run_once() {
+    local when=$1
+    QT_QPA_PLATFORMTHEME= DBUS_SESSION_BUS_ADDRESS=disabled: "$keylark" >"$runtime/out.txt" 2>&1 &
+    pid=$!
+    local win
+    win=$(timeout 10 xdotool search --sync --onlyvisible --name '^Keylark' | head -n 1)
+    if [ -z "$win" ]; then
+        echo "FAIL: the window did not appear"
+        return 1
+    fi
+    eval "$(xdotool getwindowgeometry --shell "$win")"
+    local menu=$((HEIGHT - 502))
+    xdotool windowfocus --sync "$win"
+    xdotool mousemove --window "$win" 200 $((menu + 100)) click 1
+    xdotool type --delay 5 'eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee'
+    [ "$when" = before ] && kill -STOP "$KEYLARK_PULSE_PID"
+    xdotool mousemove --window "$win" 57 $((menu + 256)) click 1  # Button1, run
+    sleep 1.5
+    if [ "$when" = after ]; then
+        if ! pactl list short sink-inputs | grep -q .; then
+            echo "FAIL: no sound stream is playing"
+            return 1
+        fi
+        kill -STOP "$KEYLARK_PULSE_PID"
+        sleep 0.5
+    fi
+    local start
+    start=$(date +%s%N)
+    "$send_close" "$win"
+    while alive "$pid"; do
+        if [ $(($(date +%s%N) - start)) -gt 5000000000 ]; then break; fi
+        sleep 0.01
+    done
+    local ms=$((($(date +%s%N) - start) / 1000000))
+    if alive "$pid"; then
+        echo "FAIL: still running ${ms} ms after the close, the server stopped $when the run"
+        return 1
+    fi
+    wait "$pid"
+    local status=$?
+    pid=""
+    kill -CONT "$KEYLARK_PULSE_PID"
+    echo "exited ${ms} ms after the close (status $status), the server stopped $when the run"
+    [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; cat "$runtime/out.txt"; return 1; }
+    [ "$ms" -lt 1000 ] || { echo "FAIL: took longer than a second"; return 1; }
+}
+
+run_once after || exit 1
+sleep 0.5
+run_once before || exit 1
+echo PASS

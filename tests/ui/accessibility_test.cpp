@@ -1,0 +1,218 @@
+// What a screen reader and a keyboard user find in the main window.
+
+#include <QAccessible>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <memory>
+
+#include "net/unit2.h"
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/ui/accessible_tree.h"
+#include "tests/ui/gui_test_main.h"
+#include "ui/message_box.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+using namespace keylark;
+using keylark::testing::ControlsTabDoesNotReach;
+using keylark::testing::UnnamedFocusableControls;
+
+#define ExpectNone(list, what)                                                               \
+    do {                                                                                     \
+        const QStringList found = (list);                                                    \
+        QVERIFY2(found.isEmpty(), qPrintable(QStringLiteral(what ": ") + found.join(", "))); \
+    } while (false)
+
+class AccessibilityTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void theChecksFindWhatIsMissing();
+    void everyControlIsNamedAndReachedByTab();
+    void networkWindowIsNamedAndReachedByTab();
+    void controlsAreNamedAfterTheirCaptions_data();
+    void controlsAreNamedAfterTheirCaptions();
+    void characterDisplayTellsWhatItShows();
+
+  private:
+    std::unique_ptr<RecordingDevice> device_;
+    std::unique_ptr<AudioOutput> audio_;
+    std::unique_ptr<SilentSpeech> speech_;
+    std::unique_ptr<NetworkOptionsAtStart> network_;
+    std::unique_ptr<TForm1> form_;
+};
+
+void AccessibilityTest::init() {
+    MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
+    device_ = std::make_unique<RecordingDevice>(SteadyTime());
+    AudioOutputOptions options = DefaultAudioOptions();
+    options.backends = {device_->Factory()};
+    audio_ = std::make_unique<AudioOutput>(options);
+    speech_ = std::make_unique<SilentSpeech>();
+    network_ = std::make_unique<NetworkOptionsAtStart>();
+    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
+    form_->show();
+    form_->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+}
+
+void AccessibilityTest::cleanup() {
+    form_.reset();
+    audio_.reset();
+    device_.reset();
+    MessageBox::SetOpenHook({});
+}
+
+void AccessibilityTest::theChecksFindWhatIsMissing() {
+    // A small window with one fault of each kind, beside controls that are right.
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* label = new QLabel(QStringLiteral("Speed:"));
+    auto* labelled = new QLineEdit;
+    labelled->setObjectName("labelled");
+    label->setBuddy(labelled);
+    auto* named = new QLineEdit;
+    named->setObjectName("named");
+    named->setAccessibleName(QStringLiteral("Tone"));
+    auto* unnamed = new QLineEdit;
+    unnamed->setObjectName("unnamed");
+    auto* hiddenUnnamed = new QLineEdit;
+    hiddenUnnamed->setObjectName("hiddenUnnamed");
+    auto* button = new QPushButton(QStringLiteral("Run"));
+    button->setObjectName("button");
+    auto* mouseOnly = new QPushButton(QStringLiteral("Stop"));
+    mouseOnly->setObjectName("mouseOnly");
+    mouseOnly->setFocusPolicy(Qt::ClickFocus);
+    auto* on = new QRadioButton(QStringLiteral("On"));
+    on->setObjectName("on");
+    on->setChecked(true);
+    auto* off = new QRadioButton(QStringLiteral("Off"));
+    off->setObjectName("off");
+    for (QWidget* w : std::initializer_list<QWidget*>{label, labelled, named, unnamed,
+                                                      hiddenUnnamed, button, mouseOnly, on, off}) {
+        layout->addWidget(w);
+    }
+    hiddenUnnamed->hide();
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+    QCOMPARE(UnnamedFocusableControls(&window), QStringList{"unnamed"});
+    QCOMPARE(ControlsTabDoesNotReach(&window, labelled), QStringList{"mouseOnly"});
+}
+
+void AccessibilityTest::everyControlIsNamedAndReachedByTab() {
+    TForm1& f = *form_;
+    // Text in the box enables the run button, so that every control is in play.
+    f.Memo1->setFocus();
+    QTest::keyClicks(f.Memo1, "cq");
+    QVERIFY(f.Button1->isEnabled());
+
+    ExpectNone(UnnamedFocusableControls(&f), "unnamed");
+    ExpectNone(ControlsTabDoesNotReach(&f, f.Memo1), "not reached by Tab");
+
+    // The speaker hides the volume slider; the rest must still be reached.
+    f.RadioButton2->click();
+    QVERIFY(!f.TrackBar1->isVisible());
+    ExpectNone(UnnamedFocusableControls(&f), "unnamed");
+    ExpectNone(ControlsTabDoesNotReach(&f, f.Memo1), "not reached by Tab");
+}
+
+void AccessibilityTest::networkWindowIsNamedAndReachedByTab() {
+    TForm2 form2(*form_);
+    form2.show();
+    form2.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&form2));
+    QWidget* first = form2.nextInFocusChain();
+    while (first != &form2 && !(first->focusPolicy() & Qt::TabFocus)) {
+        first = first->nextInFocusChain();
+    }
+    ExpectNone(UnnamedFocusableControls(&form2), "unnamed");
+    ExpectNone(ControlsTabDoesNotReach(&form2, first), "not reached by Tab");
+}
+
+void AccessibilityTest::controlsAreNamedAfterTheirCaptions_data() {
+    QTest::addColumn<QString>("control");
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("labelledBy");  // the label a screen reader relates to the field
+
+    const struct {
+        const char* control;
+        const char* name;
+        const char* labelledBy;
+    } rows[] = {
+        {"Memo1", "练习文本", ""},
+        {"Edit1", "声音频率(Hz) :", "Label1"},
+        {"Edit2", "速度  (wpm) :", "Label2"},
+        {"Edit3", "间隔时间 (wpm) :", "Label3"},
+        {"Edit7", "分段 :", "Label5"},
+        {"Edit4", "填充字符", ""},
+        {"Edit8", "音质", ""},
+        {"TrackBar1", "音量", ""},
+        {"Edit5", "字符计数", ""},
+        {"Edit6", "已读数量", ""},
+        {"Panel1", "运行指示", ""},
+        {"Panel2", "当前字符", ""},
+        {"Button1", "运行", ""},
+        {"Button4", "暂停", ""},
+        {"Button9", "停止", ""},
+        {"Button6", "清空", ""},
+        {"Button2", "a - z", ""},
+        {"Button3", "1 - 9", ""},
+        {"Button5", "a - z 和 1-9", ""},
+        {"Button7", "随机组合", ""},
+        {"Button8", "填写", ""},
+        {"CheckBox1", "在运行时隐藏文本", ""},
+        {"CheckBox2", "隐藏运行时的字符显示", ""},
+        {"CheckBox3", "重复播放", ""},
+        {"CheckBox4", "滴声前播放语音", ""},
+        {"CheckBox5", "滴声后播放语音", ""},
+        {"RadioButton1", "声卡", ""},
+        {"RadioButton2", "扬声器", ""},
+    };
+    for (const auto& row : rows) {
+        QTest::newRow(row.control) << QString::fromUtf8(row.control) << QString::fromUtf8(row.name)
+                                   << QString::fromUtf8(row.labelledBy);
+    }
+}
+
+void AccessibilityTest::controlsAreNamedAfterTheirCaptions() {
+    QFETCH(QString, control);
+    QFETCH(QString, name);
+    QFETCH(QString, labelledBy);
+    auto* widget = form_->findChild<QWidget*>(control);
+    QVERIFY(widget);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
+    QVERIFY(node);
+    QCOMPARE(node->text(QAccessible::Name), name);
+    if (labelledBy.isEmpty()) return;
+    QStringList labels;
+    for (const auto& [other, relation] : node->relations(QAccessible::Label)) {
+        labels << other->object()->objectName();
+    }
+    QVERIFY2(labels.contains(labelledBy), qPrintable(labels.join(" ")));
+}
+
+void AccessibilityTest::characterDisplayTellsWhatItShows() {
+    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(form_->Panel2);
+    QVERIFY(display);
+    QCOMPARE(display->role(), QAccessible::StaticText);
+    form_->Panel2->setText(QStringLiteral("k"));
+    form_->Panel2->repaint();  // the window paints the display when its sound is heard
+    QCOMPARE(display->text(QAccessible::Name), QString::fromUtf8("当前字符"));
+    QCOMPARE(display->text(QAccessible::Description), QStringLiteral("k"));
+    form_->Panel2->setText(QString());
+    form_->Panel2->repaint();
+    QCOMPARE(display->text(QAccessible::Description), QString());
+}
+
+KEYLARK_GUI_TEST_MAIN(AccessibilityTest)
+#include "accessibility_test.moc"

@@ -1,0 +1,204 @@
+// The main window driven from outside, as a user drives it: real pointer and key events through
+// an X server of the test's own (xdotool), real menus and a real print dialog. Runs on the xcb
+// platform under `xvfb-run -a`.
+
+#include <QAction>
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFile>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPageLayout>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+#include <memory>
+#include <set>
+
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/practice/pdf_words.h"
+#include "tests/ui/gui_test_main.h"
+#include "ui/message_box.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+using namespace keylark;
+
+namespace {
+
+// Runs xdotool and lets the window handle events until it has finished.
+bool Xdo(const QStringList& args) {
+    QProcess p;
+    QEventLoop loop;
+    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
+    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
+    p.start(QStringLiteral("xdotool"), args);
+    loop.exec();
+    return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit &&
+           p.exitCode() == 0;
+}
+
+bool ClickAt(QPoint global) {
+    return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()),
+                "click", "1"});
+}
+
+bool ClickOn(QWidget* w) {
+    return ClickAt(w->mapToGlobal(w->rect().center()));
+}
+
+// The menu bar title of a menu, and an item of an open menu.
+bool ClickMenuTitle(QMenuBar* bar, QMenu* menu) {
+    return ClickAt(bar->mapToGlobal(bar->actionGeometry(menu->menuAction()).center()));
+}
+bool ClickItem(QMenu* menu, QAction* item) {
+    return ClickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
+}
+
+std::set<qsizetype> GroupLengths(const QString& text) {
+    std::set<qsizetype> lengths;
+    if (!text.endsWith(' ')) return {-1};
+    for (const QString& g : text.chopped(1).split(' ')) lengths.insert(g.size());
+    return lengths;
+}
+
+}  // namespace
+
+class OutsideTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+    void groupSizeFromEdit7ByButtonNotByMenu();
+    void printToFileFromTheRealDialog();
+
+  private:
+    std::unique_ptr<RecordingDevice> device_;
+    std::unique_ptr<AudioOutput> audio_;
+    SilentSpeech speech_;
+    NetworkOptionsAtStart network_;
+    std::unique_ptr<TForm1> form_;
+    std::vector<QString> boxes_;
+};
+
+void OutsideTest::init() {
+    QCOMPARE(QGuiApplication::platformName(), "xcb");
+    boxes_.clear();
+    MessageBox::SetOpenHook([this](QMessageBox& box) {
+        boxes_.push_back(box.text());
+        box.done(QMessageBox::Ok);
+    });
+    device_ = std::make_unique<RecordingDevice>(SteadyTime());
+    AudioOutputOptions options = DefaultAudioOptions();
+    options.backends = {device_->Factory()};
+    audio_ = std::make_unique<AudioOutput>(options);
+    form_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
+    form_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    QVERIFY(Xdo({"windowfocus", "--sync", QString::number(form_->winId())}));
+    QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+}
+
+void OutsideTest::cleanup() {
+    form_.reset();
+    audio_.reset();
+    device_.reset();
+    MessageBox::SetOpenHook({});
+}
+
+void OutsideTest::groupSizeFromEdit7ByButtonNotByMenu() {
+    TForm1& f = *form_;
+    QVERIFY(ClickOn(f.Edit7));
+    QTRY_VERIFY(f.Edit7->hasFocus());
+    QVERIFY(Xdo({"key", "--clearmodifiers", "ctrl+a", "2"}));
+    QTRY_COMPARE(f.Edit7->text(), "2");
+    QCOMPARE(GroupSize, 5);
+
+    // A menu opened while the focus is in Edit7 does not leave the field: the menu generator
+    // still makes groups of five.
+    QVERIFY(ClickMenuTitle(f.menuBar(), f.R1));
+    QTRY_VERIFY(f.R1->isVisible());
+    QCOMPARE(GroupSize, 5);
+    QVERIFY(ClickItem(f.R1, f.azwith1));
+    QTRY_COMPARE(f.Memo1->toPlainText().size(), 2400);
+    QCOMPARE(GroupLengths(f.Memo1->toPlainText()), std::set<qsizetype>{5});
+    QTRY_VERIFY(f.Edit7->hasFocus());
+    QCOMPARE(GroupSize, 5);
+
+    // Nor does a switch to another window and back.
+    QWidget other;
+    other.setGeometry(900, 700, 120, 80);
+    other.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&other));
+    QVERIFY(Xdo({"windowfocus", "--sync", QString::number(other.winId())}));
+    QTRY_COMPARE(QApplication::activeWindow(), &other);
+    QCOMPARE(GroupSize, 5);
+    QVERIFY(Xdo({"windowfocus", "--sync", QString::number(f.winId())}));
+    QTRY_COMPARE(QApplication::activeWindow(), &f);
+    QTRY_VERIFY(f.Edit7->hasFocus());
+    QCOMPARE(GroupSize, 5);
+
+    // A button click takes the focus first: the size applies to the groups it makes.
+    QVERIFY(ClickOn(f.Button2));
+    QTRY_COMPARE(f.Memo1->toPlainText().size(), 1500);
+    QCOMPARE(GroupSize, 2);
+    QCOMPARE(GroupLengths(f.Memo1->toPlainText()), std::set<qsizetype>{2});
+    QVERIFY(boxes_.empty());
+}
+
+// 文件 > 打印, the dialog's own print-to-file with its file name, Return: the printout is in the
+// file.
+void OutsideTest::printToFileFromTheRealDialog() {
+    TForm1& f = *form_;
+    QTemporaryDir home;
+    QVERIFY(home.isValid());
+    qputenv("HOME", home.path().toLocal8Bit());
+    QDir::setCurrent(home.path());
+    f.Memo1->SetText(U"cq cq\nde k");
+
+    // The dialog is modal: it is answered from its own event loop once it is up.
+    QString file;
+    bool pressed = false;
+    QTimer poll;
+    connect(&poll, &QTimer::timeout, this, [&] {
+        auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr || !dialog->isVisible() || pressed) return;
+        for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
+            if (edit->text().endsWith(QLatin1String(".pdf"))) file = edit->text();
+        }
+        pressed = true;
+        QProcess::startDetached(QStringLiteral("xdotool"), {"key", "Return"});
+    });
+    poll.start(50);
+
+    QVERIFY(ClickMenuTitle(f.menuBar(), f.help1));
+    QTRY_VERIFY(f.help1->isVisible());
+    QVERIFY(ClickItem(f.help1, f.Print1));
+    QTRY_VERIFY_WITH_TIMEOUT(pressed && QApplication::activeModalWidget() == nullptr, 10000);
+    poll.stop();
+    QVERIFY2(!file.isEmpty(), "the dialog offers no file to print to");
+    QVERIFY2(file.startsWith(home.path()), qPrintable(file));
+    QTRY_VERIFY(QFile::exists(file));
+    QVERIFY(boxes_.empty());
+
+    QPrinter layout(QPrinter::HighResolution);
+    const int dpi = layout.resolution();
+    const auto pages =
+        testing::ReadPdf(file, dpi, layout.pageLayout().paintRectPixels(dpi).topLeft());
+    QCOMPARE(pages.size(), std::size_t(1));
+    QCOMPARE(pages[0].LineAt(50), "Keylark");
+    QCOMPARE(pages[0].LineAt(200), QString::fromUtf8("字符数量 : 11"));
+    QCOMPARE(pages[0].LineAt(400), "cq cq");
+}
+
+KEYLARK_GUI_TEST_MAIN(OutsideTest)
+#include "practice_outside_test.moc"
