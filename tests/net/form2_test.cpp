@@ -318,10 +318,11 @@ void Form2Test::messageReplacesThePracticeTextAndAutoPlays() {
     QCOMPARE(F1().Memo1->FontColour(), Colour::White);
     QVERIFY(F1().Timer4->Enabled());
 
-    // About a second after the first line, playback starts over from the first character.
+    // About a second after the first line, playback starts over from the first character (the
+    // timers count on the sound's time line, not on the wall clock).
     QTRY_VERIFY_WITH_TIMEOUT(replay != Clock::time_point{}, 5000);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(replay - firstLine);
-    QVERIFY2(waited >= std::chrono::milliseconds(950) && waited < std::chrono::milliseconds(1300),
+    QVERIFY2(waited >= std::chrono::milliseconds(850) && waited < std::chrono::milliseconds(1300),
              qPrintable(QString::number(waited.count())));
     QVERIFY(F1().Sequencer().Running);
     F1().Button9->click();  // stop

@@ -33,6 +33,7 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() {
+    [ -n "${KEYLARK_KEEP_LOGS:-}" ] && cp "$runtime"/*.log "$KEYLARK_KEEP_LOGS"/ 2>/dev/null
     echo "FAIL: $*"
     [ -n "${KEYLARK_SHOT:-}" ] && import -window root "$KEYLARK_SHOT"
     for log in "$runtime"/*.log; do
@@ -138,8 +139,13 @@ expect_received() {  # text, count
         sleep 0.2
     done
     [ "$got" = "$1" ] || fail "copy A's practice text is '$got', expected '$1'"
-    sleep 1.5  # auto play starts one second after the first line
-    got=$(read_field "$win_a" "${edit5[@]}")
+    # Auto play starts about a second after the first line (later on a loaded machine).
+    sleep 1
+    for _ in $(seq 10); do
+        got=$(read_field "$win_a" "${edit5[@]}")
+        [ "$got" = "重读字符:    $2" ] && break
+        sleep 0.5
+    done
     [ "$got" = "重读字符:    $2" ] || fail "copy A's count field reads '$got', expected the replay count $2"
     echo "received: $(printf '%s' "$1" | tr '\n' '|'), count field: $got"
 }
