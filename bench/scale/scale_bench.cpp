@@ -17,6 +17,7 @@
 //   rss_pasted_kib    resident memory once the pasted text is in the box [KiB]
 //   rss_keying_kib    resident memory at the end of the keying [KiB]
 
+#include <malloc.h>
 #include <time.h>
 
 #include <QApplication>
@@ -86,6 +87,11 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s BYTES SECONDS\n", argv[0]);
         return 2;
     }
+    // The recording device keeps every frame in one growing vector. With glibc's sliding mmap
+    // threshold (raised by each large block freed, such as a pasted text's copies), the old
+    // copies of that vector stay resident and the figure would grow with the text for a reason
+    // that is the benchmark's own; a fixed threshold keeps what is measured the window's.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const long bytes = std::atol(argv[1]);
     const int seconds = std::atoi(argv[2]);
     QApplication app(argc, argv);
