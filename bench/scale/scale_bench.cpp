@@ -87,11 +87,6 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: %s BYTES SECONDS\n", argv[0]);
         return 2;
     }
-    // The recording device keeps every frame in one growing vector. With glibc's sliding mmap
-    // threshold (raised by each large block freed, such as a pasted text's copies), the old
-    // copies of that vector stay resident and the figure would grow with the text for a reason
-    // that is the benchmark's own; a fixed threshold keeps what is measured the window's.
-    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const long bytes = std::atol(argv[1]);
     const int seconds = std::atoi(argv[2]);
     QApplication app(argc, argv);
@@ -127,6 +122,11 @@ int main(int argc, char* argv[]) {
     const double viewMs = view.nsecsElapsed() / 1e6;
     Spin(300);
     const long rssPasted = RssKib();
+    // The recording device keeps every frame in one growing vector. With glibc's sliding mmap
+    // threshold (raised by each large block freed, such as the paste's copies of the text), the
+    // old copies of that vector would stay resident while keying, a growth that is the
+    // benchmark's own; from here on a fixed threshold keeps what is measured the window's.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     form.Button1->click();
     Spin(3000);  // the stream settles
