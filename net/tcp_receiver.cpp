@@ -74,6 +74,18 @@ bool LineReader::Next(std::string& line) {
     }
 }
 
+bool LineReader::NextBuffered(std::string& line) {
+    const std::size_t at = pending_.find("\r\n", searched_);
+    if (at == std::string::npos) {
+        searched_ = pending_.empty() ? 0 : pending_.size() - 1;
+        return false;
+    }
+    line.assign(pending_, 0, at);
+    pending_.erase(0, at + 2);
+    searched_ = 0;
+    return true;
+}
+
 void LineReader::Receive() {
     if (received_ >= maxBytes_) {
         ended_ = true;  // what is left of the stream is dropped with the connection
@@ -221,10 +233,21 @@ void TcpReceiver::Serve(int fd) {
     if (!handOver_({TextChange::Kind::Clear, {}})) return finish();
     LineReader reader(fd, stopWorkers_, limits_.idleTimeoutMs, limits_.maxMessageBytes);
     std::size_t lines = 0;
-    TextChange append{TextChange::Kind::AppendLine, {}};
-    while (lines < limits_.maxMessageLines && reader.Next(append.line) && !append.line.empty()) {
-        if (reader.Stopped() || !handOver_(append)) return finish();
-        ++lines;
+    bool ended = false;
+    std::string line;
+    while (!ended && lines < limits_.maxMessageLines) {
+        if (!reader.Next(line) || line.empty()) break;
+        TextChange batch{TextChange::Kind::AppendLines, {std::move(line)}};
+        // The lines already received go with it.
+        while (lines + batch.lines.size() < limits_.maxMessageLines && reader.NextBuffered(line)) {
+            if (line.empty()) {
+                ended = true;  // the empty line ends the message
+                break;
+            }
+            batch.lines.push_back(std::move(line));
+        }
+        if (reader.Stopped() || !handOver_(batch)) return finish();
+        lines += batch.lines.size();
     }
     if (reader.Stopped()) return finish();
     if (lines > 0) handOver_({TextChange::Kind::DropLastBreak, {}});

@@ -26,11 +26,12 @@ namespace keylark {
 struct TextChange {
     enum class Kind {
         Clear,          // the connection was accepted: empty the text (no change raised)
-        AppendLine,     // a line arrived: append it as a line of the text box
+        AppendLines,    // lines arrived: append each in turn as a line of the text box, each
+                        // append a change of its own
         DropLastBreak,  // the message has ended: remove the line break the last append left
     };
     Kind kind;
-    std::string line;  // the line's bytes (8-bit text) for AppendLine
+    std::vector<std::string> lines;  // the lines' bytes (8-bit text) for AppendLines
 };
 
 struct ReceiverLimits {
@@ -89,6 +90,9 @@ class TcpReceiver {
     bool shuttingDown_ = false;
 };
 
+// The lines that arrive together in one receive go over to the user-interface thread in one
+// hand-over; each is still a change of its own there, and the worker waits for all of them.
+//
 // Reads a connection's stream as CR LF lines, taking at most 511 bytes per receive. The stream
 // ends at its real end, at a receive failure, after the idle time-out, when the connection has
 // delivered the most bytes allowed, or when the stop descriptor becomes readable (then
@@ -100,6 +104,9 @@ class LineReader {
     // The next line, without its separator. At the end of the stream the bytes after the last
     // separator are the last line; false when nothing is left.
     bool Next(std::string& line);
+    // The next line if the bytes received so far hold all of it (with its separator); receives
+    // nothing.
+    bool NextBuffered(std::string& line);
     bool Stopped() const { return stopped_; }
 
     static constexpr std::size_t kReceiveBytes = 511;

@@ -286,9 +286,14 @@ void TForm2::ApplyChange(const TextChange& change) {
         case TextChange::Kind::Clear:
             memo.Clear();
             break;
-        case TextChange::Kind::AppendLine:
-            memo.AppendLine(FromCodes(change.line));
+        case TextChange::Kind::AppendLines: {
+            // The lines of one receive are painted once, after the last of them.
+            const bool paintEach = change.lines.size() < 2 || !form1_.updatesEnabled();
+            if (!paintEach) form1_.setUpdatesEnabled(false);
+            for (const std::string& line : change.lines) memo.AppendLine(FromCodes(line));
+            if (!paintEach) form1_.setUpdatesEnabled(true);
             break;
+        }
         case TextChange::Kind::DropLastBreak:
             memo.SetText(DropLast8(memo.Text(), 2));
             break;

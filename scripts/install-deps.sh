@@ -18,7 +18,9 @@ packages=(
     man-db
     file
     dpkg-dev
-    xdotool libx11-dev stress-ng
+    libx11-dev libxtst-dev libxcb1-dev stress-ng
+    xclip
+    iproute2
 )
 
 missing=()

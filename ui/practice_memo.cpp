@@ -128,7 +128,8 @@ bool PracticeMemo::viewportEvent(QEvent* event) {
 }
 
 void PracticeMemo::SetFontColour(Colour colour) {
-    if (colour == colour_) return;  // set at every step: the same colour costs nothing
+    if (colour == colour_ && colourSet_) return;  // nothing to paint
+    colourSet_ = true;
     colour_ = colour;
     QPalette p = palette();
     p.setColor(QPalette::Text, ToQColor(colour));

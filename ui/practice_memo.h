@@ -72,6 +72,7 @@ class PracticeMemo : public QPlainTextEdit, public PracticeTextBox, public Group
     bool flushPosted_ = false;
     mutable std::optional<Text8> view_;  // the text's 8-bit view; empty when not built yet
     Colour colour_ = Colour::WindowText;
+    bool colourSet_ = false;
 };
 
 }  // namespace keylark

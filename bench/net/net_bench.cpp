@@ -3,14 +3,16 @@
 // program does them with the receiver switched on (hide checked, auto play unchecked so that no
 // keying starts meanwhile).
 
-#include <QApplication>
-#include <QElapsedTimer>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <QApplication>
+#include <QElapsedTimer>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -56,6 +58,14 @@ std::string Message(int lines) {
     return bytes;
 }
 
+// The message sizes in lines: those given on the command line, or 10 000, 20 000 and 40 000.
+std::vector<int> BenchSizes(int argc, char* argv[]) {
+    std::vector<int> sizes;
+    for (int k = 1; k < argc; ++k) sizes.push_back(std::atoi(argv[k]));
+    if (sizes.empty()) sizes = {10000, 20000, 40000};
+    return sizes;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -84,25 +94,30 @@ int main(int argc, char* argv[]) {
         double ms;
     };
     std::vector<Row> rows;
-    for (const int lines : {10000, 20000, 40000}) {
+    for (const int lines : BenchSizes(argc, argv)) {
         const std::string message = Message(lines);
         const std::int32_t expected = static_cast<std::int32_t>(message.size()) - 2;
-        form1.Memo1->SetText(U"x");
-        QElapsedTimer timer;
-        timer.start();
-        std::thread peer([&] { Send(port, message); });
-        while (form1.Memo1->TextLength8() != expected && timer.elapsed() < 120000) {
-            QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
-        }
-        const double ms = static_cast<double>(timer.nsecsElapsed()) / 1e6;
-        peer.join();
-        if (form1.Memo1->TextLength8() != expected) {
-            std::fprintf(stderr, "FAIL: %d lines did not all arrive\n", lines);
-            return 1;
+        // The best of three: the machine may be busy with other work.
+        double ms = 0;
+        for (int run = 0; run < 3; ++run) {
+            form1.Memo1->SetText(U"x");
+            QElapsedTimer timer;
+            timer.start();
+            std::thread peer([&] { Send(port, message); });
+            while (form1.Memo1->TextLength8() != expected && timer.elapsed() < 120000) {
+                QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+            }
+            const double took = static_cast<double>(timer.nsecsElapsed()) / 1e6;
+            peer.join();
+            if (form1.Memo1->TextLength8() != expected) {
+                std::fprintf(stderr, "FAIL: %d lines did not all arrive\n", lines);
+                return 1;
+            }
+            ms = run == 0 ? took : std::min(ms, took);
         }
         rows.push_back({lines, static_cast<double>(message.size()) / (1 << 20), ms});
-        std::printf("%6d lines, %.2f MiB: %8.1f ms, %7.1f ms per MiB\n", lines, rows.back().mib,
-                    ms, ms / rows.back().mib);
+        std::printf("%6d lines, %.2f MiB: %8.1f ms, %7.1f ms per MiB\n", lines, rows.back().mib, ms,
+                    ms / rows.back().mib);
     }
     const double first = rows.front().ms / rows.front().mib;
     const double last = rows.back().ms / rows.back().mib;

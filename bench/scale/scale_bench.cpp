@@ -4,8 +4,9 @@
 //   keylark_scale_bench BYTES SECONDS
 //
 // Prints one line of key=value pairs:
-//   bytes             the practice text's length (lines of "paris " words)
+//   bytes             the practice text's length ("paris " words in one paragraph)
 //   paste_ms          from the paste until the window has handled it and is idle again [ms]
+//   view_ms           of which one build of the text box's 8-bit view (the window's own part)
 //   step_ui_cpu_ms    CPU time of the user-interface thread per step while keying [ms]
 //   steps             the steps that time was spread over
 //   char_gap_err_ms   largest deviation of a character gap from 150 ms [ms]
@@ -29,7 +30,9 @@
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <string_view>
 
+#include "keying/text8.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
@@ -64,14 +67,14 @@ void Spin(int ms) {
     loop.exec();
 }
 
-// Lines of ten "paris" words, as a book's lines would be; every character of "paris" outlasts
-// the step timer's countdown, so the gaps do not depend on the character.
+// "paris" words in one paragraph (a line break would send playback back to the first
+// character); every character of "paris" outlasts the step timer's countdown, so the gaps do not
+// depend on the character.
 QString PracticeText(long bytes) {
-    const QString line =
-        QStringLiteral("paris paris paris paris paris paris paris paris paris paris\n");
+    const QString word = QStringLiteral("paris ");
     QString text;
     text.reserve(bytes);
-    while (text.size() + line.size() <= bytes) text += line;
+    while (text.size() + word.size() <= bytes) text += word;
     while (text.size() < bytes) text += QLatin1Char('s');
     return text;
 }
@@ -109,6 +112,13 @@ int main(int argc, char* argv[]) {
     form.Memo1->paste();
     QCoreApplication::processEvents();
     const double pasteMs = paste.nsecsElapsed() / 1e6;
+    // Of that, what the window's own change handling costs: one build of the 8-bit view.
+    QElapsedTimer view;
+    view.start();
+    const QString raw = form.Memo1->document()->toRawText();
+    const keylark::Text8 rebuilt(
+        std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), raw.size()));
+    const double viewMs = view.nsecsElapsed() / 1e6;
     Spin(300);
     const long rssPasted = RssKib();
 
@@ -137,9 +147,9 @@ int main(int argc, char* argv[]) {
         }
     }
     std::printf(
-        "bytes=%ld paste_ms=%.1f step_ui_cpu_ms=%.3f steps=%d char_gap_err_ms=%.2f "
+        "bytes=%ld paste_ms=%.1f view_ms=%.1f step_ui_cpu_ms=%.3f steps=%d char_gap_err_ms=%.2f "
         "word_gap_err_ms=%.2f gaps=%d rss_idle_kib=%ld rss_pasted_kib=%ld rss_keying_kib=%ld\n",
-        static_cast<long>(form.Memo1->toPlainText().size()), pasteMs,
+        static_cast<long>(rebuilt.Length()), pasteMs, viewMs,
         steps > 0 ? (cpu1 - cpu0) / 1000.0 / steps : -1.0, steps, charErr, wordErr, gaps, rssIdle,
         rssPasted, rssKeying);
     return 0;

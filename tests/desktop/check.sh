@@ -6,6 +6,7 @@
 #   check.sh metainfo FILE
 #   check.sh man-page FILE
 #   check.sh install BUILD_DIR EXPECTED_LIST APP_ID
+#   check.sh configure SOURCE_DIR
 set -uo pipefail
 
 fail() {
@@ -77,14 +78,34 @@ install)
         dims=$(file -b "$png" | grep -o '[0-9]* x [0-9]*')
         [ "$dims" = "$size x $size" ] || fail "$png is $dims, not $size x $size"
     done
+    # man finds the installed page.
+    MANPATH=$prefix/share/man man -w keylark >/dev/null || fail "man does not find the installed page"
     # The installed program runs from the prefix.
     version=$(env -u DISPLAY -u WAYLAND_DISPLAY "$prefix/bin/keylark" --version) ||
         fail "the installed keylark --version failed"
     echo "installed: $version"
     echo "$(wc -l <<<"$actual") files installed as listed"
     ;;
+configure)
+    # A user's build: without the tests nothing of GoogleTest or QtTest is looked for; the two
+    # sanitizer builds cannot be asked for at once.
+    src=$2
+    dir=$(mktemp -d /tmp/keylark-configure-XXXXXX)
+    trap 'rm -rf "$dir"' EXIT
+    cmake -S "$src" -B "$dir/user" -DBUILD_TESTING=OFF -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON \
+        -DCMAKE_DISABLE_FIND_PACKAGE_Qt6Test=ON >"$dir/user.log" 2>&1 ||
+        { cat "$dir/user.log"; fail "configuring without the tests needs GoogleTest or QtTest"; }
+    if grep -q -- '-Werror' "$dir/user/CMakeFiles/"*.cmake "$dir/user/compile_commands.json" 2>/dev/null; then
+        fail "-Werror is on by default"
+    fi
+    if cmake -S "$src" -B "$dir/both" -DKEYLARK_SANITIZE=ON -DKEYLARK_TSAN=ON >"$dir/both.log" 2>&1; then
+        fail "KEYLARK_SANITIZE and KEYLARK_TSAN were accepted together"
+    fi
+    grep -q 'cannot be on together' "$dir/both.log" || { cat "$dir/both.log"; fail "no reason given"; }
+    echo "configure: without tests OK, -Werror off by default, both sanitizers refused"
+    ;;
 *)
-    echo "usage: $0 desktop-entry|metainfo|man-page|install ..." >&2
+    echo "usage: $0 desktop-entry|metainfo|man-page|install|configure ..." >&2
     exit 2
     ;;
 esac

@@ -39,14 +39,17 @@ void UiThread::Loop() {
 
 void ModelText::Apply(const TextChange& change) {
     std::lock_guard lock(mutex_);
-    log_.push_back(change.kind);
+    if (change.kind != TextChange::Kind::AppendLines) log_.push_back(change.kind);
     switch (change.kind) {
         case TextChange::Kind::Clear:
             text_.clear();
             break;
-        case TextChange::Kind::AppendLine:
-            if (!text_.empty() && !text_.ends_with("\r\n")) text_ += "\r\n";
-            text_ += change.line + "\r\n";
+        case TextChange::Kind::AppendLines:
+            for (const std::string& line : change.lines) {
+                log_.push_back(change.kind);  // each line is a change of its own
+                if (!text_.empty() && !text_.ends_with("\r\n")) text_ += "\r\n";
+                text_ += line + "\r\n";
+            }
             break;
         case TextChange::Kind::DropLastBreak:
             text_.resize(text_.size() >= 2 ? text_.size() - 2 : 0);

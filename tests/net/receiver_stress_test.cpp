@@ -50,8 +50,8 @@ class Messages {
                 if (current.open) done_.push_back(std::move(current.lines));
                 current = {true, {}};
                 break;
-            case Kind::AppendLine:
-                current.lines.push_back(change.line);
+            case Kind::AppendLines:
+                current.lines.insert(current.lines.end(), change.lines.begin(), change.lines.end());
                 break;
             case Kind::DropLastBreak:
                 done_.push_back(std::move(current.lines));

@@ -78,7 +78,7 @@ TEST(Receiver, StreamsBecomeTheTextChangesOfOneMessage) {
         EXPECT_EQ(rig.memo.Text(), c.text);
         // Clear on accept, an append per line, the removal of the last break after any line.
         std::vector<Kind> expected{Kind::Clear};
-        expected.insert(expected.end(), c.appends, Kind::AppendLine);
+        expected.insert(expected.end(), c.appends, Kind::AppendLines);
         if (c.appends > 0) expected.push_back(Kind::DropLastBreak);
         const std::vector<Kind> log = rig.memo.Log();
         EXPECT_EQ(std::vector<Kind>(log.begin() + static_cast<long>(before), log.end()), expected);
@@ -149,7 +149,7 @@ TEST(Receiver, TenWorkersAtMostTheNextPeerWaitsInTheQueue) {
     shutdown(waiting, SHUT_WR);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     EXPECT_EQ(rig.memo.Count(Kind::Clear), 10u);
-    EXPECT_EQ(rig.memo.Count(Kind::AppendLine), 0u);
+    EXPECT_EQ(rig.memo.Count(Kind::AppendLines), 0u);
 
     close(idle.back());  // frees a worker
     idle.pop_back();

@@ -280,6 +280,11 @@ void AdaptersTest::memoRaisesChangesByTheRules() {
     memo.AppendLine(U"");
     QCOMPARE(changes, 7);
     QCOMPARE(memo.Text(), U"cq\n\n");
+    // What is in the box already stays as it is, a no-break space included.
+    memo.SetText(U"a\u00a0b");
+    memo.AppendLine(U"c\u00a0d");
+    QCOMPARE(memo.Text(), U"a\u00a0b\nc\u00a0d\n");
+    QCOMPARE(changes, 9);
 }
 
 void AdaptersTest::errorTextFullStop_data() {
