@@ -287,11 +287,17 @@ void TForm2::ApplyChange(const TextChange& change) {
             memo.Clear();
             break;
         case TextChange::Kind::AppendLines: {
-            // The lines of one receive are painted once, after the last of them.
-            const bool paintEach = change.lines.size() < 2 || !form1_.updatesEnabled();
-            if (!paintEach) form1_.setUpdatesEnabled(false);
+            // The lines of one receive are painted once, after the last of them: the text box
+            // and the count field that each change writes.
+            const bool paintEach = change.lines.size() < 2;
+            QWidget* const painted[] = {&memo, form1_.Edit5};
+            if (!paintEach) {
+                for (QWidget* w : painted) w->setUpdatesEnabled(false);
+            }
             for (const std::string& line : change.lines) memo.AppendLine(FromCodes(line));
-            if (!paintEach) form1_.setUpdatesEnabled(true);
+            if (!paintEach) {
+                for (QWidget* w : painted) w->setUpdatesEnabled(true);
+            }
             break;
         }
         case TextChange::Kind::DropLastBreak:

@@ -104,12 +104,12 @@ int main(int argc, char* argv[]) {
             QElapsedTimer timer;
             timer.start();
             std::thread peer([&] { Send(port, message); });
-            while (form1.Memo1->TextLength8() != expected && timer.elapsed() < 120000) {
+            while (form1.Memo1->View().Length() != expected && timer.elapsed() < 120000) {
                 QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
             }
             const double took = static_cast<double>(timer.nsecsElapsed()) / 1e6;
             peer.join();
-            if (form1.Memo1->TextLength8() != expected) {
+            if (form1.Memo1->View().Length() != expected) {
                 std::fprintf(stderr, "FAIL: %d lines did not all arrive\n", lines);
                 return 1;
             }

@@ -121,12 +121,13 @@ net_b=$(window_of "$pid_b" "网络连通") || fail "copy B's menu shows no netwo
 click "$net_b" "${edit4[@]}"
 xdotool type --delay 30 "127.0.0.1"
 
-send_message() {  # first line, second line
+# Puts the text into B's message box through the clipboard (typing letters outside the keyboard
+# map is unreliable with a fake keyboard) and clicks send.
+send_message() {  # text
+    printf '%s' "$1" | xclip -selection clipboard >/dev/null 2>&1
     click "$net_b" "${message_box[@]}"
-    xdotool key ctrl+a BackSpace
-    xdotool type --delay 30 "$1"
-    xdotool key Return
-    xdotool type --delay 30 "$2"
+    xdotool key ctrl+a BackSpace ctrl+v
+    sleep 0.3
     click "$net_b" "${send[@]}"
 }
 expect_received() {  # text, count
@@ -143,9 +144,9 @@ expect_received() {  # text, count
     echo "received: $(printf '%s' "$1" | tr '\n' '|'), count field: $got"
 }
 
-send_message "cq" "de"
+send_message $'cq\nde'
 expect_received $'cq\nde' 6
-send_message "cq åæø" "de é ß ÿ"
+send_message $'cq åæø\nde é ß ÿ'
 expect_received $'cq åæø\nde é ß ÿ' 16
 
 # A peer holds a connection to A open; A's main window is closed.
