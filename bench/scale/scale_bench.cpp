@@ -17,6 +17,7 @@
 //   rss_pasted_kib    resident memory once the pasted text is in the box [KiB]
 //   rss_keying_kib    resident memory at the end of the keying [KiB]
 
+#include <malloc.h>
 #include <time.h>
 
 #include <QApplication>
@@ -121,6 +122,11 @@ int main(int argc, char* argv[]) {
     const double viewMs = view.nsecsElapsed() / 1e6;
     Spin(300);
     const long rssPasted = RssKib();
+    // The recording device keeps every frame in one growing vector. With glibc's sliding mmap
+    // threshold (raised by each large block freed, such as the paste's copies of the text), the
+    // old copies of that vector would stay resident while keying, a growth that is the
+    // benchmark's own; from here on a fixed threshold keeps what is measured the window's.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
 
     form.Button1->click();
     Spin(3000);  // the stream settles
