@@ -15,11 +15,9 @@ root=$(cd "$here/../.." && pwd)
 if [ -z "${KEYLARK_OUTSIDE_INNER:-}" ]; then
     build=${KEYLARK_BUILD:-${TMPDIR:-/tmp}/keylark-outside-build}
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-    cmake --build "$build" -j 6 --target keylark >/dev/null
-    tools=$(mktemp -d /tmp/keylark-outside-XXXXXX)
-    trap 'rm -rf "$tools"' EXIT
-    cc -O2 -o "$tools/close_request" "$here/close_request.c" -lX11
-    export KEYLARK_OUTSIDE_INNER=1 KEYLARK=$build/app/keylark CLOSE_REQUEST=$tools/close_request
+    cmake --build "$build" -j 6 --target keylark x_close_window >/dev/null
+    export KEYLARK_OUTSIDE_INNER=1 KEYLARK=$build/app/keylark
+    export CLOSE_REQUEST=$build/tests/x_close_window
     export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORMTHEME=
     xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/with-pulse.sh" "$0"
     exit $?
