@@ -20,7 +20,7 @@ packages=(
     dpkg-dev
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
-    iproute2
+    iproute2 netbase
 )
 
 missing=()
