@@ -165,26 +165,40 @@ void OutsideTest::printToFileFromTheRealDialog() {
     QDir::setCurrent(home.path());
     f.Memo1->SetText(U"cq cq\nde k");
 
-    // The dialog is modal: it is answered from its own event loop once it is up.
+    // The dialog is modal: it is answered from its own event loop once it is up, with Return
+    // through the X server, once a second until it closes (a key that arrives before the dialog
+    // has the focus is lost). The test's own wait cannot end while the dialog runs its loop, so
+    // after ten tries the dialog is rejected here and the test fails instead of hanging.
     QString file;
-    bool pressed = false;
+    int ticks = 0;
+    int presses = 0;
+    bool gaveUp = false;
     QTimer poll;
     connect(&poll, &QTimer::timeout, this, [&] {
         auto* dialog = qobject_cast<QPrintDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr || !dialog->isVisible() || pressed) return;
+        if (dialog == nullptr || !dialog->isVisible()) return;
         for (QLineEdit* edit : dialog->findChildren<QLineEdit*>()) {
             if (edit->text().endsWith(QLatin1String(".pdf"))) file = edit->text();
         }
-        pressed = true;
-        QProcess::startDetached(QStringLiteral("xdotool"), {"key", "Return"});
+        if (ticks++ % 20 != 0) return;
+        if (presses == 10) {
+            gaveUp = true;
+            dialog->reject();
+            return;
+        }
+        ++presses;
+        QProcess::startDetached(QStringLiteral("xdotool"),
+                                {"windowfocus", "--sync", QString::number(dialog->winId()), "key",
+                                 "--clearmodifiers", "Return"});
     });
     poll.start(50);
 
     QVERIFY(ClickMenuTitle(f.menuBar(), f.help1));
     QTRY_VERIFY(f.help1->isVisible());
     QVERIFY(ClickItem(f.help1, f.Print1));
-    QTRY_VERIFY_WITH_TIMEOUT(pressed && QApplication::activeModalWidget() == nullptr, 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(presses > 0 && QApplication::activeModalWidget() == nullptr, 15000);
     poll.stop();
+    QVERIFY2(!gaveUp, "Return never reached the print dialog");
     QVERIFY2(!file.isEmpty(), "the dialog offers no file to print to");
     QVERIFY2(file.startsWith(home.path()), qPrintable(file));
     QTRY_VERIFY(QFile::exists(file));
