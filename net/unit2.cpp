@@ -12,6 +12,7 @@
 #include "net/socket_names.h"
 
 #include "ui/colours.h"
+#include "ui/form_building.h"
 #include "ui/unit1.h"
 
 namespace keylark {
@@ -22,21 +23,6 @@ namespace {
 
 constexpr int kClientWidth = 435;   // [px]
 constexpr int kClientHeight = 437;  // [px]
-
-QFont WindowFont() {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Simsun"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(12);
-    return font;
-}
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top) {
     auto* label = Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, 64, 13);
@@ -89,7 +75,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
                    Qt::WindowCloseButtonHint);
     // Closing the main window ends the program, whether or not this window is open.
     setAttribute(Qt::WA_QuitOnClose, false);
-    setFont(WindowFont());
+    setFont(WindowFont(12));
     resize(kClientWidth, kClientHeight);
     BuildControls();
 

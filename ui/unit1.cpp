@@ -21,6 +21,7 @@
 #include "practice/print_practice_text.h"
 #include "ui/accessible_names.h"
 #include "ui/colours.h"
+#include "ui/form_building.h"
 #include "ui/message_box.h"
 
 namespace keylark {
@@ -31,22 +32,6 @@ namespace {
 
 constexpr int kClientWidth = 700;   // [px]
 constexpr int kClientHeight = 502;  // [px], below the menu bar
-
-// Simsun first; on a machine without it the CJK font that the setup installs.
-QFont WindowFont(int pixelSize) {
-    QFont font;
-    font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Simsun"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
-    font.setPixelSize(pixelSize);
-    return font;
-}
-
-template <typename W>
-W* Place(W* widget, const char* name, int left, int top, int width, int height) {
-    widget->setObjectName(QString::fromLatin1(name));
-    widget->setGeometry(left, top, width, height);
-    return widget;
-}
 
 QGroupBox* Group(QWidget* parent, const char* name, const char* caption, int left, int top,
                  int width, int height) {
