@@ -21,7 +21,8 @@ if ! pactl info >/dev/null 2>&1; then
 fi
 
 # Builds outside the checkout by default, one directory per checkout.
-build=${KEYLARK_BUILD:-${TMPDIR:-/tmp}/keylark-build-bench-$(printf %s "$root" | md5sum | cut -c1-8)}
+. "$(cd "$(dirname "$0")" && pwd)/build_dir.sh"
+build=${KEYLARK_BUILD:-$(bench_build_dir bench "$root")}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target keylark_bench >/dev/null
 bench=$build/bench/keylark_bench

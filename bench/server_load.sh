@@ -20,7 +20,8 @@ fi
 seconds=${1:-15}
 runs=${2:-3}
 
-build=${KEYLARK_BUILD:-${TMPDIR:-/tmp}/keylark-build-bench-$(printf %s "$root" | md5sum | cut -c1-8)}
+. "$(cd "$(dirname "$0")" && pwd)/build_dir.sh"
+build=${KEYLARK_BUILD:-$(bench_build_dir bench "$root")}
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target keylark_bench >/dev/null
 bench=$build/bench/keylark_bench

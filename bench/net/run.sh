@@ -8,7 +8,8 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/../.." && pwd)
-build=${KEYLARK_BUILD:-/tmp/keylark-net-bench-build}
+. "$(cd "$(dirname "$0")/.." && pwd)/build_dir.sh"
+build=${KEYLARK_BUILD:-$(bench_build_dir net-bench "$root")}
 cmake -S "$root/bench/net" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 6 --target keylark_net_bench >/dev/null
 runtime=$(mktemp -d /tmp/keylark-net-bench-XXXXXX)

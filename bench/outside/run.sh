@@ -13,7 +13,8 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 if [ -z "${KEYLARK_OUTSIDE_INNER:-}" ]; then
-    build=${KEYLARK_BUILD:-${TMPDIR:-/tmp}/keylark-outside-build}
+    . "$(cd "$(dirname "$0")/.." && pwd)/build_dir.sh"
+    build=${KEYLARK_BUILD:-$(bench_build_dir outside "$root")}
     cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" -j 6 --target keylark x_close_window >/dev/null
     export KEYLARK_OUTSIDE_INNER=1 KEYLARK=$build/app/keylark

@@ -7,7 +7,8 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
-build=${KEYLARK_BENCH_BUILD:-$(dirname "$root")/build-practice-bench}
+. "$(cd "$(dirname "$0")/.." && pwd)/build_dir.sh"
+build=${KEYLARK_BENCH_BUILD:-$(bench_build_dir practice-bench "$root")}
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 6 --target keylark_practice_bench >/dev/null

@@ -17,7 +17,8 @@ seconds=${1:-60}
 shift || true
 sizes=("$@")
 [ ${#sizes[@]} -eq 0 ] && sizes=(1024 204800 2097152)
-build=${KEYLARK_BENCH_BUILD:-${TMPDIR:-/tmp}/keylark-scale-bench}
+. "$(cd "$(dirname "$0")/.." && pwd)/build_dir.sh"
+build=${KEYLARK_BENCH_BUILD:-$(bench_build_dir scale-bench "$(cd "$here/../.." && pwd)")}
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 6 --target keylark_scale_bench >/dev/null

@@ -14,7 +14,8 @@ runs=${1:-7}
 idle=${2:-10}
 keying=${3:-10}
 # Builds outside the checkout by default, one directory per checkout.
-build=${KEYLARK_BENCH_BUILD:-${TMPDIR:-/tmp}/keylark-build-startup-bench-$(printf %s "$root" | md5sum | cut -c1-8)}
+. "$(cd "$(dirname "$0")/.." && pwd)/build_dir.sh"
+build=${KEYLARK_BENCH_BUILD:-$(bench_build_dir startup-bench "$root")}
 
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target keylark_startup_bench >/dev/null
