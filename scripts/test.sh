@@ -57,7 +57,13 @@ if [ "${threaded:-0}" -eq 0 ]; then
     echo "No test carries the label \"threaded\" yet: nothing to run under ThreadSanitizer."
 else
     (
-        export TSAN_OPTIONS="suppressions=$root/scripts/tsan.supp halt_on_error=1 second_deadlock_stack=1"
+        # ThreadSanitizer reads its suppressions as the test starts, also in the test that drops
+        # to an unprivileged user: a copy that every user can read, wherever the checkout is.
+        supp=$(mktemp /tmp/keylark-tsan-XXXXXX.supp)
+        trap 'rm -f "$supp"' EXIT
+        cp "$root/scripts/tsan.supp" "$supp"
+        chmod 644 "$supp"
+        export TSAN_OPTIONS="suppressions=$supp halt_on_error=1 second_deadlock_stack=1"
         configure_and_build "$builds/build-tsan" -DKEYLARK_TSAN=ON
         run_ctest "$builds/build-tsan" -L threaded --no-tests=error
     )
