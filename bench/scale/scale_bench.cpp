@@ -18,7 +18,6 @@
 //   rss_keying_kib    resident memory at the end of the keying [KiB]
 
 #include <malloc.h>
-#include <time.h>
 
 #include <QApplication>
 #include <QClipboard>
@@ -29,10 +28,10 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "bench/process_usage.h"
 #include "keying/text8.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
@@ -42,25 +41,6 @@
 #include "ui/unit1.h"
 
 namespace {
-
-std::int64_t UiThreadCpuUs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
-}
-
-long RssKib() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-    }
-    return -1;
-}
 
 void Spin(int ms) {
     QEventLoop loop;
@@ -105,7 +85,7 @@ int main(int argc, char* argv[]) {
     const QString text = PracticeText(bytes);
     QApplication::clipboard()->setText(text);
     Spin(200);
-    const long rssIdle = RssKib();
+    const long rssIdle = keylark::bench::RssKib();
 
     QElapsedTimer paste;
     paste.start();
@@ -121,7 +101,7 @@ int main(int argc, char* argv[]) {
         std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), raw.size()));
     const double viewMs = view.nsecsElapsed() / 1e6;
     Spin(300);
-    const long rssPasted = RssKib();
+    const long rssPasted = keylark::bench::RssKib();
     // The recording device keeps every frame in one growing vector. With glibc's sliding mmap
     // threshold (raised by each large block freed, such as the paste's copies of the text), the
     // old copies of that vector would stay resident while keying, a growth that is the
@@ -131,11 +111,11 @@ int main(int argc, char* argv[]) {
     form.Button1->click();
     Spin(3000);  // the stream settles
     const std::int32_t firstPosition = form.Sequencer().Position;
-    const std::int64_t cpu0 = UiThreadCpuUs();
+    const std::int64_t cpu0 = keylark::bench::ThreadCpuUs();
     Spin(seconds * 1000);
-    const std::int64_t cpu1 = UiThreadCpuUs();
+    const std::int64_t cpu1 = keylark::bench::ThreadCpuUs();
     const std::int32_t steps = form.Sequencer().Position - firstPosition;
-    const long rssKeying = RssKib();
+    const long rssKeying = keylark::bench::RssKib();
     form.Button9->click();
     Spin(300);
 

@@ -13,7 +13,6 @@
 //   keying_ui_thread_cpu_pct  the user-interface thread's part of that
 //   stream          whether a sound stream was open while keying (1) or not (0)
 
-#include <sys/resource.h>
 #include <time.h>
 
 #include <QApplication>
@@ -23,9 +22,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
+#include "bench/process_usage.h"
 #include "sound/audio_output.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -36,34 +35,6 @@ std::int64_t RealtimeNs() {
     timespec ts{};
     clock_gettime(CLOCK_REALTIME, &ts);
     return std::int64_t{ts.tv_sec} * 1'000'000'000 + ts.tv_nsec;
-}
-
-std::int64_t CpuUs() {
-    rusage ru{};
-    getrusage(RUSAGE_SELF, &ru);
-    return (std::int64_t{ru.ru_utime.tv_sec} + ru.ru_stime.tv_sec) * 1'000'000 +
-           ru.ru_utime.tv_usec + ru.ru_stime.tv_usec;
-}
-
-// CPU time of the user-interface thread (this process's main thread) [µs].
-std::int64_t UiThreadCpuUs() {
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return std::int64_t{ts.tv_sec} * 1'000'000 + ts.tv_nsec / 1000;
-}
-
-long RssKib() {
-    std::ifstream status("/proc/self/status");
-    std::string key;
-    while (status >> key) {
-        if (key == "VmRSS:") {
-            long kib = 0;
-            status >> kib;
-            return kib;
-        }
-        status.ignore(1 << 16, '\n');
-    }
-    return -1;
 }
 
 void Spin(int ms) {
@@ -80,13 +51,13 @@ struct CpuUse {
 // CPU use over `seconds` of the event loop (called on the user-interface thread).
 CpuUse MeasureCpu(int seconds) {
     QElapsedTimer wall;
-    const std::int64_t all0 = CpuUs();
-    const std::int64_t ui0 = UiThreadCpuUs();
+    const std::int64_t all0 = keylark::bench::ProcessCpuUs();
+    const std::int64_t ui0 = keylark::bench::ThreadCpuUs();
     wall.start();
     Spin(seconds * 1000);
     const double us = static_cast<double>(wall.nsecsElapsed() / 1000);
-    return {100.0 * static_cast<double>(CpuUs() - all0) / us,
-            100.0 * static_cast<double>(UiThreadCpuUs() - ui0) / us};
+    return {100.0 * static_cast<double>(keylark::bench::ProcessCpuUs() - all0) / us,
+            100.0 * static_cast<double>(keylark::bench::ThreadCpuUs() - ui0) / us};
 }
 
 // Notes the end of the first paint of the window: the first paint event of any of its widgets,
@@ -133,7 +104,7 @@ int main(int argc, char* argv[]) {
     app.removeEventFilter(&probe);
     const double firstFrameMs = static_cast<double>(probe.doneNs - launchNs) / 1e6;
     Spin(500);
-    const long rss = RssKib();
+    const long rss = keylark::bench::RssKib();
 
     const CpuUse idle = MeasureCpu(idleSeconds);
 
