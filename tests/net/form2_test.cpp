@@ -25,6 +25,7 @@
 #include "sound/time_source.h"
 #include "tests/net/loopback_peer.h"
 #include "tests/ui/gui_test_main.h"
+#include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -131,9 +132,7 @@ void Form2Test::init() {
         box.done(QMessageBox::Ok);
     });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    AudioOutputOptions options = DefaultAudioOptions();
-    options.backends = {device_->Factory()};
-    audio_ = std::make_unique<AudioOutput>(options);
+    audio_ = testing::RecordingOutput(*device_);
     form1_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
     form2_ = std::make_unique<TForm2>(*form1_);
     form1_->show();

@@ -15,6 +15,7 @@
 #include "sound/time_source.h"
 #include "tests/ui/accessible_tree.h"
 #include "tests/ui/gui_test_main.h"
+#include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -54,9 +55,7 @@ class AccessibilityTest : public QObject {
 void AccessibilityTest::init() {
     MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    AudioOutputOptions options = DefaultAudioOptions();
-    options.backends = {device_->Factory()};
-    audio_ = std::make_unique<AudioOutput>(options);
+    audio_ = testing::RecordingOutput(*device_);
     speech_ = std::make_unique<SilentSpeech>();
     network_ = std::make_unique<NetworkOptionsAtStart>();
     form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});

@@ -24,6 +24,7 @@
 #include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
+#include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -162,9 +163,7 @@ void Form1Test::init() {
         box.done(QMessageBox::Ok);
     });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    AudioOutputOptions options = DefaultAudioOptions();
-    options.backends = {device_->Factory()};
-    audio_ = std::make_unique<AudioOutput>(options);
+    audio_ = testing::RecordingOutput(*device_);
     speech_ = std::make_unique<PaintProbe>();
     network_ = std::make_unique<NetworkOptionsAtStart>();
     form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});

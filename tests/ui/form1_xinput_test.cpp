@@ -14,6 +14,7 @@
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/ui/recorded_marks.h"
+#include "tests/ui/recording_output.h"
 #include "tests/ui/x_input_sender.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
@@ -74,9 +75,7 @@ void Form1XInputTest::init() {
     QVERIFY2(QGuiApplication::platformName() == "xcb", "needs a real X server");
     MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    AudioOutputOptions options = DefaultAudioOptions();
-    options.backends = {device_->Factory()};
-    audio_ = std::make_unique<AudioOutput>(options);
+    audio_ = testing::RecordingOutput(*device_);
     speech_ = std::make_unique<SilentSpeech>();
     network_ = std::make_unique<NetworkOptionsAtStart>();
     form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});

@@ -25,6 +25,7 @@
 #include "sound/time_source.h"
 #include "tests/practice/pdf_words.h"
 #include "tests/ui/gui_test_main.h"
+#include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -110,9 +111,7 @@ void PracticeWindowTest::init() {
         dialog.done(QDialog::Rejected);
     });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    AudioOutputOptions options = DefaultAudioOptions();
-    options.backends = {device_->Factory()};
-    audio_ = std::make_unique<AudioOutput>(options);
+    audio_ = testing::RecordingOutput(*device_);
     form_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
     form_->show();
     form_->activateWindow();

@@ -16,6 +16,7 @@
 #include "tests/sound/speech_data.h"
 #include "tests/sound/tone_analysis.h"
 #include "tests/ui/gui_test_main.h"
+#include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -53,9 +54,7 @@ void SpeechWindowTest::init() {
     });
     data_ = std::make_unique<testing::SpeechDataDir>();
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    AudioOutputOptions options = DefaultAudioOptions();
-    options.backends = {device_->Factory()};
-    audio_ = std::make_unique<AudioOutput>(options);
+    audio_ = testing::RecordingOutput(*device_);
     speech_ = std::make_unique<EngineSpeech>(*audio_, data_->Path());
     network_ = std::make_unique<NetworkOptionsAtStart>();
     form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});

@@ -1,0 +1,19 @@
+#pragma once
+
+// The window tests' sound: an audio output that plays in real time to an in-memory recording
+// device, so that what the window keys can be read back from the device.
+
+#include <memory>
+
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+
+namespace keylark::testing {
+
+inline std::unique_ptr<AudioOutput> RecordingOutput(RecordingDevice& device) {
+    AudioOutputOptions options = DefaultAudioOptions();
+    options.backends = {device.Factory()};
+    return std::make_unique<AudioOutput>(options);
+}
+
+}  // namespace keylark::testing
