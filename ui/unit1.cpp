@@ -374,9 +374,10 @@ void TForm1::closeEvent(QCloseEvent* event) {
 }
 
 void TForm1::PaintWhenHeard(QWidget* widget) {
-    // A generator never blocks; what it changes is painted when it returns (azwith1 changes
-    // the text, and the count, 2 400 times).
-    if (generating_) {
+    // Outside a keying step nothing blocks and no sound is placed after the change: the event
+    // loop paints it (a generator that changes the text and the count 2 400 times costs one
+    // paint).
+    if (!dispatcher_.InStep()) {
         widget->update();
         return;
     }
@@ -487,11 +488,6 @@ void TForm1::AboutKeylark1Click() {
 }
 
 void TForm1::Generate(Generator generator) {
-    struct Generating {
-        bool& flag;
-        explicit Generating(bool& f) : flag(f) { flag = true; }
-        ~Generating() { flag = false; }
-    } generating(generating_);
     EngineRandom random(ClockSeed());
     RunGenerator(generator, *Memo1, random, Edit4->text().toStdU32String());
 }

@@ -174,7 +174,6 @@ class TForm1 : public QMainWindow {
     PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     QTimer heardCues_;
     bool centred_ = false;
-    bool generating_ = false;  // a group generator is filling the text box
 };
 
 // The program's main window while it exists.
