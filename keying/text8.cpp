@@ -19,7 +19,7 @@ void Text8::Add(char32_t c, bool crBeforeLf) {
         codes_ += "\r\n";
     } else if (c <= 0xFF) {
         codes_ += static_cast<char>(c);
-        if (IsCapital(c)) capitals_ = true;
+        if (IsCapital(c)) ++capitals_;
     } else {
         wide_.emplace_back(Length() + 1, c);
         codes_ += static_cast<char>(kWideHalfCode);
@@ -56,6 +56,60 @@ Text8::Text8(std::u16string_view utf16) {
         Add(c, c == U'\r' && i + 1 < utf16.size() && utf16[i + 1] == u'\n');
         i += units;
     }
+}
+
+std::vector<Text8::Wide>::const_iterator Text8::WideFrom(std::int32_t position) const {
+    return std::lower_bound(wide_.begin(), wide_.end(), position,
+                            [](const Wide& w, std::int32_t p) { return w.first < p; });
+}
+
+void Text8::Replace(std::int32_t at, std::int32_t count, std::u32string_view text) {
+    const auto from = static_cast<std::size_t>(at);
+    const auto n = static_cast<std::size_t>(count);
+    for (std::size_t i = from; i < from + n; ++i) {
+        if (IsCapital(static_cast<unsigned char>(codes_[i]))) --capitals_;
+    }
+    Text8 piece(text);
+    capitals_ += piece.capitals_;
+    const std::int32_t shift = piece.Length() - count;
+    // The wide characters of the replaced codes go, those after them move by the change in
+    // length, and the inserted ones come in between.
+    auto first = wide_.begin() + (WideFrom(at + 1) - wide_.cbegin());
+    auto last = wide_.begin() + (WideFrom(at + count + 1) - wide_.cbegin());
+    for (auto it = last; it != wide_.end(); ++it) it->first += shift;
+    for (Wide& w : piece.wide_) w.first += at;
+    first = wide_.erase(first, last);
+    wide_.insert(first, piece.wide_.begin(), piece.wide_.end());
+    codes_.replace(from, n, piece.codes_);
+}
+
+std::u32string Text8::TextOf(std::int32_t from, std::int32_t to) const {
+    std::u32string out;
+    out.reserve(static_cast<std::size_t>(to - from));
+    auto wide = WideFrom(from + 1);
+    for (std::int32_t i = from; i < to; ++i) {
+        const auto code = static_cast<unsigned char>(codes_[static_cast<std::size_t>(i)]);
+        if (code == '\r' && i + 1 < to && codes_[static_cast<std::size_t>(i) + 1] == '\n') {
+            out += U'\n';
+            ++i;
+        } else if (code == kWideHalfCode && wide != wide_.end() && wide->first == i + 1) {
+            out += wide->second;
+            ++wide;
+            ++i;
+        } else {
+            out += static_cast<char32_t>(code);
+        }
+    }
+    return out;
+}
+
+bool Text8::IsBoundary(std::int32_t offset) const {
+    if (offset <= 0 || offset >= Length()) return offset == 0 || offset == Length();
+    const auto i = static_cast<std::size_t>(offset);
+    // A LF is always the second half of a line break (a lone LF becomes CR LF).
+    if (codes_[i - 1] == '\r' && codes_[i] == '\n') return false;
+    const auto wide = WideFrom(offset);  // a wide character whose first half is at `offset`
+    return wide == wide_.end() || wide->first != offset;
 }
 
 unsigned char Text8::CodeAt(std::int32_t position) const {

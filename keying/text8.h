@@ -28,6 +28,16 @@ class Text8 {
 
     // Extends the view by text added at the end (a CR LF within `text` is one line break).
     void Append(std::u32string_view text);
+    // Replaces the `count` codes from the 0-based offset `at` by `text`; `at` and `at + count`
+    // must lie between characters (see IsBoundary). Costs time in proportion to the text after
+    // `at` (one move of its codes), not to a conversion of the whole text.
+    void Replace(std::int32_t at, std::int32_t count, std::u32string_view text);
+    // The characters of the codes [from, to) (both between characters), line breaks as '\n'.
+    std::u32string TextOf(std::int32_t from, std::int32_t to) const;
+    std::u32string Text() const { return TextOf(0, Length()); }
+    // Whether the 0-based offset lies between two characters: not inside a line break's CR LF
+    // nor between the halves of a wide character.
+    bool IsBoundary(std::int32_t offset) const;
 
     std::int32_t Length() const { return static_cast<std::int32_t>(codes_.size()); }
     // The code at a 1-based position; 0 when the position is outside the text.
@@ -39,15 +49,18 @@ class Text8 {
     // The 8-bit image of the whole text.
     const std::string& Codes() const { return codes_; }
     // Whether LowercaseText would change the text.
-    bool HasCapitals() const { return capitals_; }
+    bool HasCapitals() const { return capitals_ > 0; }
 
   private:
+    using Wide = std::pair<std::int32_t, char32_t>;
     void Add(char32_t c, bool crBeforeLf);
+    // The first entry of wide_ whose first position is at or after the 1-based position.
+    std::vector<Wide>::const_iterator WideFrom(std::int32_t position) const;
 
     std::string codes_;
     // The characters outside U+0000..U+00FF, each at the first of its two positions, in order.
-    std::vector<std::pair<std::int32_t, char32_t>> wide_;
-    bool capitals_ = false;
+    std::vector<Wide> wide_;
+    std::int64_t capitals_ = 0;  // how many capitals the text holds
 };
 
 // Whether LowercaseText changes this character.

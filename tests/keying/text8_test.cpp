@@ -107,5 +107,66 @@ TEST(Text8, FromCodesAndUtf8RoundTrip) {
     EXPECT_EQ(FromUtf8("a\xe5\xad"), U"a\uFFFD");
 }
 
+// An edit in place gives the view that building from the edited text gives: codes, wide
+// characters (read back through CharAt and TextOf) and capitals.
+TEST(Text8, ReplacingGivesTheViewOfTheEditedText) {
+    struct Case {
+        std::u32string before;
+        std::int32_t at, count;
+        std::u32string insert;
+        std::u32string after;
+    };
+    const Case cases[] = {
+        {U"cq de", 2, 1, U"", U"cqde"},
+        {U"cq de", 5, 0, U" k", U"cq de k"},
+        {U"cq de", 0, 0, U"\u4e2d", U"\u4e2dcq de"},
+        {U"a\u4e2db\u00e5\U0001F600c", 1, 2, U"x", U"axb\u00e5\U0001F600c"},  // a wide one goes
+        {U"a\u4e2db\U0001F600c", 3, 0, U"\u4e8c\u4e09", U"a\u4e2d\u4e8c\u4e09b\U0001F600c"},
+        {U"ab\ncd", 2, 2, U"", U"abcd"},              // a line break as one deletion
+        {U"ab\ncd", 4, 0, U"x\r\ny", U"ab\nx\nycd"},  // CR LF comes in as one break
+        {U"Cq De", 0, 5, U"cq de", U"cq de"},
+        {U"cq", 2, 0, U"DE", U"cqDE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.before) + " -> " + ToUtf8(c.after));
+        Text8 t(c.before);
+        t.Replace(c.at, c.count, c.insert);
+        const Text8 expected(c.after);
+        EXPECT_EQ(t.Codes(), expected.Codes());
+        EXPECT_EQ(t.Text(), Text8(c.after).Text());
+        EXPECT_EQ(t.HasCapitals(), expected.HasCapitals());
+        for (std::int32_t p = 1; p <= expected.Length(); ++p) {
+            EXPECT_EQ(t.CharAt(p), expected.CharAt(p)) << "at " << p;
+        }
+    }
+}
+
+TEST(Text8, CapitalsAreCountedThroughEdits) {
+    Text8 t(U"Cq De");
+    t.Replace(0, 1, U"c");
+    EXPECT_TRUE(t.HasCapitals());  // D is still there
+    t.Replace(3, 1, U"d");
+    EXPECT_FALSE(t.HasCapitals());
+    t.Replace(5, 0, U"\u00c5");
+    EXPECT_TRUE(t.HasCapitals());
+}
+
+TEST(Text8, BoundariesAndTextOfARange) {
+    const Text8 t(U"a\n\u4e2db");  // a CR LF 中(2) b
+    const bool boundary[] = {true, true, false, true, false, true, true};
+    for (std::int32_t offset = 0; offset <= t.Length(); ++offset) {
+        EXPECT_EQ(t.IsBoundary(offset), boundary[offset]) << offset;
+    }
+    EXPECT_FALSE(t.IsBoundary(-1));
+    EXPECT_FALSE(t.IsBoundary(t.Length() + 1));
+    EXPECT_EQ(t.TextOf(1, 5), U"\n\u4e2d");
+    EXPECT_EQ(t.TextOf(3, 6), U"\u4e2db");
+    EXPECT_EQ(t.Text(), U"a\n\u4e2db");
+    // A lone CR stays a CR of its own, and a break after it is still one break.
+    const Text8 cr(U"x\r\ny\r");
+    EXPECT_EQ(cr.Text(), U"x\ny\r");
+    EXPECT_TRUE(cr.IsBoundary(5));
+}
+
 }  // namespace
 }  // namespace keylark

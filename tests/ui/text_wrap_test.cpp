@@ -1,0 +1,110 @@
+#include "ui/text_wrap.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+namespace keylark {
+namespace {
+
+// Every character 10 px wide, a wide one 20 px.
+CharacterWidths TenPixels() {
+    CharacterWidths w;
+    w.code.fill(10);
+    w.wide = [](char32_t) { return 20.0; };
+    w.tabStop = 40;
+    return w;
+}
+
+std::vector<std::u32string> Lines(const Text8& text, const TextWrap& wrap) {
+    std::vector<std::u32string> lines;
+    for (std::int32_t l = 0; l < wrap.LineCount(); ++l) {
+        lines.push_back(text.TextOf(wrap.LineStart(l), wrap.LineEnd(text, l)));
+    }
+    return lines;
+}
+
+TEST(TextWrap, BreaksAfterBlanksAtLineBreaksAndAnywhereInALongWord) {
+    struct Case {
+        std::u32string text;
+        double width;
+        std::vector<std::u32string> lines;
+    };
+    const Case cases[] = {
+        {U"", 35, {U""}},
+        {U"cq de k", 35, {U"cq ", U"de ", U"k"}},
+        {U"cq de k", 70, {U"cq de k"}},  // exactly as wide as the line
+        {U"cq de k", 65, {U"cq de ", U"k"}},
+        {U"abcdefgh", 35, {U"abc", U"def", U"gh"}},
+        {U"abc    d", 35, {U"abc    ", U"d"}},  // blanks run past the edge
+        {U"ab\ncd\n", 35, {U"ab", U"cd", U""}},
+        {U"ab\n\ncd", 100, {U"ab", U"", U"cd"}},
+        {U"a\u4e2d\u4e2d\u4e2db", 55, {U"a\u4e2d\u4e2d", U"\u4e2db"}},
+        {U"x", 5, {U"x"}},  // a line holds at least one character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(ToUtf8(c.text));
+        const Text8 text(c.text);
+        TextWrap wrap;
+        wrap.Reset(text, c.width, TenPixels());
+        EXPECT_EQ(Lines(text, wrap), c.lines);
+    }
+}
+
+// Edit by edit, the lines stay those that wrapping the edited text afresh gives.
+TEST(TextWrap, EditsKeepTheLinesOfAFreshWrap) {
+    std::mt19937 random(7);
+    const std::u32string pieces[] = {U"a",      U"bc",          U" ",  U"  ",   U"\n",
+                                     U"\u4e2d", U"longerword ", U"\t", U"de k "};
+    Text8 text(U"cq cq de k\nthe quick brown fox jumps over the lazy dog ");
+    TextWrap wrap;
+    wrap.Reset(text, 95, TenPixels());
+    for (int round = 0; round < 3000; ++round) {
+        // An edit between characters: remove up to 12 codes and insert up to three pieces.
+        std::vector<std::int32_t> boundaries;
+        for (std::int32_t o = 0; o <= text.Length(); ++o) {
+            if (text.IsBoundary(o)) boundaries.push_back(o);
+        }
+        const std::size_t from = random() % boundaries.size();
+        std::size_t to = from + random() % 6;
+        if (to >= boundaries.size()) to = boundaries.size() - 1;
+        if (text.Length() > 400) to = std::min(boundaries.size() - 1, from + 20);
+        std::u32string insert;
+        for (int k = static_cast<int>(random() % 4); k > 0; --k) insert += pieces[random() % 9];
+        const std::int32_t at = boundaries[from];
+        const std::int32_t removed = boundaries[to] - at;
+        const std::int32_t before = text.Length();
+        text.Replace(at, removed, insert);
+        wrap.Edited(text, at, removed, text.Length() - before + removed);
+
+        TextWrap fresh;
+        fresh.Reset(text, 95, TenPixels());
+        ASSERT_EQ(Lines(text, wrap), Lines(text, fresh)) << "round " << round;
+    }
+}
+
+TEST(TextWrap, PositionsOnALine) {
+    const Text8 text(U"ab\u4e2dc d\tx efgh");
+    TextWrap wrap;
+    wrap.Reset(text, 95, TenPixels());
+    ASSERT_EQ(Lines(text, wrap), (std::vector<std::u32string>{U"ab\u4e2dc d\tx ", U"efgh"}));
+    EXPECT_EQ(wrap.X(text, 0, 0), 0);
+    EXPECT_EQ(wrap.X(text, 0, 2), 20);
+    EXPECT_EQ(wrap.X(text, 0, 4), 40);  // past the wide character
+    EXPECT_EQ(wrap.X(text, 0, 7), 70);  // "ab中c d" is 70 px, and the tab stops at 80
+    EXPECT_EQ(wrap.X(text, 0, 8), 80);
+    EXPECT_EQ(wrap.OffsetAt(text, 0, 0), 0);
+    EXPECT_EQ(wrap.OffsetAt(text, 0, 14), 1);
+    EXPECT_EQ(wrap.OffsetAt(text, 0, 16), 2);
+    EXPECT_EQ(wrap.OffsetAt(text, 0, 31), 4);  // the nearer side of the wide character
+    EXPECT_EQ(wrap.OffsetAt(text, 0, 29), 2);
+    // Past the end of a wrapped line: before its last blank, not at the next line's start.
+    EXPECT_EQ(wrap.OffsetAt(text, 0, 500), 9);
+    EXPECT_EQ(wrap.LineOf(10), 1);
+    EXPECT_EQ(wrap.LineOf(9), 0);
+    EXPECT_EQ(wrap.OffsetAt(text, 1, 500), text.Length());
+    EXPECT_EQ(wrap.LineOf(text.Length()), 1);
+}
+
+}  // namespace
+}  // namespace keylark
