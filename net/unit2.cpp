@@ -6,6 +6,7 @@
 #include <QMetaObject>
 #include <QShowEvent>
 #include <QStyle>
+#include <QTextDocument>
 
 #include <QColor>
 #include "keying/text8.h"
@@ -23,6 +24,16 @@ namespace {
 
 constexpr int kClientWidth = 435;   // [px]
 constexpr int kClientHeight = 437;  // [px]
+
+// The text of a plain text box as it holds it, line breaks as '\n'. (toPlainText() would turn a
+// no-break space, U+00A0, into a plain blank.)
+QString TextAsHeld(const QPlainTextEdit& edit) {
+    QString text = edit.document()->toRawText();
+    for (QChar& c : text) {
+        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
+    }
+    return text;
+}
 
 QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top) {
     auto* label = Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, 64, 13);

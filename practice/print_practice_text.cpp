@@ -1,23 +1,16 @@
 #include "practice/print_practice_text.h"
 
-#include <QAbstractTextDocumentLayout>
-#include <QDate>
 #include <QFile>
 #include <QFontMetrics>
-#include <QLocale>
 #include <QPainter>
-#include <QPlainTextEdit>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QTextBlock>
-#include <QTextLayout>
 #include <QTimer>
 #include <cmath>
 #include <utility>
 
 #include "keying/keylark_error.h"
-#include "keying/text8.h"
 
 namespace keylark {
 namespace {
@@ -38,23 +31,6 @@ std::function<void(QPrintDialog&)>& DialogHook() {
     return hook;
 }
 
-// The lines of a block as the text box has wrapped them; lays the block out if the box has not
-// done so yet.
-void AppendLines(const QPlainTextEdit& memo, const QTextBlock& block, QStringList& lines) {
-    QTextLayout* layout = block.layout();
-    if (layout == nullptr) return;
-    if (layout->lineCount() == 0) memo.document()->documentLayout()->blockBoundingRect(block);
-    const QString text = block.text();
-    if (layout->lineCount() == 0) {
-        lines << text;
-        return;
-    }
-    for (int i = 0; i < layout->lineCount(); ++i) {
-        const QTextLine line = layout->lineAt(i);
-        lines << text.mid(line.textStart(), line.textLength());
-    }
-}
-
 // Ends a job that failed part-way so that none of it is printed.
 void AbortJob(QPrinter& printer, QPainter& painter) {
     const bool aborted = printer.abort();
@@ -64,22 +40,6 @@ void AbortJob(QPrinter& printer, QPainter& painter) {
 }
 
 }  // namespace
-
-PracticePrintout MemoPrintout(const QPlainTextEdit& memo) {
-    PracticePrintout out;
-    for (QTextBlock b = memo.document()->begin(); b.isValid(); b = b.next()) {
-        AppendLines(memo, b, out.lines);
-    }
-    out.length8 = Length8(memo.toPlainText().toStdU32String());
-    // The box's font is given in pixels of the screen; the printer takes it in points.
-    const QFont font = memo.font();
-    const double dpi = memo.logicalDpiY();
-    const double px = font.pixelSize() > 0 ? font.pixelSize() : font.pointSizeF() * dpi / 72.0;
-    out.pointSize = static_cast<int>(std::lround(px * 72.0 / dpi));
-    out.colour = memo.palette().color(QPalette::Text);
-    out.date = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
-    return out;
-}
 
 void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     QPainter painter;

@@ -1,7 +1,7 @@
 #pragma once
 
 // Printing the practice text: a short header (title, date, character count) and the text box's
-// lines as the box lays them out.
+// lines as the box lays them out (read off the box by MemoPrintout in ui/).
 
 #include <QColor>
 #include <QString>
@@ -9,7 +9,6 @@
 #include <cstdint>
 #include <functional>
 
-class QPlainTextEdit;
 class QPrintDialog;
 class QPrinter;
 class QWidget;
@@ -24,9 +23,6 @@ struct PracticePrintout {
     QColor colour = Qt::black;  // the text box font's colour
     QString date;               // today, in the system's short date format
 };
-
-// Reads the printout off the text box as it stands.
-PracticePrintout MemoPrintout(const QPlainTextEdit& memo);
 
 // Prints on a printer that has been chosen and set up. A printer that fails, at the start or
 // part-way, makes this throw KeylarkError; a job that has begun is aborted first, and output to

@@ -1,130 +1,156 @@
 #include "ui/practice_memo.h"
 
+#include <QApplication>
+#include <QClipboard>
+#include <QContextMenuEvent>
+#include <QFontMetricsF>
+#include <QInputMethodEvent>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
-#include <QTextBlock>
-#include <QTextCursor>
-#include <QTextDocument>
+#include <QStyleHints>
+#include <algorithm>
+#include <cctype>
+#include <cmath>
 
 #include "ui/colours.h"
+#include "ui/memo_accessible.h"
 
 namespace keylark {
+namespace {
 
-PracticeMemo::PracticeMemo(QWidget* parent) : QPlainTextEdit(parent) {
+constexpr int kMargin = 4;  // between the frame and the text [px]
+constexpr std::size_t kUndoDepth = 100;
+constexpr double kTabStop = 80;  // [px]
+
+// Text from outside (the clipboard, the keyboard, the program) with every kind of line break as
+// '\n': CR LF, a lone CR and the Unicode line and paragraph separators.
+std::u32string Normalised(std::u32string_view text) {
+    std::u32string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'\r') {
+            if (i + 1 < text.size() && text[i + 1] == U'\n') ++i;
+            out += U'\n';
+        } else if (c == U'\u2028' || c == U'\u2029') {
+            out += U'\n';
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+std::u32string Normalised(const QString& text) {
+    return Normalised(text.toStdU32String());
+}
+
+// Codes that are not drawn and take no room: the C0 and C1 controls.
+bool IsInvisible(unsigned char code) {
+    return code < 0x20 || (code >= 0x7F && code <= 0x9F);
+}
+
+// Letters and digits, for moving and selecting by words; a wide character is a word of its own
+// kind.
+bool IsWordCode(unsigned char code) {
+    if (code == kWideHalfCode) return true;
+    if (code < 0x80) return std::isalnum(code) != 0;
+    return code >= 0xC0 && code != 0xD7 && code != 0xF7;
+}
+
+bool IsTypedText(const QString& text) {
+    if (text.isEmpty()) return false;
+    for (QChar c : text) {
+        if (c.category() == QChar::Other_Control) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+PracticeMemo::PracticeMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     setObjectName(QStringLiteral("Memo1"));
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    // Plain text only: a paste brings no formatting.
-    connect(this, &QPlainTextEdit::textChanged, this, &PracticeMemo::Changed);
+    setFocusPolicy(Qt::StrongFocus);
+    setAttribute(Qt::WA_InputMethodEnabled);
+    viewport()->setCursor(Qt::IBeamCursor);
+    viewport()->setBackgroundRole(QPalette::Base);
+    verticalScrollBar()->setSingleStep(1);
+    InstallMemoAccessibility();
+    Rewrap();
 }
 
-void PracticeMemo::Changed() {
-    if (silent_ > 0) return;
-    // An edit by the user: the view is built again when it is next read.
-    view_.reset();
-    Notify();
-}
+// --- The program's side -------------------------------------------------------------------------
 
 void PracticeMemo::Notify() {
+    NotifyMemoTextChanged(*this);
     if (onChange_) onChange_();
 }
 
-QString TextAsHeld(const QPlainTextEdit& edit) {
-    QString text = edit.document()->toRawText();
-    for (QChar& c : text) {
-        if (c == QChar::ParagraphSeparator || c == QChar::LineSeparator) c = QLatin1Char('\n');
-    }
-    if (const auto* memo = dynamic_cast<const PracticeMemo*>(&edit)) text += memo->PendingAppend();
-    return text;
-}
-
-std::u32string PracticeMemo::Text() const {
-    return TextAsHeld(*this).toStdU32String();
-}
-
-const Text8& PracticeMemo::View() const {
-    if (!view_) {
-        const QString text = TextAsHeld(*this);
-        view_.emplace(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
-                                          static_cast<std::size_t>(text.size())));
-    }
-    return *view_;
-}
-
 void PracticeMemo::SetText(const std::u32string& text) {
-    const QString next = QString::fromStdU32String(text);
-    if (next == TextAsHeld(*this)) return;
-    // setPlainText signals more than once (the clear before the insertion); one change it is.
-    appended_.clear();
-    ++silent_;
-    setPlainText(next);
-    --silent_;
-    view_.reset();
+    const std::u32string normal = Normalised(text);
+    Text8 next(normal);
+    if (next.Codes() == text_.Codes()) {
+        // The same codes hold the same text unless a wide character differs.
+        if (next.Codes().find(static_cast<char>(kWideHalfCode)) == std::string::npos ||
+            text_.Text() == normal) {
+            return;
+        }
+    }
+    text_ = std::move(next);
+    undo_.clear();
+    redo_.clear();
+    cursor_ = anchor_ = 0;
+    goalX_ = -1;
+    Rewrap();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
     Notify();
+}
+
+void PracticeMemo::setPlainText(const QString& text) {
+    SetText(text.toStdU32String());
+}
+
+QString PracticeMemo::toPlainText() const {
+    return QString::fromStdU32String(text_.Text());
 }
 
 void PracticeMemo::Clear() {
-    appended_.clear();
-    ++silent_;
-    clear();
-    --silent_;
-    view_.emplace();
-}
-
-void PracticeMemo::AppendLine(const std::u32string& line) {
-    FlushAppended();
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    ++silent_;
-    end.beginEditBlock();
-    // The last block is empty when the text is empty or ends in a line break.
-    const bool breakFirst = !document()->lastBlock().text().isEmpty();
-    if (breakFirst) end.insertBlock();
-    end.insertText(QString::fromStdU32String(line));
-    end.insertBlock();
-    end.endEditBlock();
-    --silent_;
-    moveCursor(QTextCursor::End);
-    if (view_) {
-        if (breakFirst) view_->Append(U"\n");
-        view_->Append(line);
-        view_->Append(U"\n");
-    }
-    Notify();
+    text_ = Text8();
+    undo_.clear();
+    redo_.clear();
+    cursor_ = anchor_ = 0;
+    goalX_ = -1;
+    Rewrap();
+    verticalScrollBar()->setValue(0);
+    viewport()->update();
 }
 
 void PracticeMemo::Append(const std::u32string& text) {
-    appended_ += QString::fromStdU32String(text);
-    if (!flushPosted_) {
-        flushPosted_ = true;
-        // A posted call runs before the event loop takes any input or paints.
-        QMetaObject::invokeMethod(this, &PracticeMemo::FlushAppended, Qt::QueuedConnection);
-    }
-    if (view_) view_->Append(text);
+    ReplaceRange(text_.Length(), 0, Normalised(text));
+    undo_.clear();
+    redo_.clear();
     Notify();
 }
 
-void PracticeMemo::FlushAppended() {
-    flushPosted_ = false;
-    if (appended_.isEmpty()) return;
-    QString text;
-    text.swap(appended_);
-    QTextCursor end(document());
-    end.movePosition(QTextCursor::End);
-    ++silent_;
-    end.insertText(text);
-    --silent_;
-}
-
-bool PracticeMemo::event(QEvent* event) {
-    FlushAppended();
-    return QPlainTextEdit::event(event);
-}
-
-bool PracticeMemo::viewportEvent(QEvent* event) {
-    FlushAppended();
-    return QPlainTextEdit::viewportEvent(event);
+void PracticeMemo::AppendLine(const std::u32string& line) {
+    const std::string& codes = text_.Codes();
+    const bool breakFirst = !codes.empty() && !codes.ends_with("\r\n");
+    std::u32string text = breakFirst ? U"\n" : U"";
+    text += Normalised(line);
+    text += U'\n';
+    ReplaceRange(text_.Length(), 0, text);
+    undo_.clear();
+    redo_.clear();
+    cursor_ = anchor_ = text_.Length();
+    goalX_ = -1;
+    EnsureCursorVisible();
+    Notify();
 }
 
 void PracticeMemo::SetFontColour(Colour colour) {
@@ -134,9 +160,596 @@ void PracticeMemo::SetFontColour(Colour colour) {
     QPalette p = palette();
     p.setColor(QPalette::Text, ToQColor(colour));
     setPalette(p);
-    // Painted at once (a step that changes the colour blocks before the event loop runs again):
-    // the visible lines only, with the layout they already have.
-    if (isVisible()) viewport()->repaint();
+    // Painted at once (a step that changes the colour blocks before the event loop runs again);
+    // only the visible lines are drawn.
+    if (isVisible() && updatesEnabled()) viewport()->repaint();
+}
+
+// --- Editing ------------------------------------------------------------------------------------
+
+void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text) {
+    const std::int32_t before = text_.Length();
+    text_.Replace(at, count, text);
+    wrap_.Edited(text_, at, count, text_.Length() - before + count);
+    UpdateScrollBar();
+    viewport()->update();
+}
+
+void PracticeMemo::UserReplace(std::u32string_view text, bool typing) {
+    const std::int32_t at = SelectionStart();
+    const std::int32_t count = SelectionEnd() - at;
+    if (count == 0 && text.empty()) return;
+    const std::int32_t before = text_.Length();
+    Text8 removed;
+    if (count > 0) removed = Text8(text_.TextOf(at, at + count));
+    ReplaceRange(at, count, text);
+    const std::int32_t inserted = text_.Length() - before + count;
+    // Typing goes on where it left off: one step of undo for the run of characters.
+    if (typing && count == 0 && !undo_.empty() && undo_.back().typing &&
+        undo_.back().at + undo_.back().inserted == at) {
+        undo_.back().inserted += inserted;
+    } else {
+        undo_.push_back(Edit{at, std::move(removed), inserted, typing});
+        if (undo_.size() > kUndoDepth) undo_.pop_front();
+    }
+    redo_.clear();
+    cursor_ = anchor_ = at + inserted;
+    goalX_ = -1;
+    EnsureCursorVisible();
+    RestartBlink();
+    Notify();
+}
+
+void PracticeMemo::UserDelete(std::int32_t to) {
+    if (cursor_ == anchor_) {
+        if (to == cursor_) return;
+        anchor_ = to;
+    }
+    UserReplace({});
+}
+
+void PracticeMemo::ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to) {
+    if (from.empty()) return;
+    Edit e = std::move(from.back());
+    from.pop_back();
+    Text8 current(text_.TextOf(e.at, e.at + e.inserted));
+    ReplaceRange(e.at, e.inserted, e.removed.Text());
+    const std::int32_t restored = e.removed.Length();
+    to.push_back(Edit{e.at, std::move(current), restored, false});
+    cursor_ = anchor_ = e.at + restored;
+    goalX_ = -1;
+    EnsureCursorVisible();
+    Notify();
+}
+
+void PracticeMemo::undo() {
+    ApplyUndo(undo_, redo_);
+}
+
+void PracticeMemo::redo() {
+    ApplyUndo(redo_, undo_);
+}
+
+void PracticeMemo::paste() {
+    const QString text = QGuiApplication::clipboard()->text();
+    if (!text.isEmpty()) UserReplace(Normalised(text));
+}
+
+void PracticeMemo::copy() const {
+    if (cursor_ != anchor_) QGuiApplication::clipboard()->setText(SelectedText());
+}
+
+void PracticeMemo::cut() {
+    if (cursor_ == anchor_) return;
+    copy();
+    UserReplace({});
+}
+
+void PracticeMemo::selectAll() {
+    anchor_ = 0;
+    cursor_ = text_.Length();
+    CopyToSelection();
+    viewport()->update();
+}
+
+QString PracticeMemo::SelectedText() const {
+    return QString::fromStdU32String(text_.TextOf(SelectionStart(), SelectionEnd()));
+}
+
+void PracticeMemo::SetCursorOffset(std::int32_t offset, bool select) {
+    offset = std::clamp(offset, 0, text_.Length());
+    while (!text_.IsBoundary(offset)) --offset;
+    cursor_ = offset;
+    if (!select) anchor_ = offset;
+    EnsureCursorVisible();
+    RestartBlink();
+    viewport()->update();
+    NotifyMemoCursorMoved(*this);
+}
+
+void PracticeMemo::CopyToSelection() const {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (clipboard->supportsSelection() && cursor_ != anchor_) {
+        clipboard->setText(SelectedText(), QClipboard::Selection);
+    }
+}
+
+// --- Positions ----------------------------------------------------------------------------------
+
+std::int32_t PracticeMemo::PreviousBoundary(std::int32_t offset) const {
+    if (offset <= 0) return 0;
+    do {
+        --offset;
+    } while (offset > 0 && !text_.IsBoundary(offset));
+    return offset;
+}
+
+std::int32_t PracticeMemo::NextBoundary(std::int32_t offset) const {
+    const std::int32_t n = text_.Length();
+    if (offset >= n) return n;
+    do {
+        ++offset;
+    } while (offset < n && !text_.IsBoundary(offset));
+    return offset;
+}
+
+std::int32_t PracticeMemo::WordStart(std::int32_t offset) const {
+    const auto word = [&](std::int32_t i) { return IsWordCode(text_.CodeAt(i + 1)); };
+    while (offset > 0 && !word(offset - 1)) offset = PreviousBoundary(offset);
+    while (offset > 0 && word(offset - 1)) offset = PreviousBoundary(offset);
+    return offset;
+}
+
+std::int32_t PracticeMemo::WordEnd(std::int32_t offset) const {
+    const std::int32_t n = text_.Length();
+    const auto word = [&](std::int32_t i) { return IsWordCode(text_.CodeAt(i + 1)); };
+    while (offset < n && word(offset)) offset = NextBoundary(offset);
+    while (offset < n && !word(offset)) offset = NextBoundary(offset);
+    return offset;
+}
+
+std::int32_t PracticeMemo::LineMove(std::int32_t lines) const {
+    const std::int32_t line = wrap_.LineOf(cursor_);
+    const std::int32_t target = std::clamp(line + lines, 0, wrap_.LineCount() - 1);
+    if (target == line && lines != 0) return lines < 0 ? 0 : text_.Length();
+    const double x = goalX_ >= 0 ? goalX_ : wrap_.X(text_, line, cursor_);
+    return wrap_.OffsetAt(text_, target, x);
+}
+
+int PracticeMemo::LineHeight() const {
+    return std::max(1, QFontMetrics(DrawFont()).lineSpacing());
+}
+
+std::int32_t PracticeMemo::FirstVisibleLine() const {
+    return verticalScrollBar()->value();
+}
+
+std::int32_t PracticeMemo::VisibleLines() const {
+    return std::max(1, (viewport()->height() - kMargin) / LineHeight());
+}
+
+QRect PracticeMemo::CursorRectAt(std::int32_t offset) const {
+    offset = std::clamp(offset, 0, text_.Length());
+    const std::int32_t line = wrap_.LineOf(offset);
+    const int x = kMargin + static_cast<int>(std::lround(wrap_.X(text_, line, offset)));
+    const int y = kMargin + (line - FirstVisibleLine()) * LineHeight();
+    return QRect(x, y, 1, LineHeight());
+}
+
+std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
+    const int row = static_cast<int>(std::floor(double(point.y() - kMargin) / LineHeight()));
+    const std::int32_t line = std::clamp(FirstVisibleLine() + row, 0, wrap_.LineCount() - 1);
+    return wrap_.OffsetAt(text_, line, point.x() - kMargin);
+}
+
+QStringList PracticeMemo::LaidOutLines() const {
+    QStringList lines;
+    for (std::int32_t line = 0; line < wrap_.LineCount(); ++line) {
+        const std::int32_t start = wrap_.LineStart(line);
+        lines << QString::fromStdU32String(text_.TextOf(start, wrap_.LineEnd(text_, line)));
+    }
+    return lines;
+}
+
+// --- Layout -------------------------------------------------------------------------------------
+
+QFont PracticeMemo::DrawFont() const {
+    // Character by character as the keyer reads them: no kerning, no ligatures, so that a
+    // character is as wide wherever it stands.
+    QFont f = font();
+    f.setKerning(false);
+    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
+    return f;
+}
+
+CharacterWidths PracticeMemo::Widths() const {
+    CharacterWidths w;
+    const QFontMetricsF fm(DrawFont());
+    for (int code = 0; code < 256; ++code) {
+        const auto c = static_cast<unsigned char>(code);
+        w.code[c] = IsInvisible(c) ? 0.0 : fm.horizontalAdvance(QChar(code));
+    }
+    w.wide = [fm](char32_t c) { return fm.horizontalAdvance(QString::fromUcs4(&c, 1)); };
+    w.tabStop = kTabStop;
+    return w;
+}
+
+double PracticeMemo::WrapWidth() const {
+    // Room for the caret after a full line.
+    return std::max(1, viewport()->width() - 2 * kMargin - 1);
+}
+
+void PracticeMemo::Rewrap() {
+    const std::int32_t top = wrap_.LineCount() > 0 ? wrap_.LineStart(FirstVisibleLine()) : 0;
+    wrap_.Reset(text_, WrapWidth(), Widths());
+    UpdateScrollBar();
+    verticalScrollBar()->setValue(wrap_.LineOf(std::min(top, text_.Length())));
+    viewport()->update();
+}
+
+void PracticeMemo::UpdateScrollBar() {
+    QScrollBar* bar = verticalScrollBar();
+    const std::int32_t visible = VisibleLines();
+    bar->setRange(0, std::max(0, wrap_.LineCount() - visible));
+    bar->setPageStep(visible);
+}
+
+void PracticeMemo::EnsureCursorVisible() {
+    const std::int32_t line = wrap_.LineOf(cursor_);
+    const std::int32_t first = FirstVisibleLine();
+    const std::int32_t visible = VisibleLines();
+    if (line < first) {
+        verticalScrollBar()->setValue(line);
+    } else if (line >= first + visible) {
+        verticalScrollBar()->setValue(line - visible + 1);
+    }
+}
+
+void PracticeMemo::RestartBlink() {
+    caretShown_ = true;
+    const int flash = QGuiApplication::styleHints()->cursorFlashTime();
+    if (hasFocus() && flash > 0) {
+        blink_.start(flash / 2, this);
+    } else {
+        blink_.stop();
+    }
+    viewport()->update();
+}
+
+// --- Events -------------------------------------------------------------------------------------
+
+bool PracticeMemo::event(QEvent* e) {
+    // Editing keys belong to the box, not to the window's shortcuts.
+    if (e->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(e);
+        const bool editing = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+                             key->matches(QKeySequence::Paste) ||
+                             key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo) ||
+                             key->matches(QKeySequence::SelectAll) ||
+                             ((key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier)) == 0 &&
+                              (IsTypedText(key->text()) || key->key() == Qt::Key_Backspace ||
+                               key->key() == Qt::Key_Delete || key->key() == Qt::Key_Home ||
+                               key->key() == Qt::Key_End || key->key() == Qt::Key_Left ||
+                               key->key() == Qt::Key_Right));
+        if (editing) {
+            e->accept();
+            return true;
+        }
+    }
+    return QAbstractScrollArea::event(e);
+}
+
+void PracticeMemo::paintEvent(QPaintEvent*) {
+    QPainter p(viewport());
+    p.setFont(DrawFont());
+    const QPalette& pal = palette();
+    const CharacterWidths& widths = wrap_.Widths();
+    const int lh = LineHeight();
+    const int ascent = QFontMetrics(DrawFont()).ascent();
+    const std::int32_t first = FirstVisibleLine();
+    const std::int32_t last = std::min(wrap_.LineCount(), first + VisibleLines() + 1);
+    const std::int32_t selStart = SelectionStart();
+    const std::int32_t selEnd = SelectionEnd();
+    const std::string& codes = text_.Codes();
+
+    // Draws a line's characters in runs between tabs and controls, each run where the line's
+    // widths put it.
+    const auto drawLine = [&](std::int32_t start, std::int32_t end, int y) {
+        double x = 0;
+        double runX = 0;
+        QString run;
+        const auto flush = [&] {
+            if (!run.isEmpty()) p.drawText(QPointF(kMargin + runX, y + ascent), run);
+            run.clear();
+        };
+        for (std::int32_t i = start; i < end;) {
+            const auto code = static_cast<unsigned char>(codes[static_cast<std::size_t>(i)]);
+            if (code == '\t') {
+                flush();
+                x = (std::floor(x / widths.tabStop) + 1) * widths.tabStop;
+                runX = x;
+                ++i;
+                continue;
+            }
+            if (code == kWideHalfCode && i + 1 < end) {
+                const std::u32string c = text_.CharAt(i + 1);
+                if (!c.empty() && c[0] != kWideHalfCode) {
+                    if (run.isEmpty()) runX = x;
+                    run += QString::fromStdU32String(c);
+                    x += widths.wide ? widths.wide(c[0]) : 0;
+                    i += 2;
+                    continue;
+                }
+            }
+            if (IsInvisible(code)) {
+                flush();
+                runX = x;
+                ++i;
+                continue;
+            }
+            if (run.isEmpty()) runX = x;
+            run += QChar(code);
+            x += widths.code[code];
+            ++i;
+        }
+        flush();
+    };
+
+    for (std::int32_t line = first; line < last; ++line) {
+        const std::int32_t start = wrap_.LineStart(line);
+        const std::int32_t end = wrap_.LineEnd(text_, line);
+        const int y = kMargin + (line - first) * lh;
+        p.setPen(pal.color(QPalette::Text));
+        drawLine(start, end, y);
+        const std::int32_t next = line + 1 < wrap_.LineCount() ? wrap_.LineStart(line + 1) : end;
+        if (selStart < std::max(next, end + (end == text_.Length() ? 0 : 1)) && selEnd > start &&
+            selEnd > selStart) {
+            const double x0 = wrap_.X(text_, line, std::max(selStart, start));
+            double x1 = wrap_.X(text_, line, std::min(selEnd, end));
+            if (selEnd > end && next > end) x1 += widths.code[' '];  // the line break
+            const QRectF area(kMargin + x0, y, std::max(1.0, x1 - x0), lh);
+            p.fillRect(area, pal.color(QPalette::Highlight));
+            p.save();
+            p.setClipRect(area);
+            p.setPen(pal.color(QPalette::HighlightedText));
+            drawLine(start, end, y);
+            p.restore();
+        }
+    }
+
+    if (hasFocus() && caretShown_ && cursor_ == anchor_) {
+        p.fillRect(CursorRectAt(cursor_), pal.color(QPalette::Text));
+    }
+}
+
+void PracticeMemo::resizeEvent(QResizeEvent* e) {
+    QAbstractScrollArea::resizeEvent(e);
+    if (WrapWidth() != wrap_.Width()) {
+        Rewrap();
+    } else {
+        UpdateScrollBar();
+    }
+}
+
+void PracticeMemo::changeEvent(QEvent* e) {
+    QAbstractScrollArea::changeEvent(e);
+    if (e->type() == QEvent::FontChange) Rewrap();
+}
+
+bool PracticeMemo::Navigate(QKeyEvent* e) {
+    const bool select = e->modifiers() & Qt::ShiftModifier;
+    const bool word = e->modifiers() & Qt::ControlModifier;
+    std::int32_t to = -1;
+    bool vertical = false;
+    switch (e->key()) {
+        case Qt::Key_Left:
+            to = word ? WordStart(cursor_) : PreviousBoundary(cursor_);
+            if (!select && !word && cursor_ != anchor_) to = SelectionStart();
+            break;
+        case Qt::Key_Right:
+            to = word ? WordEnd(cursor_) : NextBoundary(cursor_);
+            if (!select && !word && cursor_ != anchor_) to = SelectionEnd();
+            break;
+        case Qt::Key_Up:
+            to = LineMove(-1);
+            vertical = true;
+            break;
+        case Qt::Key_Down:
+            to = LineMove(1);
+            vertical = true;
+            break;
+        case Qt::Key_PageUp:
+            to = LineMove(-VisibleLines());
+            vertical = true;
+            break;
+        case Qt::Key_PageDown:
+            to = LineMove(VisibleLines());
+            vertical = true;
+            break;
+        case Qt::Key_Home:
+            to = word ? 0 : wrap_.LineStart(wrap_.LineOf(cursor_));
+            break;
+        case Qt::Key_End:
+            to = word ? text_.Length() : wrap_.LineEnd(text_, wrap_.LineOf(cursor_));
+            if (!word && to > wrap_.LineStart(wrap_.LineOf(cursor_)) &&
+                wrap_.LineOf(cursor_) + 1 < wrap_.LineCount() &&
+                to == wrap_.LineStart(wrap_.LineOf(cursor_) + 1)) {
+                to = PreviousBoundary(to);  // before the blank the line wraps after
+            }
+            break;
+        default:
+            return false;
+    }
+    if (vertical) {
+        if (goalX_ < 0) goalX_ = wrap_.X(text_, wrap_.LineOf(cursor_), cursor_);
+    } else {
+        goalX_ = -1;
+    }
+    const double goal = goalX_;
+    SetCursorOffset(to, select);
+    goalX_ = goal;
+    if (select) CopyToSelection();
+    return true;
+}
+
+void PracticeMemo::keyPressEvent(QKeyEvent* e) {
+    if (e->matches(QKeySequence::Copy)) {
+        copy();
+    } else if (e->matches(QKeySequence::Cut)) {
+        cut();
+    } else if (e->matches(QKeySequence::Paste)) {
+        paste();
+    } else if (e->matches(QKeySequence::Undo)) {
+        undo();
+    } else if (e->matches(QKeySequence::Redo)) {
+        redo();
+    } else if (e->matches(QKeySequence::SelectAll)) {
+        selectAll();
+    } else if (Navigate(e)) {
+    } else if (e->key() == Qt::Key_Backspace) {
+        UserDelete((e->modifiers() & Qt::ControlModifier) ? WordStart(cursor_)
+                                                          : PreviousBoundary(cursor_));
+    } else if (e->key() == Qt::Key_Delete) {
+        UserDelete((e->modifiers() & Qt::ControlModifier) ? WordEnd(cursor_)
+                                                          : NextBoundary(cursor_));
+    } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
+        UserReplace(U"\n", true);
+    } else if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
+               IsTypedText(e->text())) {
+        UserReplace(e->text().toStdU32String(), true);
+    } else {
+        e->ignore();
+        return;
+    }
+    e->accept();
+}
+
+void PracticeMemo::inputMethodEvent(QInputMethodEvent* e) {
+    if (!e->commitString().isEmpty()) UserReplace(Normalised(e->commitString()), true);
+    e->accept();
+}
+
+QVariant PracticeMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
+    switch (query) {
+        case Qt::ImEnabled:
+            return true;
+        case Qt::ImCursorRectangle:
+            return QRect(CursorRectAt(cursor_).translated(viewport()->pos()));
+        case Qt::ImFont:
+            return font();
+        case Qt::ImCursorPosition:
+        case Qt::ImAnchorPosition:
+        case Qt::ImSurroundingText: {
+            // The line the cursor is on, and the cursor and anchor within it.
+            const std::int32_t line = wrap_.LineOf(cursor_);
+            const std::int32_t start = wrap_.LineStart(line);
+            const std::int32_t end = wrap_.LineEnd(text_, line);
+            if (query == Qt::ImSurroundingText) {
+                return QString::fromStdU32String(text_.TextOf(start, end));
+            }
+            const std::int32_t at =
+                std::clamp(query == Qt::ImCursorPosition ? cursor_ : anchor_, start, end);
+            return QString::fromStdU32String(text_.TextOf(start, at)).size();
+        }
+        case Qt::ImCurrentSelection:
+            return SelectedText();
+        case Qt::ImHints:
+            return int(Qt::ImhMultiLine);
+        default:
+            return QAbstractScrollArea::inputMethodQuery(query);
+    }
+}
+
+void PracticeMemo::mousePressEvent(QMouseEvent* e) {
+    const std::int32_t at = OffsetAtPoint(e->position().toPoint());
+    if (e->button() == Qt::LeftButton) {
+        goalX_ = -1;
+        selecting_ = true;
+        SetCursorOffset(at, e->modifiers() & Qt::ShiftModifier);
+    } else if (e->button() == Qt::MiddleButton) {
+        QClipboard* clipboard = QGuiApplication::clipboard();
+        if (clipboard->supportsSelection()) {
+            const QString text = clipboard->text(QClipboard::Selection);
+            if (!text.isEmpty()) {
+                SetCursorOffset(at);
+                UserReplace(Normalised(text));
+            }
+        }
+    }
+    e->accept();
+}
+
+void PracticeMemo::mouseMoveEvent(QMouseEvent* e) {
+    if (!selecting_) return;
+    SetCursorOffset(OffsetAtPoint(e->position().toPoint()), true);
+    e->accept();
+}
+
+void PracticeMemo::mouseReleaseEvent(QMouseEvent* e) {
+    if (e->button() == Qt::LeftButton && selecting_) {
+        selecting_ = false;
+        CopyToSelection();
+    }
+    e->accept();
+}
+
+void PracticeMemo::mouseDoubleClickEvent(QMouseEvent* e) {
+    if (e->button() != Qt::LeftButton) return;
+    const std::int32_t at = OffsetAtPoint(e->position().toPoint());
+    const auto word = [&](std::int32_t i) { return IsWordCode(text_.CodeAt(i + 1)); };
+    std::int32_t from = at;
+    std::int32_t to = at;
+    while (from > 0 && word(from - 1)) from = PreviousBoundary(from);
+    while (to < text_.Length() && word(to)) to = NextBoundary(to);
+    if (from == to) return;
+    anchor_ = from;
+    cursor_ = to;
+    selecting_ = false;
+    CopyToSelection();
+    viewport()->update();
+    e->accept();
+}
+
+void PracticeMemo::contextMenuEvent(QContextMenuEvent* e) {
+    QMenu menu(this);
+    const bool selection = cursor_ != anchor_;
+    menu.addAction(tr("&Undo"), this, &PracticeMemo::undo)->setEnabled(!undo_.empty());
+    menu.addAction(tr("&Redo"), this, &PracticeMemo::redo)->setEnabled(!redo_.empty());
+    menu.addSeparator();
+    menu.addAction(tr("Cu&t"), this, &PracticeMemo::cut)->setEnabled(selection);
+    menu.addAction(tr("&Copy"), this, &PracticeMemo::copy)->setEnabled(selection);
+    menu.addAction(tr("&Paste"), this, &PracticeMemo::paste)
+        ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
+    menu.addAction(tr("Delete"), this, [this] { UserReplace({}); })->setEnabled(selection);
+    menu.addSeparator();
+    menu.addAction(tr("Select All"), this, &PracticeMemo::selectAll)
+        ->setEnabled(text_.Length() > 0);
+    menu.exec(e->globalPos());
+}
+
+void PracticeMemo::focusInEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusInEvent(e);
+    RestartBlink();
+}
+
+void PracticeMemo::focusOutEvent(QFocusEvent* e) {
+    QAbstractScrollArea::focusOutEvent(e);
+    blink_.stop();
+    caretShown_ = false;
+    viewport()->update();
+}
+
+void PracticeMemo::timerEvent(QTimerEvent* e) {
+    if (e->timerId() != blink_.timerId()) {
+        QAbstractScrollArea::timerEvent(e);
+        return;
+    }
+    caretShown_ = !caretShown_;
+    viewport()->update(CursorRectAt(cursor_));
+}
+
+void PracticeMemo::scrollContentsBy(int, int) {
+    viewport()->update();
 }
 
 }  // namespace keylark

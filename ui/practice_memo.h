@@ -1,76 +1,147 @@
 #pragma once
 
-#include <QPlainTextEdit>
+#include <QAbstractScrollArea>
+#include <QBasicTimer>
+#include <QStringList>
+#include <cstdint>
+#include <deque>
 #include <functional>
-#include <optional>
 #include <string>
 
 #include "keying/sequencer_ports.h"
 #include "keying/text8.h"
 #include "practice/group_generators.h"
+#include "ui/text_wrap.h"
 
 namespace keylark {
 
-// The text of a plain text box as it holds it, line breaks as '\n', for the practice text box
-// with the text appended to it that it has yet to lay out. (toPlainText() would turn a no-break
-// space, U+00A0, into a plain blank.)
-QString TextAsHeld(const QPlainTextEdit& edit);
-
-// The practice text box Memo1 over a QPlainTextEdit.
+// The practice text box Memo1: an editable, word-wrapping plain text box that keeps its text as
+// the keyer reads it, one 8-bit code per position (the characters outside U+0000..U+00FF kept
+// beside them), and lays out only the lines it shows.
+//
+// Every edit changes the 8-bit text in place and re-wraps the lines around the edit, so that
+// neither a step, nor a typed character, nor a received line costs time in proportion to the
+// text already there; a paste of a whole book costs one pass over what is pasted.
 //
 // The change handler runs when the user edits the text, when the program sets a text that
-// differs from the present one and when a line is appended; setting the same text again and
-// emptying the box with Clear() raise nothing. Append() raises one change per call. (QPlainTextEdit
-// itself signals all of these; the ones that must stay silent are suppressed here.)
-//
-// The 8-bit view is built at most once per edit or replacement of the text, and appending
-// extends it by what was appended, so that neither a step nor a received line costs time in
-// proportion to the text already there.
-class PracticeMemo : public QPlainTextEdit, public PracticeTextBox, public GroupTextBox {
+// differs from the present one and when text or a line is appended; setting the same text again
+// and emptying the box with Clear() raise nothing. Offsets are 0-based positions in the 8-bit
+// text; a line break takes two of them.
+class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public GroupTextBox {
   public:
     explicit PracticeMemo(QWidget* parent = nullptr);
 
     // The handler for a change of the text; called synchronously from the change.
     void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
-    std::u32string Text() const override;
-    const Text8& View() const override;
+    std::u32string Text() const override { return text_.Text(); }
+    const Text8& View() const override { return text_; }
     void SetText(const std::u32string& text) override;
     void Clear() override;
     void SetFontColour(Colour colour) override;
-    // Adds text at the end of the last line; always a change. Text(), TextAsHeld() and
-    // toPlainText() include it at once; the box lays it out and shows it when the program
-    // returns to the event loop (or the box receives any event), all appends of a handler
-    // together: the box's one paragraph is not laid out again for every character.
+    // Adds text at the end of the last line; always a change.
     void Append(const std::u32string& text) override;
-    // Puts appended text into the box's document now.
-    void FlushAppended();
-    // Appended text that is not in the document yet.
-    const QString& PendingAppend() const { return appended_; }
-
-    // The whole text, appended text included. (Hides QPlainTextEdit's own, which does not know
-    // of text that is yet to be laid out.)
-    QString toPlainText() const { return QPlainTextEdit::toPlainText() + appended_; }
-
-    // Adds a line at the end (on a line of its own), followed by a line break; always a change.
-    // Takes time in proportion to the line, not to the text already there.
+    // Adds a line at the end (on a line of its own), followed by a line break, and shows the end
+    // of the text; always a change.
     void AppendLine(const std::u32string& line);
 
     Colour FontColour() const { return colour_; }
 
+    // The text with line breaks as '\n'.
+    QString toPlainText() const;
+    // As SetText.
+    void setPlainText(const QString& text);
+
+    // The user's editing commands (also on the keyboard and the context menu).
+    void paste();
+    void copy() const;
+    void cut();
+    void selectAll();
+    void undo();
+    void redo();
+
+    // The lines as the box wraps them at its width, line breaks left out.
+    QStringList LaidOutLines() const;
+    std::int32_t CursorOffset() const { return cursor_; }
+    // Moves the cursor (and with `select`, not the selection's other end).
+    void SetCursorOffset(std::int32_t offset, bool select = false);
+    std::int32_t SelectionStart() const { return std::min(cursor_, anchor_); }
+    std::int32_t SelectionEnd() const { return std::max(cursor_, anchor_); }
+    QString SelectedText() const;
+    // The visible lines: the first one shown and how many fit.
+    std::int32_t FirstVisibleLine() const;
+    std::int32_t VisibleLines() const;
+    // Where an offset is drawn, in the viewport's coordinates: the cursor's rectangle there.
+    QRect CursorRectAt(std::int32_t offset) const;
+    // The offset under a point of the viewport.
+    std::int32_t OffsetAtPoint(QPoint point) const;
+    const TextWrap& Wrap() const { return wrap_; }
+
   protected:
     bool event(QEvent* event) override;
-    bool viewportEvent(QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    void timerEvent(QTimerEvent* event) override;
+    void scrollContentsBy(int dx, int dy) override;
 
   private:
-    void Changed();  // the text box's own signal
-    void Notify();   // runs the change handler
+    // One edit, as undo takes it back: what the range [at, at + inserted) held before.
+    struct Edit {
+        std::int32_t at = 0;
+        Text8 removed;
+        std::int32_t inserted = 0;
+        bool typing = false;  // typed characters, which later typing joins
+    };
+
+    // Replaces a range (on character boundaries) and re-wraps around it; no change raised.
+    void ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text);
+    // An edit by the user: replaces the selection, records it for undo and raises the change.
+    void UserReplace(std::u32string_view text, bool typing = false);
+    // Deletes the selection, or else the range from the cursor to `to`.
+    void UserDelete(std::int32_t to);
+    void ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to);
+    void Notify();
+
+    void Rewrap();
+    CharacterWidths Widths() const;
+    QFont DrawFont() const;
+    int LineHeight() const;
+    double WrapWidth() const;
+    void UpdateScrollBar();
+    void EnsureCursorVisible();
+    void RestartBlink();
+    void CopyToSelection() const;
+
+    std::int32_t PreviousBoundary(std::int32_t offset) const;
+    std::int32_t NextBoundary(std::int32_t offset) const;
+    std::int32_t WordStart(std::int32_t offset) const;
+    std::int32_t WordEnd(std::int32_t offset) const;
+    std::int32_t LineMove(std::int32_t lines) const;
+    // Moves the cursor for a navigation key; false when the key is none.
+    bool Navigate(QKeyEvent* event);
 
     std::function<void()> onChange_;
-    int silent_ = 0;
-    QString appended_;  // appended, not yet in the document
-    bool flushPosted_ = false;
-    mutable std::optional<Text8> view_;  // the text's 8-bit view; empty when not built yet
+    Text8 text_;
+    TextWrap wrap_;
+    std::int32_t cursor_ = 0;
+    std::int32_t anchor_ = 0;
+    double goalX_ = -1;  // where up and down keep the cursor [px]; -1 when not moving so
+    std::deque<Edit> undo_;
+    std::deque<Edit> redo_;
+    QBasicTimer blink_;
+    bool caretShown_ = false;
+    bool selecting_ = false;
     Colour colour_ = Colour::WindowText;
     bool colourSet_ = false;
 };

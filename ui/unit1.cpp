@@ -18,10 +18,10 @@
 #include "app/version.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
-#include "practice/print_practice_text.h"
 #include "ui/accessible_names.h"
 #include "ui/colours.h"
 #include "ui/form_building.h"
+#include "ui/memo_printout.h"
 #include "ui/message_box.h"
 
 namespace keylark {
@@ -155,7 +155,6 @@ void TForm1::BuildControls() {
     Memo1 = new PracticeMemo(client);
     Memo1->setGeometry(10, 16, 680, 193);
     Memo1->setFont(WindowFont(13));
-    Memo1->setTabChangesFocus(true);
 
     GroupBox1 = Group(client, "GroupBox1", "控制", 10, 220, 185, 263);
     Button1 = Button(GroupBox1, "Button1", "运行", 10, 24);

@@ -6,7 +6,7 @@
 // Prints one line of key=value pairs:
 //   bytes             the practice text's length ("paris " words in one paragraph)
 //   paste_ms          from the paste until the window has handled it and is idle again [ms]
-//   view_ms           of which one build of the text box's 8-bit view (the window's own part)
+//   paint_ms          one paint of the text box's visible lines
 //   step_ui_cpu_ms    CPU time of the user-interface thread per step while keying [ms]
 //   steps             the steps that time was spread over
 //   char_gap_err_ms   largest deviation of a character gap from 150 ms [ms]
@@ -32,7 +32,6 @@
 #include <string_view>
 
 #include "bench/process_usage.h"
-#include "keying/text8.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
@@ -93,13 +92,11 @@ int main(int argc, char* argv[]) {
     form.Memo1->paste();
     QCoreApplication::processEvents();
     const double pasteMs = paste.nsecsElapsed() / 1e6;
-    // Of that, what the window's own change handling costs: one build of the 8-bit view.
-    QElapsedTimer view;
-    view.start();
-    const QString raw = form.Memo1->document()->toRawText();
-    const keylark::Text8 rebuilt(
-        std::u16string_view(reinterpret_cast<const char16_t*>(raw.utf16()), raw.size()));
-    const double viewMs = view.nsecsElapsed() / 1e6;
+    // What one paint of the visible lines costs (as when a step changes the text's colour).
+    QElapsedTimer paint;
+    paint.start();
+    form.Memo1->viewport()->repaint();
+    const double paintMs = paint.nsecsElapsed() / 1e6;
     Spin(300);
     const long rssPasted = keylark::bench::RssKib();
     // The recording device keeps every frame in one growing vector. With glibc's sliding mmap
@@ -133,9 +130,9 @@ int main(int argc, char* argv[]) {
         }
     }
     std::printf(
-        "bytes=%ld paste_ms=%.1f view_ms=%.1f step_ui_cpu_ms=%.3f steps=%d char_gap_err_ms=%.2f "
+        "bytes=%ld paste_ms=%.1f paint_ms=%.1f step_ui_cpu_ms=%.3f steps=%d char_gap_err_ms=%.2f "
         "word_gap_err_ms=%.2f gaps=%d rss_idle_kib=%ld rss_pasted_kib=%ld rss_keying_kib=%ld\n",
-        static_cast<long>(rebuilt.Length()), pasteMs, viewMs,
+        static_cast<long>(form.Memo1->View().Length()), pasteMs, paintMs,
         steps > 0 ? (cpu1 - cpu0) / 1000.0 / steps : -1.0, steps, charErr, wordErr, gaps, rssIdle,
         rssPasted, rssKeying);
     return 0;

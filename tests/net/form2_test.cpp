@@ -303,12 +303,11 @@ void Form2Test::messageReplacesThePracticeTextAndAutoPlays() {
     // When the main window's count field reads the replay count (set as playback starts, before
     // the step blocks for its first character).
     Clock::time_point firstLine{}, replay{};
-    connect(F1().Memo1, &QPlainTextEdit::textChanged, this, [&] {
+    // Every change of the text shows its count at once.
+    connect(F1().Edit5, &QLineEdit::textChanged, this, [&](const QString& text) {
         if (firstLine == Clock::time_point{} && !F1().Memo1->toPlainText().isEmpty()) {
             firstLine = Clock::now();
         }
-    });
-    connect(F1().Edit5, &QLineEdit::textChanged, this, [&](const QString& text) {
         if (text == QString::fromUtf8("重读字符:    6")) replay = Clock::now();
     });
     SendAndClose(Port(), "cq\r\nde\r\n");
@@ -325,7 +324,6 @@ void Form2Test::messageReplacesThePracticeTextAndAutoPlays() {
              qPrintable(QString::number(waited.count())));
     QVERIFY(F1().Sequencer().Running);
     F1().Button9->click();  // stop
-    disconnect(F1().Memo1, nullptr, this, nullptr);
     disconnect(F1().Edit5, nullptr, this, nullptr);
     QVERIFY(boxes_.isEmpty());
 }
@@ -397,7 +395,7 @@ void Form2Test::twoWindowsExchangeLatin1Text() {
     f.Edit4->setText(QStringLiteral("127.0.0.1"));
     f.Edit5->setText(QString::number(Port()));
     f.BitBtn2->click();
-    QTRY_COMPARE_WITH_TIMEOUT(TextAsHeld(*F1().Memo1), text, 5000);
+    QTRY_COMPARE_WITH_TIMEOUT(F1().Memo1->toPlainText(), text, 5000);
     QCOMPARE(F1().Edit5->text(),
              QString::fromUtf8("字符: ") + QString::number(Length8(text.toStdU32String())));
     QVERIFY(boxes_.isEmpty());

@@ -43,6 +43,7 @@ class AccessibilityTest : public QObject {
     void controlsAreNamedAfterTheirCaptions_data();
     void controlsAreNamedAfterTheirCaptions();
     void characterDisplayTellsWhatItShows();
+    void practiceTextIsReadAsEditableText();
 
   private:
     std::unique_ptr<RecordingDevice> device_;
@@ -213,5 +214,33 @@ void AccessibilityTest::characterDisplayTellsWhatItShows() {
     QCOMPARE(display->text(QAccessible::Description), QString());
 }
 
+void AccessibilityTest::practiceTextIsReadAsEditableText() {
+    PracticeMemo& memo = *form_->Memo1;
+    memo.SetText(U"cq\n中文 \U0001F600k");
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&memo);
+    QVERIFY(node);
+    QCOMPARE(node->role(), QAccessible::EditableText);
+    QVERIFY(node->state().editable && node->state().multiLine);
+    QAccessibleTextInterface* text = node->textInterface();
+    QVERIFY(text);
+    // A screen reader counts the text's own characters: the line break is one, the emoji two.
+    const QString plain = QString::fromUtf8("cq\n中文 \U0001F600k");
+    QCOMPARE(text->characterCount(), plain.size());
+    QCOMPARE(text->text(0, plain.size()), plain);
+    QCOMPARE(node->text(QAccessible::Value), plain);
+    text->setCursorPosition(3);  // after the line break
+    QCOMPARE(memo.CursorOffset(), 4);
+    text->setSelection(0, 3, 5);
+    QCOMPARE(memo.SelectedText(), QString::fromUtf8("中文"));
+    int start = 0, end = 0;
+    text->selection(0, &start, &end);
+    QCOMPARE(std::pair(start, end), std::pair(3, 5));
+    memo.SetCursorOffset(memo.View().Length());
+    QCOMPARE(text->cursorPosition(), plain.size());
+    // What is under a character's rectangle is that character.
+    QCOMPARE(text->offsetAtPoint(text->characterRect(4).center()), 4);
+}
+
 KEYLARK_GUI_TEST_MAIN(AccessibilityTest)
+
 #include "accessibility_test.moc"

@@ -11,7 +11,6 @@
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
-#include <QTextBlock>
 #include <QTimer>
 #include <cmath>
 #include <functional>
@@ -19,13 +18,13 @@
 #include <set>
 
 #include "keying/text8.h"
-#include "practice/print_practice_text.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/practice/pdf_words.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
+#include "ui/memo_printout.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -222,11 +221,8 @@ void PracticeWindowTest::azwith1RaisesAChangePerCharacter() {
     f.azwith1->trigger();
     QCOMPARE(counted, changes);
     QCOMPARE(last, QString::fromUtf8("字符: ") + QString::number(changes));
-    // The box lays the text out once the window is back in its event loop.
-    QCOMPARE(TextAsHeld(*f.Memo1).size(), changes);
-    QCoreApplication::processEvents();
-    QCOMPARE(f.Memo1->document()->toRawText().size(), changes);
-    QVERIFY(f.Memo1->PendingAppend().isEmpty());
+    QCOMPARE(f.Memo1->toPlainText().size(), changes);
+    QCOMPARE(f.Memo1->View().Length(), changes);
     disconnect(f.Edit5, nullptr, this, nullptr);
 }
 

@@ -1,0 +1,315 @@
+// The practice text box as a user works it: keys, the mouse, the clipboard, undo, and what it
+// draws against where it says its characters are.
+
+#include <QApplication>
+#include <QClipboard>
+#include <QImage>
+#include <QTest>
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "keying/text8.h"
+#include "tests/ui/gui_test_main.h"
+#include "ui/form_building.h"
+#include "ui/practice_memo.h"
+
+using namespace keylark;
+
+namespace {
+
+QString Shown(const std::u32string& s) {
+    return QString::fromStdU32String(s);
+}
+
+}  // namespace
+
+class PracticeMemoTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+    void keysEditTheTextAndItsView();
+    void undoAndRedoTakeEditsBackWhole();
+    void pasteBringsLineBreaksAsTheBoxHoldsThem();
+    void clicksAndDragsPlaceTheCursorWhereTheTextIsDrawn();
+    void inkLiesWhereTheLayoutPutsTheCharacters();
+    void linesWrapAtTheWidthAndFollowAResize();
+    void appendedLinesAreScrolledIntoView();
+
+  private:
+    std::unique_ptr<PracticeMemo> memo_;
+    int changes_ = 0;
+};
+
+void PracticeMemoTest::init() {
+    memo_ = std::make_unique<PracticeMemo>();
+    memo_->setFont(WindowFont(13));
+    memo_->resize(300, 160);
+    changes_ = 0;
+    memo_->SetChangeHandler([this] { ++changes_; });
+    memo_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(memo_.get()));
+    memo_->setFocus();
+}
+
+void PracticeMemoTest::cleanup() {
+    memo_.reset();
+}
+
+void PracticeMemoTest::keysEditTheTextAndItsView() {
+    struct Key {
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers = Qt::NoModifier;
+    };
+    const struct {
+        const char* name;
+        std::u32string text;
+        std::int32_t cursor;  // before the keys
+        std::vector<Key> keys;
+        const char* typed;  // after the keys
+        std::u32string after;
+        std::int32_t cursorAfter;
+    } cases[] = {
+        {"typing at the cursor", U"cq k", 3, {}, "de ", U"cq de k", 6},
+        {"Backspace takes a line break whole", U"ab\ncd", 4, {{Qt::Key_Backspace}}, "", U"abcd", 2},
+        {"Delete takes a wide character whole", U"a中b", 1, {{Qt::Key_Delete}}, "", U"ab", 1},
+        {"Left steps over a wide character",
+         U"a中b",
+         4,
+         {{Qt::Key_Left}, {Qt::Key_Left}},
+         "x",
+         U"ax中b",
+         2},
+        {"Enter breaks the line", U"cqde", 2, {{Qt::Key_Return}}, "", U"cq\nde", 4},
+        {"Ctrl+Backspace takes the word before",
+         U"cq de",
+         5,
+         {{Qt::Key_Backspace, Qt::ControlModifier}},
+         "",
+         U"cq ",
+         3},
+        {"Ctrl+Right goes to the next word",
+         U"cq de k",
+         0,
+         {{Qt::Key_Right, Qt::ControlModifier}},
+         "x",
+         U"cq xde k",
+         4},
+        {"typing replaces a selection",
+         U"cq de",
+         5,
+         {{Qt::Key_Left, Qt::ShiftModifier}, {Qt::Key_Left, Qt::ShiftModifier}},
+         "k",
+         U"cq k",
+         4},
+        {"Up and Down keep the column",
+         U"abcd\nefgh\nij",
+         2,
+         {{Qt::Key_Down}, {Qt::Key_Down}, {Qt::Key_Up}},
+         "x",
+         U"abcd\nefxgh\nij",
+         9},
+        {"Home and End go to the line's ends",
+         U"ab\ncd\nef",
+         4,
+         {{Qt::Key_End}},
+         "x",
+         U"ab\ncdx\nef",
+         7},
+        {"Ctrl+Home goes to the start",
+         U"ab\ncd",
+         6,
+         {{Qt::Key_Home, Qt::ControlModifier}},
+         "x",
+         U"xab\ncd",
+         1},
+    };
+    for (const auto& c : cases) {
+        memo_->SetText(c.text);
+        memo_->SetCursorOffset(c.cursor);
+        for (const Key& k : c.keys) QTest::keyClick(memo_.get(), k.key, k.modifiers);
+        QTest::keyClicks(memo_.get(), QString::fromUtf8(c.typed));
+        QVERIFY2(memo_->Text() == c.after, c.name);
+        QVERIFY2(memo_->View().Codes() == Text8(c.after).Codes(), c.name);
+        QVERIFY2(memo_->CursorOffset() == c.cursorAfter,
+                 qPrintable(QStringLiteral("%1: %2").arg(c.name).arg(memo_->CursorOffset())));
+    }
+}
+
+void PracticeMemoTest::undoAndRedoTakeEditsBackWhole() {
+    QTest::keyClicks(memo_.get(), "cq de");
+    QApplication::clipboard()->setText(QStringLiteral(" k"));
+    QTest::keySequence(memo_.get(), QKeySequence::Paste);
+    QCOMPARE(memo_->Text(), U"cq de k");
+    QTest::keyClick(memo_.get(), Qt::Key_Backspace);
+    changes_ = 0;
+
+    // Each undo is one change; a run of typing goes back in one step.
+    QTest::keySequence(memo_.get(), QKeySequence::Undo);
+    QCOMPARE(memo_->Text(), U"cq de k");
+    QTest::keySequence(memo_.get(), QKeySequence::Undo);
+    QCOMPARE(memo_->Text(), U"cq de");
+    QCOMPARE(memo_->CursorOffset(), 5);
+    QTest::keySequence(memo_.get(), QKeySequence::Undo);
+    QCOMPARE(memo_->Text(), U"");
+    QCOMPARE(changes_, 3);
+    QTest::keySequence(memo_.get(), QKeySequence::Undo);  // nothing left
+    QCOMPARE(changes_, 3);
+
+    QTest::keySequence(memo_.get(), QKeySequence::Redo);
+    QTest::keySequence(memo_.get(), QKeySequence::Redo);
+    QCOMPARE(memo_->Text(), U"cq de k");
+    QCOMPARE(memo_->View().Codes(), "cq de k");
+    // A new edit drops what could be redone.
+    QTest::keyClicks(memo_.get(), "x");
+    QTest::keySequence(memo_.get(), QKeySequence::Redo);
+    QCOMPARE(memo_->Text(), U"cq de kx");
+
+    // A text the program sets cannot be undone into the user's edits.
+    memo_->SetText(U"new");
+    QTest::keySequence(memo_.get(), QKeySequence::Undo);
+    QCOMPARE(memo_->Text(), U"new");
+}
+
+void PracticeMemoTest::pasteBringsLineBreaksAsTheBoxHoldsThem() {
+    memo_->SetText(U"ab");
+    memo_->SetCursorOffset(1);
+    changes_ = 0;
+    QApplication::clipboard()->setText(QString::fromUtf8("1\r\n2\r3\u20294\n5\u00a0"));
+    memo_->paste();
+    QCOMPARE(changes_, 1);
+    QCOMPARE(memo_->Text(), U"a1\n2\n3\n4\n5\u00a0b");
+    QCOMPARE(memo_->View().Codes(),
+             "a1\r\n2\r\n3\r\n4\r\n5\xa0"
+             "b");
+    QCOMPARE(memo_->CursorOffset(), 15);
+
+    // Copy and cut give the selection back as text with '\n' line breaks.
+    memo_->SetCursorOffset(1);
+    memo_->SetCursorOffset(5, true);
+    QCOMPARE(memo_->SelectedText(), "1\n2");
+    memo_->cut();
+    QCOMPARE(QApplication::clipboard()->text(), "1\n2");
+    QCOMPARE(memo_->Text(), U"a\n3\n4\n5\u00a0b");
+    QCOMPARE(changes_, 2);
+}
+
+void PracticeMemoTest::clicksAndDragsPlaceTheCursorWhereTheTextIsDrawn() {
+    memo_->SetText(U"cq cq de keylark, the quick brown fox jumps over the lazy dog\nå æ ø 中文 k");
+    QVERIFY(memo_->Wrap().LineCount() >= 3);
+    QWidget* view = memo_->viewport();
+    // A click just right of where the cursor would be drawn puts it there, on every line.
+    for (std::int32_t o = 0; o <= memo_->View().Length(); ++o) {
+        if (!memo_->View().IsBoundary(o)) continue;
+        const QRect at = memo_->CursorRectAt(o);
+        const std::int32_t line = memo_->Wrap().LineOf(o);
+        // The end of a wrapped line is the start of the next one.
+        if (line + 1 < memo_->Wrap().LineCount() && o == memo_->Wrap().LineStart(line + 1) - 1 &&
+            memo_->View().CodeAt(o + 1) == ' ') {
+            continue;
+        }
+        QTest::mouseClick(view, Qt::LeftButton, {}, at.center() + QPoint(1, 0));
+        QVERIFY2(memo_->CursorOffset() == o,
+                 qPrintable(QStringLiteral("%1 -> %2").arg(o).arg(memo_->CursorOffset())));
+    }
+
+    // A drag selects from the press to the release; a double click selects the word.
+    QTest::mousePress(view, Qt::LeftButton, {}, memo_->CursorRectAt(3).center());
+    QTest::mouseMove(view, memo_->CursorRectAt(8).center());
+    QTest::mouseRelease(view, Qt::LeftButton, {}, memo_->CursorRectAt(8).center());
+    QCOMPARE(memo_->SelectedText(), "cq de");
+    QTest::mouseDClick(view, Qt::LeftButton, {}, memo_->CursorRectAt(11).center());
+    QCOMPARE(memo_->SelectedText(), "keylark");
+}
+
+void PracticeMemoTest::inkLiesWhereTheLayoutPutsTheCharacters() {
+    memo_->SetFontColour(Colour::Black);
+    memo_->SetText(U"mmmm iiii wwww\nlllllll\n\tm");
+    QCOMPARE(memo_->Wrap().LineCount(), 3);
+    memo_->clearFocus();  // no caret in the picture
+    // The leftmost and rightmost dark pixel in the row of a line, or -1 when there is none.
+    const auto ink = [](const QImage& image, const QRect& cursor) {
+        int left = -1, right = -1;
+        for (int y = cursor.top() + 1; y < cursor.bottom(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) >= 128) continue;
+                if (left < 0 || x < left) left = x;
+                right = std::max(right, x);
+            }
+        }
+        return std::pair{left, right};
+    };
+    const QImage image = memo_->viewport()->grab().toImage();
+    // Every line's ink ends at the cursor position after its last character (give or take the
+    // glyph's side bearing), so the caret, a click and the drawing agree.
+    for (std::int32_t line = 0; line < 3; ++line) {
+        const QRect end = memo_->CursorRectAt(memo_->Wrap().LineEnd(memo_->View(), line));
+        const int right = ink(image, end).second;
+        QVERIFY2(right <= end.x() && right >= end.x() - 4,
+                 qPrintable(QStringLiteral("line %1: ink to %2, cursor at %3")
+                                .arg(line)
+                                .arg(right)
+                                .arg(end.x())));
+    }
+    // A tab takes the text on to the tab stop, where the cursor after it stands.
+    const QRect afterTab = memo_->CursorRectAt(memo_->Wrap().LineStart(2) + 1);
+    QVERIFY(afterTab.x() > 40);
+    QVERIFY(std::abs(ink(image, afterTab).first - afterTab.x()) <= 2);
+
+    // The colour the keyer sets is the colour of the ink.
+    memo_->SetFontColour(Colour::Cream);
+    QCOMPARE(ink(memo_->viewport()->grab().toImage(), memo_->CursorRectAt(0)).first, -1);
+}
+
+void PracticeMemoTest::linesWrapAtTheWidthAndFollowAResize() {
+    std::u32string text;
+    for (int i = 0; i < 40; ++i) text += U"cqcq de ";
+    memo_->SetText(text);
+    qsizetype count = 0;
+    const auto check = [&] {
+        const QStringList lines = memo_->LaidOutLines();
+        QCOMPARE(lines.join(QString()), Shown(text));
+        // Every line but its trailing blanks fits inside the box; the text starts at the margin.
+        for (std::int32_t line = 0; line < memo_->Wrap().LineCount(); ++line) {
+            std::int32_t end = memo_->Wrap().LineEnd(memo_->View(), line);
+            while (end > memo_->Wrap().LineStart(line) && memo_->View().CodeAt(end) == ' ') --end;
+            QVERIFY(memo_->CursorRectAt(end).x() < memo_->viewport()->width());
+            if (line + 1 < memo_->Wrap().LineCount()) {
+                QVERIFY(lines[line].endsWith(QLatin1Char(' ')));  // broken after a blank
+            }
+        }
+        count = lines.size();
+    };
+    check();
+    const qsizetype wide = count;
+    QVERIFY(wide > 2);
+    memo_->resize(160, 160);
+    QTest::qWait(20);
+    check();
+    QVERIFY(count > wide);
+    // An edit in the first line re-wraps what follows.
+    memo_->SetCursorOffset(0);
+    QTest::keyClicks(memo_.get(), "aaaaaaaaaaaa ");
+    text = U"aaaaaaaaaaaa " + text;
+    check();
+}
+
+void PracticeMemoTest::appendedLinesAreScrolledIntoView() {
+    for (int i = 0; i < 100; ++i) memo_->AppendLine(U"line " + std::u32string(1, U'a' + i % 26));
+    QCOMPARE(changes_, 100);
+    QCOMPARE(memo_->Wrap().LineCount(), 101);  // and the empty line after the last break
+    const QRect end = memo_->CursorRectAt(memo_->View().Length());
+    QVERIFY(memo_->viewport()->rect().contains(end));
+    QCOMPARE(memo_->FirstVisibleLine(), 101 - memo_->VisibleLines());
+    // SetText goes back to the top.
+    memo_->SetText(U"cq");
+    QCOMPARE(memo_->FirstVisibleLine(), 0);
+}
+
+KEYLARK_GUI_TEST_MAIN(PracticeMemoTest)
+
+#include "practice_memo_test.moc"

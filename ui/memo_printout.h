@@ -1,0 +1,12 @@
+#pragma once
+
+#include "practice/print_practice_text.h"
+
+namespace keylark {
+
+class PracticeMemo;
+
+// Reads the printout off the practice text box as it stands: its lines as it wraps them.
+PracticePrintout MemoPrintout(const PracticeMemo& memo);
+
+}  // namespace keylark
