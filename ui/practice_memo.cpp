@@ -711,18 +711,30 @@ void PracticeMemo::mouseDoubleClickEvent(QMouseEvent* e) {
 }
 
 void PracticeMemo::contextMenuEvent(QContextMenuEvent* e) {
+    // The usual text box menu, in the words (and so the translations) of Qt's own.
+    const auto entry = [](const char* text, QKeySequence::StandardKey key) {
+        QString label = QCoreApplication::translate("QWidgetTextControl", text);
+        const QString shortcut = QKeySequence(key).toString(QKeySequence::NativeText);
+        if (!shortcut.isEmpty()) label += QLatin1Char('\t') + shortcut;
+        return label;
+    };
     QMenu menu(this);
     const bool selection = cursor_ != anchor_;
-    menu.addAction(tr("&Undo"), this, &PracticeMemo::undo)->setEnabled(!undo_.empty());
-    menu.addAction(tr("&Redo"), this, &PracticeMemo::redo)->setEnabled(!redo_.empty());
+    menu.addAction(entry("&Undo", QKeySequence::Undo), this, &PracticeMemo::undo)
+        ->setEnabled(!undo_.empty());
+    menu.addAction(entry("&Redo", QKeySequence::Redo), this, &PracticeMemo::redo)
+        ->setEnabled(!redo_.empty());
     menu.addSeparator();
-    menu.addAction(tr("Cu&t"), this, &PracticeMemo::cut)->setEnabled(selection);
-    menu.addAction(tr("&Copy"), this, &PracticeMemo::copy)->setEnabled(selection);
-    menu.addAction(tr("&Paste"), this, &PracticeMemo::paste)
+    menu.addAction(entry("Cu&t", QKeySequence::Cut), this, &PracticeMemo::cut)
+        ->setEnabled(selection);
+    menu.addAction(entry("&Copy", QKeySequence::Copy), this, &PracticeMemo::copy)
+        ->setEnabled(selection);
+    menu.addAction(entry("&Paste", QKeySequence::Paste), this, &PracticeMemo::paste)
         ->setEnabled(!QGuiApplication::clipboard()->text().isEmpty());
-    menu.addAction(tr("Delete"), this, [this] { UserReplace({}); })->setEnabled(selection);
+    menu.addAction(entry("Delete", QKeySequence::UnknownKey), this, [this] { UserReplace({}); })
+        ->setEnabled(selection);
     menu.addSeparator();
-    menu.addAction(tr("Select All"), this, &PracticeMemo::selectAll)
+    menu.addAction(entry("Select All", QKeySequence::SelectAll), this, &PracticeMemo::selectAll)
         ->setEnabled(text_.Length() > 0);
     menu.exec(e->globalPos());
 }

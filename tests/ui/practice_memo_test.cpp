@@ -4,7 +4,11 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QImage>
+#include <QLibraryInfo>
+#include <QMenu>
 #include <QTest>
+#include <QTimer>
+#include <QTranslator>
 #include <functional>
 #include <memory>
 #include <string>
@@ -39,6 +43,7 @@ class PracticeMemoTest : public QObject {
     void inkLiesWhereTheLayoutPutsTheCharacters();
     void linesWrapAtTheWidthAndFollowAResize();
     void appendedLinesAreScrolledIntoView();
+    void contextMenuOffersTheEditsThatApply();
 
   private:
     std::unique_ptr<PracticeMemo> memo_;
@@ -308,6 +313,47 @@ void PracticeMemoTest::appendedLinesAreScrolledIntoView() {
     // SetText goes back to the top.
     memo_->SetText(U"cq");
     QCOMPARE(memo_->FirstVisibleLine(), 0);
+}
+
+void PracticeMemoTest::contextMenuOffersTheEditsThatApply() {
+    // In Chinese, as a user with that locale gets the menu.
+    QTranslator qt;
+    QVERIFY(qt.load(QStringLiteral("qtbase_zh_CN"),
+                    QLibraryInfo::path(QLibraryInfo::TranslationsPath)));
+    QCoreApplication::installTranslator(&qt);
+    memo_->SetText(U"cq de");
+    memo_->SetCursorOffset(3);
+    memo_->SetCursorOffset(5, true);
+    QApplication::clipboard()->setText(QStringLiteral("k"));
+
+    QStringList labels;
+    std::vector<bool> enabled;
+    QTimer::singleShot(0, this, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        QAction* paste = nullptr;
+        for (QAction* a : menu->actions()) {
+            if (a->isSeparator()) continue;
+            labels << a->text();
+            enabled.push_back(a->isEnabled());
+            if (labels.size() == 5) paste = a;
+        }
+        menu->close();
+        if (paste != nullptr) paste->trigger();
+    });
+    const QPoint at = memo_->CursorRectAt(4).center();
+    QContextMenuEvent event(QContextMenuEvent::Mouse, at, memo_->viewport()->mapToGlobal(at));
+    QCoreApplication::sendEvent(memo_->viewport(), &event);
+    QCoreApplication::removeTranslator(&qt);
+
+    QCOMPARE(labels.size(), 7);
+    // Undo, Redo, Cut, Copy, Paste, Delete, Select All: nothing to undo after the program's text.
+    QCOMPARE(enabled, (std::vector<bool>{false, false, true, true, true, true, true}));
+    QVERIFY2(!labels[4].contains(QStringLiteral("Paste")), qPrintable(labels[4]));
+    QVERIFY2(
+        labels[4].contains(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)),
+        qPrintable(labels[4]));
+    QCOMPARE(memo_->Text(), U"cq k");
 }
 
 KEYLARK_GUI_TEST_MAIN(PracticeMemoTest)
