@@ -3,10 +3,13 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QFontMetricsF>
 #include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QMenu>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -77,6 +80,8 @@ PracticeMemo::PracticeMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_InputMethodEnabled);
+    setAcceptDrops(true);
+    viewport()->setAcceptDrops(true);
     viewport()->setCursor(Qt::IBeamCursor);
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
@@ -517,7 +522,20 @@ void PracticeMemo::paintEvent(QPaintEvent*) {
         }
     }
 
-    if (hasFocus() && caretShown_ && cursor_ == anchor_) {
+    if (!preedit_.isEmpty()) {
+        // The composition stands at the cursor, over the text, underlined; it is not text yet.
+        const QRect at = CursorRectAt(cursor_);
+        const QFontMetricsF fm(DrawFont());
+        const QRectF area(at.x(), at.y(), fm.horizontalAdvance(preedit_), lh);
+        p.fillRect(area, pal.color(QPalette::Base));
+        p.setPen(pal.color(QPalette::Text));
+        p.drawText(QPointF(at.x(), at.y() + ascent), preedit_);
+        p.drawLine(QPointF(area.left(), at.y() + ascent + 2),
+                   QPointF(area.right(), at.y() + ascent + 2));
+    }
+    if (dropAt_ >= 0) {
+        p.fillRect(CursorRectAt(dropAt_), pal.color(QPalette::Text));
+    } else if (hasFocus() && caretShown_ && cursor_ == anchor_ && preedit_.isEmpty()) {
         p.fillRect(CursorRectAt(cursor_), pal.color(QPalette::Text));
     }
 }
@@ -625,7 +643,9 @@ void PracticeMemo::keyPressEvent(QKeyEvent* e) {
 }
 
 void PracticeMemo::inputMethodEvent(QInputMethodEvent* e) {
+    preedit_ = e->preeditString();
     if (!e->commitString().isEmpty()) UserReplace(Normalised(e->commitString()), true);
+    viewport()->update();
     e->accept();
 }
 
@@ -739,6 +759,47 @@ void PracticeMemo::contextMenuEvent(QContextMenuEvent* e) {
     menu.exec(e->globalPos());
 }
 
+void PracticeMemo::dragEnterEvent(QDragEnterEvent* e) {
+    if (!e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    dropAt_ = OffsetAtPoint(e->position().toPoint());
+    viewport()->update();
+}
+
+void PracticeMemo::dragMoveEvent(QDragMoveEvent* e) {
+    if (!e->mimeData()->hasText()) {
+        e->ignore();
+        return;
+    }
+    e->acceptProposedAction();
+    dropAt_ = OffsetAtPoint(e->position().toPoint());
+    viewport()->update();
+}
+
+void PracticeMemo::dragLeaveEvent(QDragLeaveEvent*) {
+    dropAt_ = -1;
+    viewport()->update();
+}
+
+void PracticeMemo::dropEvent(QDropEvent* e) {
+    dropAt_ = -1;
+    const QString text = e->mimeData()->text();
+    if (text.isEmpty()) {
+        e->ignore();
+        viewport()->update();
+        return;
+    }
+    // Text dragged in from elsewhere is copied in where it is let go.
+    e->setDropAction(Qt::CopyAction);
+    e->accept();
+    SetCursorOffset(OffsetAtPoint(e->position().toPoint()));
+    UserReplace(Normalised(text));
+    setFocus(Qt::MouseFocusReason);
+}
+
 void PracticeMemo::focusInEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusInEvent(e);
     RestartBlink();
@@ -746,6 +807,7 @@ void PracticeMemo::focusInEvent(QFocusEvent* e) {
 
 void PracticeMemo::focusOutEvent(QFocusEvent* e) {
     QAbstractScrollArea::focusOutEvent(e);
+    preedit_.clear();
     blink_.stop();
     caretShown_ = false;
     viewport()->update();

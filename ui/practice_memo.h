@@ -90,6 +90,10 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void contextMenuEvent(QContextMenuEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dragLeaveEvent(QDragLeaveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
     void timerEvent(QTimerEvent* event) override;
@@ -142,6 +146,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     QBasicTimer blink_;
     bool caretShown_ = false;
     bool selecting_ = false;
+    QString preedit_;           // what an input method is composing, shown at the cursor
+    std::int32_t dropAt_ = -1;  // where dragged text would go; -1 when nothing is dragged over
     Colour colour_ = Colour::WindowText;
     bool colourSet_ = false;
 };

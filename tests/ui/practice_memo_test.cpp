@@ -3,9 +3,12 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDropEvent>
 #include <QImage>
+#include <QInputMethodEvent>
 #include <QLibraryInfo>
 #include <QMenu>
+#include <QMimeData>
 #include <QTest>
 #include <QTimer>
 #include <QTranslator>
@@ -44,6 +47,7 @@ class PracticeMemoTest : public QObject {
     void linesWrapAtTheWidthAndFollowAResize();
     void appendedLinesAreScrolledIntoView();
     void contextMenuOffersTheEditsThatApply();
+    void inputMethodsAndDropsBringText();
 
   private:
     std::unique_ptr<PracticeMemo> memo_;
@@ -354,6 +358,51 @@ void PracticeMemoTest::contextMenuOffersTheEditsThatApply() {
         labels[4].contains(QKeySequence(QKeySequence::Paste).toString(QKeySequence::NativeText)),
         qPrintable(labels[4]));
     QCOMPARE(memo_->Text(), U"cq k");
+}
+
+void PracticeMemoTest::inputMethodsAndDropsBringText() {
+    memo_->SetFontColour(Colour::Black);
+    memo_->SetText(U"cq ");
+    memo_->SetCursorOffset(3);
+    changes_ = 0;
+    // Whether anything dark is drawn right of the cursor on its line.
+    const auto inkAfterCursor = [&] {
+        const QImage image = memo_->viewport()->grab().toImage();
+        const QRect at = memo_->CursorRectAt(memo_->CursorOffset());
+        for (int y = at.top() + 1; y < at.bottom(); ++y) {
+            for (int x = at.x() + 2; x < image.width(); ++x) {
+                if (qGray(image.pixel(x, y)) < 128) return true;
+            }
+        }
+        return false;
+    };
+
+    // What an input method composes is shown at the cursor but is not text until committed.
+    QInputMethodEvent composing(QStringLiteral("zhong"), {});
+    QCoreApplication::sendEvent(memo_.get(), &composing);
+    QCOMPARE(memo_->Text(), U"cq ");
+    QCOMPARE(changes_, 0);
+    QVERIFY(inkAfterCursor());
+    QInputMethodEvent commit;
+    commit.setCommitString(QString::fromUtf8("中"));
+    QCoreApplication::sendEvent(memo_.get(), &commit);
+    QCOMPARE(memo_->Text(), U"cq 中");
+    QCOMPARE(changes_, 1);
+    QVERIFY(!inkAfterCursor());
+
+    // Text dropped on the box goes in where it is let go, its line breaks as the box keeps them.
+    QMimeData data;
+    data.setText(QStringLiteral("de\r\nk "));
+    const QPointF at = memo_->CursorRectAt(0).center();
+    QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(memo_->viewport(), &enter);
+    QVERIFY(enter.isAccepted());
+    QDropEvent drop(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+    QCoreApplication::sendEvent(memo_->viewport(), &drop);
+    QVERIFY(drop.isAccepted());
+    QCOMPARE(memo_->Text(), U"de\nk cq 中");
+    QCOMPARE(memo_->View().Codes().substr(0, 5), "de\r\nk");
+    QCOMPARE(changes_, 2);
 }
 
 KEYLARK_GUI_TEST_MAIN(PracticeMemoTest)
