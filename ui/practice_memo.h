@@ -19,9 +19,10 @@ namespace keylark {
 // the keyer reads it, one 8-bit code per position (the characters outside U+0000..U+00FF kept
 // beside them), and lays out only the lines it shows.
 //
-// Every edit changes the 8-bit text in place and re-wraps the lines around the edit, so that
-// neither a step, nor a typed character, nor a received line costs time in proportion to the
-// text already there; a paste of a whole book costs one pass over what is pasted.
+// Every edit changes the 8-bit text in place and re-wraps the lines around the edit: a step, a
+// typed character or a received line converts and lays out nothing of the text already there
+// (an edit inside the text moves the codes after it, once), and a paste of a whole book costs
+// one pass over what is pasted.
 //
 // The change handler runs when the user edits the text, when the program sets a text that
 // differs from the present one and when text or a line is appended; setting the same text again
