@@ -7,6 +7,7 @@
 //   bytes             the practice text's length ("paris " words in one paragraph)
 //   paste_ms          from the paste until the window has handled it and is idle again [ms]
 //   paint_ms          one paint of the text box's visible lines
+//   type_ms           a character typed in the middle of the text, handled and painted [ms]
 //   step_ui_cpu_ms    CPU time of the user-interface thread per step while keying [ms]
 //   steps             the steps that time was spread over
 //   char_gap_err_ms   largest deviation of a character gap from 150 ms [ms]
@@ -23,6 +24,7 @@
 #include <QClipboard>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QKeyEvent>
 #include <QTimer>
 #include <cmath>
 #include <cstdint>
@@ -97,6 +99,19 @@ int main(int argc, char* argv[]) {
     paint.start();
     form.Memo1->viewport()->repaint();
     const double paintMs = paint.nsecsElapsed() / 1e6;
+    // A character typed in the middle of the text, until the window has handled and painted it;
+    // the typing is then undone, so the keyed text is the pasted one.
+    constexpr int kTyped = 20;
+    form.Memo1->SetCursorOffset(form.Memo1->View().Length() / 2);
+    QElapsedTimer typing;
+    typing.start();
+    for (int i = 0; i < kTyped; ++i) {
+        QKeyEvent key(QEvent::KeyPress, Qt::Key_S, Qt::NoModifier, QStringLiteral("s"));
+        QCoreApplication::sendEvent(form.Memo1, &key);
+        QCoreApplication::processEvents();
+    }
+    const double typeMs = typing.nsecsElapsed() / 1e6 / kTyped;
+    form.Memo1->undo();
     Spin(300);
     const long rssPasted = keylark::bench::RssKib();
     // The recording device keeps every frame in one growing vector. With glibc's sliding mmap
@@ -130,9 +145,10 @@ int main(int argc, char* argv[]) {
         }
     }
     std::printf(
-        "bytes=%ld paste_ms=%.1f paint_ms=%.1f step_ui_cpu_ms=%.3f steps=%d char_gap_err_ms=%.2f "
+        "bytes=%ld paste_ms=%.1f paint_ms=%.1f type_ms=%.2f step_ui_cpu_ms=%.3f steps=%d "
+        "char_gap_err_ms=%.2f "
         "word_gap_err_ms=%.2f gaps=%d rss_idle_kib=%ld rss_pasted_kib=%ld rss_keying_kib=%ld\n",
-        static_cast<long>(form.Memo1->View().Length()), pasteMs, paintMs,
+        static_cast<long>(form.Memo1->View().Length()), pasteMs, paintMs, typeMs,
         steps > 0 ? (cpu1 - cpu0) / 1000.0 / steps : -1.0, steps, charErr, wordErr, gaps, rssIdle,
         rssPasted, rssKeying);
     return 0;
