@@ -11,14 +11,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${KEYLARK_BENCH_INNER:-}" ]; then
-    exec "$root/scripts/with-pulse.sh" env KEYLARK_BENCH_INNER=1 "$0" "$@"
-fi
-
-if ! pactl info >/dev/null 2>&1; then
-    echo "FAIL: no PulseAudio server could be started; nothing was measured" >&2
-    exit 1
-fi
+. "$root/bench/private_pulse.sh"
 
 # Builds outside the checkout by default, one directory per checkout.
 . "$(cd "$(dirname "$0")" && pwd)/build_dir.sh"

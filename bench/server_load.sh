@@ -10,13 +10,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${KEYLARK_BENCH_INNER:-}" ]; then
-    exec "$root/scripts/with-pulse.sh" env KEYLARK_BENCH_INNER=1 "$0" "$@"
-fi
-if [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
-    echo "FAIL: no private PulseAudio server could be started; nothing was measured" >&2
-    exit 1
-fi
+. "$root/bench/private_pulse.sh"
 seconds=${1:-15}
 runs=${2:-3}
 

@@ -9,13 +9,7 @@
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
-if [ -z "${KEYLARK_BENCH_INNER:-}" ]; then
-    exec "$root/scripts/with-pulse.sh" env KEYLARK_BENCH_INNER=1 "$0" "$@"
-fi
-if [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
-    echo "FAIL: no private PulseAudio server could be started; nothing was measured" >&2
-    exit 1
-fi
+. "$root/bench/private_pulse.sh"
 stall=${STALL_S:-0.6}
 . "$(cd "$(dirname "$0")" && pwd)/build_dir.sh"
 build=${KEYLARK_BUILD:-$(bench_build_dir bench "$root")}

@@ -86,7 +86,7 @@ PracticeMemo::PracticeMemo(QWidget* parent) : QAbstractScrollArea(parent) {
     viewport()->setBackgroundRole(QPalette::Base);
     verticalScrollBar()->setSingleStep(1);
     InstallMemoAccessibility();
-    Rewrap();
+    FontChanged();
 }
 
 // --- The program's side -------------------------------------------------------------------------
@@ -106,14 +106,7 @@ void PracticeMemo::SetText(const std::u32string& text) {
             return;
         }
     }
-    text_ = std::move(next);
-    undo_.clear();
-    redo_.clear();
-    cursor_ = anchor_ = 0;
-    goalX_ = -1;
-    Rewrap();
-    verticalScrollBar()->setValue(0);
-    viewport()->update();
+    ResetText(std::move(next));
     Notify();
 }
 
@@ -126,12 +119,18 @@ QString PracticeMemo::toPlainText() const {
 }
 
 void PracticeMemo::Clear() {
-    text_ = Text8();
+    ResetText(Text8());
+}
+
+void PracticeMemo::ResetText(Text8 text) {
+    text_ = std::move(text);
     undo_.clear();
     redo_.clear();
     cursor_ = anchor_ = 0;
     goalX_ = -1;
-    Rewrap();
+    // The width and the font are as they were: the character widths stand.
+    wrap_.Reset(text_, wrap_.Width(), wrap_.Widths());
+    UpdateScrollBar();
     verticalScrollBar()->setValue(0);
     viewport()->update();
 }
@@ -298,18 +297,20 @@ std::int32_t PracticeMemo::NextBoundary(std::int32_t offset) const {
     return offset;
 }
 
+bool PracticeMemo::IsWordAt(std::int32_t offset) const {
+    return IsWordCode(text_.CodeAt(offset + 1));
+}
+
 std::int32_t PracticeMemo::WordStart(std::int32_t offset) const {
-    const auto word = [&](std::int32_t i) { return IsWordCode(text_.CodeAt(i + 1)); };
-    while (offset > 0 && !word(offset - 1)) offset = PreviousBoundary(offset);
-    while (offset > 0 && word(offset - 1)) offset = PreviousBoundary(offset);
+    while (offset > 0 && !IsWordAt(offset - 1)) offset = PreviousBoundary(offset);
+    while (offset > 0 && IsWordAt(offset - 1)) offset = PreviousBoundary(offset);
     return offset;
 }
 
 std::int32_t PracticeMemo::WordEnd(std::int32_t offset) const {
     const std::int32_t n = text_.Length();
-    const auto word = [&](std::int32_t i) { return IsWordCode(text_.CodeAt(i + 1)); };
-    while (offset < n && word(offset)) offset = NextBoundary(offset);
-    while (offset < n && !word(offset)) offset = NextBoundary(offset);
+    while (offset < n && IsWordAt(offset)) offset = NextBoundary(offset);
+    while (offset < n && !IsWordAt(offset)) offset = NextBoundary(offset);
     return offset;
 }
 
@@ -321,28 +322,24 @@ std::int32_t PracticeMemo::LineMove(std::int32_t lines) const {
     return wrap_.OffsetAt(text_, target, x);
 }
 
-int PracticeMemo::LineHeight() const {
-    return std::max(1, QFontMetrics(DrawFont()).lineSpacing());
-}
-
 std::int32_t PracticeMemo::FirstVisibleLine() const {
     return verticalScrollBar()->value();
 }
 
 std::int32_t PracticeMemo::VisibleLines() const {
-    return std::max(1, (viewport()->height() - kMargin) / LineHeight());
+    return std::max(1, (viewport()->height() - kMargin) / lineHeight_);
 }
 
 QRect PracticeMemo::CursorRectAt(std::int32_t offset) const {
     offset = std::clamp(offset, 0, text_.Length());
     const std::int32_t line = wrap_.LineOf(offset);
     const int x = kMargin + static_cast<int>(std::lround(wrap_.X(text_, line, offset)));
-    const int y = kMargin + (line - FirstVisibleLine()) * LineHeight();
-    return QRect(x, y, 1, LineHeight());
+    const int y = kMargin + (line - FirstVisibleLine()) * lineHeight_;
+    return QRect(x, y, 1, lineHeight_);
 }
 
 std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
-    const int row = static_cast<int>(std::floor(double(point.y() - kMargin) / LineHeight()));
+    const int row = static_cast<int>(std::floor(double(point.y() - kMargin) / lineHeight_));
     const std::int32_t line = std::clamp(FirstVisibleLine() + row, 0, wrap_.LineCount() - 1);
     return wrap_.OffsetAt(text_, line, point.x() - kMargin);
 }
@@ -358,18 +355,22 @@ QStringList PracticeMemo::LaidOutLines() const {
 
 // --- Layout -------------------------------------------------------------------------------------
 
-QFont PracticeMemo::DrawFont() const {
+void PracticeMemo::FontChanged() {
     // Character by character as the keyer reads them: no kerning, no ligatures, so that a
     // character is as wide wherever it stands.
-    QFont f = font();
-    f.setKerning(false);
-    f.setStyleStrategy(QFont::StyleStrategy(f.styleStrategy() | QFont::PreferNoShaping));
-    return f;
+    drawFont_ = font();
+    drawFont_.setKerning(false);
+    drawFont_.setStyleStrategy(
+        QFont::StyleStrategy(drawFont_.styleStrategy() | QFont::PreferNoShaping));
+    const QFontMetrics fm(drawFont_);
+    lineHeight_ = std::max(1, fm.lineSpacing());
+    ascent_ = fm.ascent();
+    Rewrap();
 }
 
 CharacterWidths PracticeMemo::Widths() const {
     CharacterWidths w;
-    const QFontMetricsF fm(DrawFont());
+    const QFontMetricsF fm(drawFont_);
     for (int code = 0; code < 256; ++code) {
         const auto c = static_cast<unsigned char>(code);
         w.code[c] = IsInvisible(c) ? 0.0 : fm.horizontalAdvance(QChar(code));
@@ -446,11 +447,9 @@ bool PracticeMemo::event(QEvent* e) {
 
 void PracticeMemo::paintEvent(QPaintEvent*) {
     QPainter p(viewport());
-    p.setFont(DrawFont());
+    p.setFont(drawFont_);
     const QPalette& pal = palette();
     const CharacterWidths& widths = wrap_.Widths();
-    const int lh = LineHeight();
-    const int ascent = QFontMetrics(DrawFont()).ascent();
     const std::int32_t first = FirstVisibleLine();
     const std::int32_t last = std::min(wrap_.LineCount(), first + VisibleLines() + 1);
     const std::int32_t selStart = SelectionStart();
@@ -464,7 +463,7 @@ void PracticeMemo::paintEvent(QPaintEvent*) {
         double runX = 0;
         QString run;
         const auto flush = [&] {
-            if (!run.isEmpty()) p.drawText(QPointF(kMargin + runX, y + ascent), run);
+            if (!run.isEmpty()) p.drawText(QPointF(kMargin + runX, y + ascent_), run);
             run.clear();
         };
         for (std::int32_t i = start; i < end;) {
@@ -503,7 +502,7 @@ void PracticeMemo::paintEvent(QPaintEvent*) {
     for (std::int32_t line = first; line < last; ++line) {
         const std::int32_t start = wrap_.LineStart(line);
         const std::int32_t end = wrap_.LineEnd(text_, line);
-        const int y = kMargin + (line - first) * lh;
+        const int y = kMargin + (line - first) * lineHeight_;
         p.setPen(pal.color(QPalette::Text));
         drawLine(start, end, y);
         const std::int32_t next = line + 1 < wrap_.LineCount() ? wrap_.LineStart(line + 1) : end;
@@ -512,7 +511,7 @@ void PracticeMemo::paintEvent(QPaintEvent*) {
             const double x0 = wrap_.X(text_, line, std::max(selStart, start));
             double x1 = wrap_.X(text_, line, std::min(selEnd, end));
             if (selEnd > end && next > end) x1 += widths.code[' '];  // the line break
-            const QRectF area(kMargin + x0, y, std::max(1.0, x1 - x0), lh);
+            const QRectF area(kMargin + x0, y, std::max(1.0, x1 - x0), lineHeight_);
             p.fillRect(area, pal.color(QPalette::Highlight));
             p.save();
             p.setClipRect(area);
@@ -525,13 +524,13 @@ void PracticeMemo::paintEvent(QPaintEvent*) {
     if (!preedit_.isEmpty()) {
         // The composition stands at the cursor, over the text, underlined; it is not text yet.
         const QRect at = CursorRectAt(cursor_);
-        const QFontMetricsF fm(DrawFont());
-        const QRectF area(at.x(), at.y(), fm.horizontalAdvance(preedit_), lh);
+        const QFontMetricsF fm(drawFont_);
+        const QRectF area(at.x(), at.y(), fm.horizontalAdvance(preedit_), lineHeight_);
         p.fillRect(area, pal.color(QPalette::Base));
         p.setPen(pal.color(QPalette::Text));
-        p.drawText(QPointF(at.x(), at.y() + ascent), preedit_);
-        p.drawLine(QPointF(area.left(), at.y() + ascent + 2),
-                   QPointF(area.right(), at.y() + ascent + 2));
+        p.drawText(QPointF(at.x(), at.y() + ascent_), preedit_);
+        p.drawLine(QPointF(area.left(), at.y() + ascent_ + 2),
+                   QPointF(area.right(), at.y() + ascent_ + 2));
     }
     if (dropAt_ >= 0) {
         p.fillRect(CursorRectAt(dropAt_), pal.color(QPalette::Text));
@@ -551,7 +550,7 @@ void PracticeMemo::resizeEvent(QResizeEvent* e) {
 
 void PracticeMemo::changeEvent(QEvent* e) {
     QAbstractScrollArea::changeEvent(e);
-    if (e->type() == QEvent::FontChange) Rewrap();
+    if (e->type() == QEvent::FontChange) FontChanged();
 }
 
 bool PracticeMemo::Navigate(QKeyEvent* e) {
@@ -716,11 +715,10 @@ void PracticeMemo::mouseReleaseEvent(QMouseEvent* e) {
 void PracticeMemo::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
     const std::int32_t at = OffsetAtPoint(e->position().toPoint());
-    const auto word = [&](std::int32_t i) { return IsWordCode(text_.CodeAt(i + 1)); };
     std::int32_t from = at;
     std::int32_t to = at;
-    while (from > 0 && word(from - 1)) from = PreviousBoundary(from);
-    while (to < text_.Length() && word(to)) to = NextBoundary(to);
+    while (from > 0 && IsWordAt(from - 1)) from = PreviousBoundary(from);
+    while (to < text_.Length() && IsWordAt(to)) to = NextBoundary(to);
     if (from == to) return;
     anchor_ = from;
     cursor_ = to;
@@ -760,13 +758,7 @@ void PracticeMemo::contextMenuEvent(QContextMenuEvent* e) {
 }
 
 void PracticeMemo::dragEnterEvent(QDragEnterEvent* e) {
-    if (!e->mimeData()->hasText()) {
-        e->ignore();
-        return;
-    }
-    e->acceptProposedAction();
-    dropAt_ = OffsetAtPoint(e->position().toPoint());
-    viewport()->update();
+    dragMoveEvent(e);
 }
 
 void PracticeMemo::dragMoveEvent(QDragMoveEvent* e) {

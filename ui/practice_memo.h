@@ -118,10 +118,12 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to);
     void Notify();
 
+    // Replaces the whole text (the program's doing): no undo, the cursor and the view at the top.
+    void ResetText(Text8 text);
+    // Takes the widget's font as the drawing font and wraps the text again.
+    void FontChanged();
     void Rewrap();
     CharacterWidths Widths() const;
-    QFont DrawFont() const;
-    int LineHeight() const;
     double WrapWidth() const;
     void UpdateScrollBar();
     void EnsureCursorVisible();
@@ -130,6 +132,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
 
     std::int32_t PreviousBoundary(std::int32_t offset) const;
     std::int32_t NextBoundary(std::int32_t offset) const;
+    // Whether the character at an offset belongs to a word (letters, digits, wide characters).
+    bool IsWordAt(std::int32_t offset) const;
     std::int32_t WordStart(std::int32_t offset) const;
     std::int32_t WordEnd(std::int32_t offset) const;
     std::int32_t LineMove(std::int32_t lines) const;
@@ -149,6 +153,9 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     bool selecting_ = false;
     QString preedit_;           // what an input method is composing, shown at the cursor
     std::int32_t dropAt_ = -1;  // where dragged text would go; -1 when nothing is dragged over
+    QFont drawFont_;            // the font without kerning or shaping, and its metrics [px]
+    int lineHeight_ = 1;
+    int ascent_ = 0;
     Colour colour_ = Colour::WindowText;
     bool colourSet_ = false;
 };

@@ -24,6 +24,7 @@
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/practice/pdf_words.h"
+#include "tests/ui/group_lengths.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
@@ -31,6 +32,7 @@
 #include "ui/unit1.h"
 
 using namespace keylark;
+using keylark::testing::GroupLengths;
 
 namespace {
 
@@ -62,13 +64,6 @@ bool ClickMenuTitle(QMenuBar* bar, QMenu* menu) {
 }
 bool ClickItem(QMenu* menu, QAction* item) {
     return ClickAt(menu->mapToGlobal(menu->actionGeometry(item).center()));
-}
-
-std::set<qsizetype> GroupLengths(const QString& text) {
-    std::set<qsizetype> lengths;
-    if (!text.endsWith(' ')) return {-1};
-    for (const QString& g : text.chopped(1).split(' ')) lengths.insert(g.size());
-    return lengths;
 }
 
 }  // namespace

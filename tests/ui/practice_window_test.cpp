@@ -22,6 +22,7 @@
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/practice/pdf_words.h"
+#include "tests/ui/group_lengths.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
 #include "ui/memo_printout.h"
@@ -30,19 +31,12 @@
 #include "ui/unit1.h"
 
 using namespace keylark;
+using keylark::testing::GroupLengths;
 
 namespace {
 
 std::set<QChar> CharsOf(const QString& s) {
     return {s.begin(), s.end()};
-}
-
-// Lengths of the blank-separated groups; the text must end in a blank.
-std::set<qsizetype> GroupLengths(const QString& text) {
-    std::set<qsizetype> lengths;
-    if (!text.endsWith(' ')) return {-1};
-    for (const QString& g : text.chopped(1).split(' ')) lengths.insert(g.size());
-    return lengths;
 }
 
 }  // namespace
