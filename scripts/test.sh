@@ -16,13 +16,7 @@ jobs=${KEYLARK_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
 scripts/install-deps.sh
 
-# Qt and PulseAudio both want a private runtime directory.
-runtime=$(mktemp -d /tmp/keylark-test-XXXXXX)
-chmod 700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
-export XDG_RUNTIME_DIR=$runtime
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-export QT_QPA_PLATFORMTHEME=
+. scripts/private_session.sh
 
 configure_and_build() {
     local dir=$1

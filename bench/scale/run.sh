@@ -23,12 +23,7 @@ build=${KEYLARK_BENCH_BUILD:-$(bench_build_dir scale-bench "$(cd "$here/../.." &
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j 6 --target keylark_scale_bench >/dev/null
 
-runtime=$(mktemp -d /tmp/keylark-scale-XXXXXX)
-chmod 700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
-export XDG_RUNTIME_DIR=$runtime
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-export QT_QPA_PLATFORMTHEME=
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/private_session.sh"
 
 for bytes in "${sizes[@]}"; do
     xvfb-run -a -s "-screen 0 1024x768x24" "$build/keylark_scale_bench" "$bytes" "$seconds" \

@@ -20,12 +20,7 @@ build=${KEYLARK_BENCH_BUILD:-$(bench_build_dir startup-bench "$root")}
 cmake -S "$here" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j "$(nproc)" --target keylark_startup_bench >/dev/null
 
-runtime=$(mktemp -d /tmp/keylark-bench-XXXXXX)
-chmod 700 "$runtime"
-trap 'rm -rf "$runtime"' EXIT
-export XDG_RUNTIME_DIR=$runtime
-export DBUS_SESSION_BUS_ADDRESS=disabled:
-export QT_QPA_PLATFORMTHEME=
+. "$(cd "$(dirname "$0")/../.." && pwd)/scripts/private_session.sh"
 
 results=$runtime/results.txt
 : >"$results"
