@@ -16,6 +16,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "keying/text8.h"
 #include "net/socket_names.h"
@@ -94,6 +96,7 @@ class Form2Test : public QObject {
     void messageReplacesThePracticeTextAndAutoPlays();
     void emptyMessageRaisesNoTextChange();
     void textChangeWaitsWhileAStepsMessageBoxIsOpen();
+    void twoPeersAtOnceLoseNoCharacter();
     void senderPutsLatin1OnTheWireByteForByte();
     void twoWindowsExchangeLatin1Text();
     void failedSendsAreReported_data();
@@ -342,6 +345,50 @@ void Form2Test::emptyMessageRaisesNoTextChange() {
         QCOMPARE(F1().Edit5->text(), QString::fromUtf8("字符: 3"));
         QVERIFY(!F1().Timer4->Enabled());
     }
+}
+
+void Form2Test::twoPeersAtOnceLoseNoCharacter() {
+    // Two peers with three lines each, fired at the same moment, again and again: every line of
+    // both arrives whole, in the order its peer sent it (the two may interleave).
+    SwitchOn();
+    F1().CheckBox1->setChecked(false);  // no auto play meanwhile
+    const std::vector<std::string> sent[] = {{"aaaa0", "aaaa1", "aaaa2"},
+                                             {"bbbb0", "bbbb1", "bbbb2"}};
+    for (int round = 0; round < 20; ++round) {
+        int fds[2];
+        for (int& fd : fds) {  // each accepted (its text emptied) before the two fire
+            F1().Memo1->SetText(U"x");
+            fd = ConnectLoopback(Port());
+            QVERIFY(fd >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);
+        }
+        std::thread peers[2];
+        for (int k = 0; k < 2; ++k) {
+            peers[k] = std::thread([&, k] {
+                for (const std::string& line : sent[k]) SendAll(fds[k], line + "\r\n");
+                shutdown(fds[k], SHUT_WR);
+                WaitClosed(fds[k], 5000);
+                close(fds[k]);
+            });
+        }
+        for (std::thread& peer : peers) peer.join();
+        // Both ends are made before the practice text is read.
+        QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().split(QLatin1Char('\n')).size() == 6 &&
+                                     !F1().Memo1->toPlainText().endsWith(QLatin1Char('\n')),
+                                 5000);
+        QTest::qWait(20);
+        const QStringList lines = F1().Memo1->toPlainText().split(QLatin1Char('\n'));
+        for (const auto& own : sent) {
+            QStringList order;
+            for (const QString& line : lines) {
+                if (line.at(0) == QLatin1Char(own[0][0])) order << line;
+            }
+            QStringList expected;
+            for (const std::string& line : own) expected << QString::fromStdString(line);
+            QCOMPARE(order, expected);
+        }
+    }
+    QVERIFY(boxes_.isEmpty());
 }
 
 void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
