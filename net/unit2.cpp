@@ -10,6 +10,7 @@
 
 #include <QColor>
 #include "keying/text8.h"
+#include "net/message_bytes.h"
 #include "net/received_text.h"
 #include "net/socket_names.h"
 
@@ -259,7 +260,7 @@ void TForm2::BitBtn1Click() {
 void TForm2::BitBtn2Click() {
     const std::uint16_t port = PortFromField(Edit5->text().toStdString());
     const std::string host = Edit4->text().toStdString();
-    const std::string message = Text8(TextAsHeld(*Memo1).toStdU32String()).Codes() + "\r\n";
+    const std::string message = MessageBytes(TextAsHeld(*Memo1).toStdU32String());
     SendMessage(host, port, message, limits_.sender);
 }
 

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QAccessible>
@@ -53,6 +54,11 @@ class WireCatcher {
     }
     ~WireCatcher() { close(fd_); }
     std::uint16_t Port() const { return port_; }
+    // Whether a connection waits to be taken, within timeoutMs.
+    bool Pending(int timeoutMs) const {
+        pollfd wait{fd_, POLLIN, 0};
+        return poll(&wait, 1, timeoutMs) > 0;
+    }
     // The bytes of the next connection, up to its end.
     std::string Take() {
         const int c = accept(fd_, nullptr, nullptr);
@@ -99,6 +105,7 @@ class Form2Test : public QObject {
     void twoPeersAtOnceLoseNoCharacter();
     void senderPutsLatin1OnTheWireByteForByte();
     void twoWindowsExchangeLatin1Text();
+    void textPastLatin1IsNotSent();
     void failedSendsAreReported_data();
     void failedSendsAreReported();
     void closesPromptlyWhilePeersAndWorkersWait();
@@ -446,6 +453,21 @@ void Form2Test::twoWindowsExchangeLatin1Text() {
     QCOMPARE(F1().Edit5->text(),
              QString::fromUtf8("字符: ") + QString::number(Length8(text.toStdU32String())));
     QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::textPastLatin1IsNotSent() {
+    // Nothing goes on the wire: the peer sees no connection at all.
+    TForm2& f = F2();
+    WireCatcher catcher;
+    f.Memo1->setPlainText(QString::fromUtf8("cq\n中文"));
+    f.Edit4->setText(QStringLiteral("127.0.0.1"));
+    f.Edit5->setText(QString::number(catcher.Port()));
+    f.BitBtn2->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QCOMPARE(
+        boxes_[0],
+        QString::fromUtf8("消息未发送：第 2 行第 1 个字符 “中” (U+4E2D) 不是 8 位文本，无法发送."));
+    QVERIFY(!catcher.Pending(300));
 }
 
 void Form2Test::failedSendsAreReported_data() {
