@@ -10,6 +10,8 @@
 
 #include <QColor>
 #include "keying/text8.h"
+#include "net/message_bytes.h"
+#include "net/received_text.h"
 #include "net/socket_names.h"
 
 #include "ui/colours.h"
@@ -62,17 +64,6 @@ bool IsEnter(int key) {
 }
 
 }  // namespace
-
-std::u32string DropLast8(std::u32string_view text, std::int32_t count) {
-    std::size_t keep = text.size();
-    std::int32_t dropped = 0;
-    while (keep > 0 && dropped < count) {
-        const char32_t c = text[keep - 1];
-        dropped += (c == U'\n' || c > 0xFF) ? 2 : 1;
-        --keep;
-    }
-    return std::u32string(text.substr(0, keep));
-}
 
 TForm2::TForm2(TForm1& form1, Limits limits)
     : QWidget(nullptr),
@@ -269,7 +260,7 @@ void TForm2::BitBtn1Click() {
 void TForm2::BitBtn2Click() {
     const std::uint16_t port = PortFromField(Edit5->text().toStdString());
     const std::string host = Edit4->text().toStdString();
-    const std::string message = Text8(TextAsHeld(*Memo1).toStdU32String()).Codes() + "\r\n";
+    const std::string message = MessageBytes(TextAsHeld(*Memo1).toStdU32String());
     SendMessage(host, port, message, limits_.sender);
 }
 
@@ -297,9 +288,11 @@ void TForm2::ApplyChange(const TextChange& change) {
             }
             break;
         }
-        case TextChange::Kind::DropLastBreak:
-            memo.SetText(DropLast8(memo.Text(), 2));
+        case TextChange::Kind::DropLastBreak: {
+            const std::int32_t keep = LengthAtMessageEnd(memo.View().Codes());
+            if (keep != memo.View().Length()) memo.SetText(memo.View().TextOf(0, keep));
             break;
+        }
     }
 }
 

@@ -109,9 +109,10 @@ EngineSpeech::EngineSpeech(SoundPlayer& player, std::string dataPath)
 
 void EngineSpeech::SpeakText(const std::u32string& text) {
     const std::string utf8 = EngineText(text);
-    if (utf8.empty()) return;
     Engine& engine = TheEngine();
+    // Asked for the lead-in's empty text too: an engine that cannot start fails there.
     engine.Start(dataPath_);
+    if (utf8.empty()) return;
     const std::vector<std::int16_t> samples = engine.Synthesize(utf8);
     if (samples.empty()) return;
     std::vector<std::uint8_t> bytes;
