@@ -21,6 +21,7 @@ packages=(
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
     iproute2 netbase
+    dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )
 
 missing=()
