@@ -20,6 +20,7 @@ packages=(
     dpkg-dev
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
+    dbus at-spi2-core python3-pyatspi
     iproute2 netbase
 )
 
