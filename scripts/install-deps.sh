@@ -17,7 +17,7 @@ packages=(
     appstream
     man-db
     file
-    dpkg-dev
+    dpkg-dev lintian binutils
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
     dbus at-spi2-core python3-pyatspi
