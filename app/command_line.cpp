@@ -3,9 +3,7 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
 
 #include "app/version.h"
 
@@ -76,16 +74,6 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                 QStringLiteral("%1 %2\n").arg(program, QString::fromLatin1(kVersion))};
     }
     return {};
-}
-
-bool InstallQtTranslations() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        return QCoreApplication::installTranslator(translator);
-    }
-    delete translator;
-    return false;
 }
 
 }  // namespace keylark

@@ -21,8 +21,4 @@ inline constexpr int kUsageExitStatus = 2;
 // installed at the time of the call.
 CommandLine ParseCommandLine(const QStringList& arguments);
 
-// Installs Qt's own translations for the user's language (if Qt has them) into the running
-// application; returns whether one was found.
-bool InstallQtTranslations();
-
 }  // namespace keylark

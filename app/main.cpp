@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/qt_translations.h"
 #include "app/version.h"
 #include "net/unit2.h"
 #include "sound/audio_output.h"
@@ -50,6 +51,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(keylark::kDesktopId));
     // The installed icon (hicolor theme); none when the program runs from its build directory.
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(keylark::kDesktopId)));
+    // Before the first window: Qt's own texts in the windows and their dialogs in Chinese.
+    keylark::InstallWindowTranslations();
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::EngineSpeech speech(audio);

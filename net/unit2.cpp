@@ -1,5 +1,7 @@
 #include "net/unit2.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -63,6 +65,29 @@ bool IsEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// What a screen reader sees of the window: a frame named by its caption, as the main window is
+// (a plain top-level widget would be a filler), and in it the bevel, a filler that holds the two
+// groups (a bare QFrame would be a frame without a name).
+QAccessibleInterface* Form2Accessible(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm2*>(object)) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (auto* form = widget ? dynamic_cast<TForm2*>(widget->parentWidget()) : nullptr;
+        form && widget == form->Bevel1) {
+        return new QAccessibleWidget(widget, QAccessible::Client);
+    }
+    return nullptr;
+}
+
+void InstallForm2Accessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(Form2Accessible);
+        return true;
+    }();
+    (void)installed;
+}
+
 }  // namespace
 
 TForm2::TForm2(TForm1& form1, Limits limits)
@@ -70,6 +95,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
       form1_(form1),
       limits_(limits),
       handover_([this](UiHandover::Work work) { Post(std::move(work)); }) {
+    InstallForm2Accessibility();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8("网络连通"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -144,6 +170,10 @@ void TForm2::BuildControls() {
     Memo1 = Place(new QPlainTextEdit(GroupBox2), "Memo1", 16, 92, 371, 168);
     Memo1->setTabChangesFocus(true);
     Memo1->setAccessibleName(GroupBox2->title());
+    // The two port fields are named for what they are, by their groups: the receiver's port
+    // and the sender's (their labels read the same).
+    Edit3->setAccessibleName(GroupBox1->title() + QString::fromUtf8("端口"));
+    Edit5->setAccessibleName(GroupBox2->title() + QString::fromUtf8("端口"));
 
     setTabOrder(Edit3, BitBtn1);
     setTabOrder(BitBtn1, CheckBox1);

@@ -50,13 +50,13 @@ class TForm2 : public QWidget, public NetworkOptions {
     void ools1Click();  // the main menu's "网络"
 
     // The controls, by their names.
-    QFrame* Bevel1;        // the untitled frame around both groups
-    QGroupBox* GroupBox1;  // "接收器"
-    QGroupBox* GroupBox2;  // "发报"
-    QLabel* Label1;        // "本地 IP :"
-    QLabel* Label5;        // the local address
-    QLabel* Label2;        // "端口 :"
-    QLineEdit* Edit3;      // the listening port
+    QFrame* Bevel1 = nullptr;  // the untitled frame around both groups
+    QGroupBox* GroupBox1;      // "接收器"
+    QGroupBox* GroupBox2;      // "发报"
+    QLabel* Label1;            // "本地 IP :"
+    QLabel* Label5;            // the local address
+    QLabel* Label2;            // "端口 :"
+    QLineEdit* Edit3;          // the listening port
     QPushButton* BitBtn1;
     QCheckBox* CheckBox1;  // "自动播放"
     QCheckBox* CheckBox2;  // "隐藏消息文本"

@@ -17,9 +17,10 @@ packages=(
     appstream
     man-db
     file
-    dpkg-dev
+    dpkg-dev lintian binutils
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
+    dbus at-spi2-core python3-pyatspi
     iproute2 netbase
     dbus-daemon dbus-bin at-spi2-core python3-pyatspi gir1.2-atspi-2.0
 )

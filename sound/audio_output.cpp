@@ -29,7 +29,8 @@ AudioOutput::AudioOutput(AudioOutputOptions options)
       time_(options_.time ? *options_.time : SteadyTime()),
       line_(TimeLineFormat{options_.streamRate, options_.chunkFrames, options_.bufferFrames,
                            options_.leadFrames, options_.slackFrames, options_.stallUs},
-            time_.NowUs()) {
+            time_.NowUs()),
+      converter_(options_.streamRate) {
     options_.chunkFrames = line_.Format().chunkFrames;
     options_.bufferFrames = line_.Format().bufferFrames;
 }
@@ -146,9 +147,8 @@ void AudioOutput::PlayPcm(const PcmBlock& block) {
     if (OpenFailed()) return;  // no device: not even the conversion
     if (block.sampleRate <= 0 || (block.bitsPerSample != 8 && block.bitsPerSample != 16)) return;
     const auto samples = static_cast<std::int64_t>(block.bytes.size()) / (block.bitsPerSample / 8);
-    PlaceAndWait(StreamFrameCount(samples, block.sampleRate, options_.streamRate), [&] {
-        return ToStreamFrames(block, options_.streamRate).value_or(std::vector<std::int16_t>{});
-    });
+    PlaceAndWait(StreamFrameCount(samples, block.sampleRate, options_.streamRate),
+                 [&] { return converter_.Convert(block); });
 }
 
 void AudioOutput::PlayFrames(std::span<const std::int16_t> frames) {

@@ -172,14 +172,15 @@ void Form2Test::startState() {
         QLabel* label;
         const char* caption;
         const char* text;
+        const char* name;  // for a screen reader: the two port fields say whose port they are
     };
-    for (const Field& c :
-         {Field{f.Edit3, f.Label2, "端口 :", "1001"}, Field{f.Edit4, f.Label3, "远程 IP  :", ""},
-          Field{f.Edit5, f.Label4, "端口 :", "1001"}}) {
+    for (const Field& c : {Field{f.Edit3, f.Label2, "端口 :", "1001", "接收器端口"},
+                           Field{f.Edit4, f.Label3, "远程 IP  :", "", "远程 IP  :"},
+                           Field{f.Edit5, f.Label4, "端口 :", "1001", "发报端口"}}) {
         QCOMPARE(c.label->text(), QString::fromUtf8(c.caption));
         QCOMPARE(c.edit->text(), QString::fromUtf8(c.text));
         QCOMPARE(QAccessible::queryAccessibleInterface(c.edit)->text(QAccessible::Name),
-                 QString::fromUtf8(c.caption));
+                 QString::fromUtf8(c.name));
     }
     QCOMPARE(f.Label1->text(), QString::fromUtf8("本地 IP :"));
     QCOMPARE(f.Label5->text(), QString::fromStdString(LocalIpv4Address()));
