@@ -11,7 +11,7 @@ packages=(
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
-    xdotool
+    xdotool qt6ct
     librsvg2-bin
     desktop-file-utils
     appstream
