@@ -181,6 +181,8 @@ void TForm2::BuildControls() {
     Edit3->setAccessibleName(GroupBox1->title() + QString::fromUtf8("端口"));
     Edit5->setAccessibleName(GroupBox2->title() + QString::fromUtf8("端口"));
 
+    for (QLabel* label : {Label1, Label2, Label3, Label4}) FitCaption(label);
+
     setTabOrder(Edit3, BitBtn1);
     setTabOrder(BitBtn1, CheckBox1);
     setTabOrder(CheckBox1, CheckBox2);

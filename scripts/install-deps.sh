@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
     espeak-ng-data
-    fonts-wqy-microhei
+    fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
     xdotool qt6ct

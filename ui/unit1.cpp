@@ -224,6 +224,8 @@ void TForm1::BuildControls() {
     GroupBox8 = Group(client, "GroupBox8", "音质 ", 619, 393, 70, 93);
     Edit8 = Field(GroupBox8, "Edit8", "3000", 5, 10, 50, 50, 21);
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
+
+    for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
 }
 
 void TForm1::BuildMenu() {
