@@ -145,11 +145,8 @@ void TForm2::BuildControls() {
         Place(new QGroupBox(QString::fromUtf8("接收器"), Bevel1), "GroupBox1", 8, 8, 403, 121);
     Label1 = Caption(GroupBox1, "Label1", "本地 IP :", 16, 28);
     Label5 = Place(new QLabel(QStringLiteral("127.0.0.1"), GroupBox1), "Label5", 84, 28, 150, 13);
-    {
-        QPalette p = Label5->palette();
-        p.setColor(QPalette::WindowText, QColor(Qt::blue));
-        Label5->setPalette(p);
-    }
+    Label5->setAutoFillBackground(true);
+    SetProgramColours(Label5, QColor(Qt::blue), ProgramTextBackground());
     Label2 = Caption(GroupBox1, "Label2", "端口 :", 16, 60);
     Edit3 = Field(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
     BitBtn1 = Button(GroupBox1, "BitBtn1", "Off", 290, 24);
@@ -174,6 +171,8 @@ void TForm2::BuildControls() {
     // and the sender's (their labels read the same).
     Edit3->setAccessibleName(GroupBox1->title() + QString::fromUtf8("端口"));
     Edit5->setAccessibleName(GroupBox2->title() + QString::fromUtf8("端口"));
+
+    for (QLabel* label : {Label1, Label2, Label3, Label4}) FitCaption(label);
 
     setTabOrder(Edit3, BitBtn1);
     setTabOrder(BitBtn1, CheckBox1);

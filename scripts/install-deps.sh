@@ -8,10 +8,10 @@ packages=(
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
     espeak-ng-data
-    fonts-wqy-microhei
+    fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
-    xdotool
+    xdotool qt6ct
     librsvg2-bin
     desktop-file-utils
     appstream

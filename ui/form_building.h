@@ -3,19 +3,53 @@
 // What both windows are built from: their font and the placing of a control.
 
 #include <QFont>
+#include <QLabel>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
+#include <limits>
 
 namespace keylark {
 
-// Simsun first; on a machine without it the CJK font that the setup installs.
+// Simsun first, as on the desktop the windows were drawn for; then the CJK families of Linux
+// desktops (each package that the Debian package may bring has one), and last the desktop's
+// sans face, so that Latin text never falls back to a serif one.
 inline QFont WindowFont(int pixelSize) {
     QFont font;
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Simsun"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Zen Hei"),
+                      QStringLiteral("AR PL UMing CN"), QStringLiteral("Droid Sans Fallback"),
+                      QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// Fits a caption label to its text once the controls beside it are in place: it grows to the
+// height of its text (a CJK font's lines are taller than those the places were measured for),
+// and where its text would run under the control to its right, its font is made smaller a pixel
+// at a time (down to 9 px), so that no caption is cut off.
+inline void FitCaption(QLabel* label) {
+    const auto room = [label] {
+        const int top = label->y();
+        const int bottom = top + std::max(label->height(), label->sizeHint().height());
+        int right = std::numeric_limits<int>::max();
+        for (QObject* child : label->parentWidget()->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w == label || w->isWindow() || w->x() <= label->x()) continue;
+            if (w->y() < bottom && w->y() + w->height() > top) right = std::min(right, w->x());
+        }
+        return right - label->x() - 1;
+    };
+    QFont font = label->font();
+    while (label->sizeHint().width() > room() && font.pixelSize() > 9) {
+        font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
+    }
+    label->resize(std::min(std::max(label->width(), label->sizeHint().width()), room()),
+                  std::max(label->height(), label->sizeHint().height()));
 }
 
 // Names a control and puts it at its place in its parent [px].

@@ -67,12 +67,6 @@ QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLen
     return edit;
 }
 
-void SetBase(QLineEdit* edit, Colour colour) {
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(colour));
-    edit->setPalette(p);
-}
-
 }  // namespace
 
 TForm1::TForm1(const Form1Services& services, QWidget* parent)
@@ -175,18 +169,12 @@ void TForm1::BuildControls() {
     Panel2 = new Panel(QStringLiteral("Panel2"), GroupBox2);
     Panel2->setGeometry(16, 16, 97, 41);
     Panel2->SetColour(ToQColor(Colour::Cream));
-    {
-        QFont big = WindowFont(32);
-        Panel2->setFont(big);
-        QPalette p = Panel2->palette();
-        p.setColor(QPalette::WindowText, ToQColor(Colour::Black));
-        Panel2->setPalette(p);
-    }
+    Panel2->setFont(WindowFont(32));
     Edit5 = Field(GroupBox2, "Edit5", "", 0, 16, 72, 97, 24);
     Edit5->setReadOnly(true);
-    SetBase(Edit5, Colour::MoneyGreen);
+    SetProgramColours(Edit5, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
     Edit6 = Field(GroupBox2, "Edit6", "", 0, 16, 112, 97, 24);
-    SetBase(Edit6, Colour::MoneyGreen);
+    SetProgramColours(Edit6, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
 
     GroupBox3 = Group(client, "GroupBox3", "速度和音调", 350, 220, 147, 166);
     Label1 = Caption(GroupBox3, "Label1", "声音频率(Hz) :", 5, 24, 84, 13);
@@ -236,6 +224,8 @@ void TForm1::BuildControls() {
     GroupBox8 = Group(client, "GroupBox8", "音质 ", 619, 393, 70, 93);
     Edit8 = Field(GroupBox8, "Edit8", "3000", 5, 10, 50, 50, 21);
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
+
+    for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
 }
 
 void TForm1::BuildMenu() {
