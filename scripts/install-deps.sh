@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
+    libsndfile1-dev libopusenc-dev
     espeak-ng-data
     fonts-wqy-microhei
     xvfb xauth pulseaudio pulseaudio-utils
@@ -21,6 +22,7 @@ packages=(
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
     iproute2 netbase
+    sox libsox-fmt-base opus-tools multimon-ng
 )
 
 missing=()

@@ -16,6 +16,7 @@
 #include <chrono>
 
 #include "app/version.h"
+#include "keying/field_rules.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "ui/accessible_names.h"
@@ -192,9 +193,9 @@ void TForm1::BuildControls() {
     Label1 = Caption(GroupBox3, "Label1", "声音频率(Hz) :", 5, 24, 84, 13);
     Label2 = Caption(GroupBox3, "Label2", "速度  (wpm) :", 5, 60, 78, 13);
     Label3 = Caption(GroupBox3, "Label3", "间隔时间 (wpm) :", 5, 95, 96, 13);
-    Edit1 = Field(GroupBox3, "Edit1", "750", 4, 90, 20, 34, 24);
-    Edit2 = Field(GroupBox3, "Edit2", "12", 2, 90, 55, 34, 24);
-    Edit3 = Field(GroupBox3, "Edit3", "12", 3, 90, 90, 34, 24);
+    Edit1 = Field(GroupBox3, "Edit1", kStartFrequencyText, kFrequencyFieldChars, 90, 20, 34, 24);
+    Edit2 = Field(GroupBox3, "Edit2", kStartSpeedText, kSpeedFieldChars, 90, 55, 34, 24);
+    Edit3 = Field(GroupBox3, "Edit3", kStartSpacingText, kSpacingFieldChars, 90, 90, 34, 24);
 
     GroupBox4 = Group(client, "GroupBox4", "随机内容", 505, 220, 108, 265);
     Button2 = Button(GroupBox4, "Button2", "a - z", 16, 24);
@@ -234,7 +235,7 @@ void TForm1::BuildControls() {
     TrackBar1->setValue(120);
 
     GroupBox8 = Group(client, "GroupBox8", "音质 ", 619, 393, 70, 93);
-    Edit8 = Field(GroupBox8, "Edit8", "3000", 5, 10, 50, 50, 21);
+    Edit8 = Field(GroupBox8, "Edit8", kStartSampleRateText, kSampleRateFieldChars, 10, 50, 50, 21);
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
 }
 
@@ -443,7 +444,9 @@ void TForm1::Timer4Timer() {
 }
 
 void TForm1::Edit1Change() {
-    if (StrToInt(Edit1->text().toStdString()) > 5000) Edit1->setText(QStringLiteral("5000"));
+    const std::string text = Edit1->text().toStdString();
+    const std::string ruled = FrequencyFieldRule(text);
+    if (ruled != text) Edit1->setText(QString::fromStdString(ruled));
 }
 
 void TForm1::Edit2Change() {
@@ -461,7 +464,9 @@ void TForm1::Edit7Exit() {
 }
 
 void TForm1::Edit8Exit() {
-    if (StrToInt(Edit8->text().toStdString()) < 3000) Edit8->setText(QStringLiteral("3000"));
+    const std::string text = Edit8->text().toStdString();
+    const std::string ruled = SampleRateFieldRule(text);
+    if (ruled != text) Edit8->setText(QString::fromStdString(ruled));
 }
 
 void TForm1::TrackBar1Change() {
