@@ -13,6 +13,8 @@ namespace {
 // is moved only by the sounds, the waits and AdvanceTo.
 constexpr std::int64_t kNoRealTime = 0;
 constexpr std::int64_t kSilenceBlockFrames = 4800;
+// Conversions kept: the elements of one setting (dot, dash), with room for a few more.
+constexpr std::size_t kConvertedKept = 8;
 
 }  // namespace
 
@@ -42,8 +44,30 @@ void RenderOutput::PlayWaveImage(std::span<const std::uint8_t> image) {
     if (const std::optional<PcmBlock> block = PlayableImage(image)) PlayPcm(*block);
 }
 
+const std::vector<std::int16_t>* RenderOutput::StreamFramesOf(const PcmBlock& block) {
+    for (auto it = converted_.begin(); it != converted_.end(); ++it) {
+        if (it->sampleRate == block.sampleRate && it->bitsPerSample == block.bitsPerSample &&
+            std::equal(it->bytes.begin(), it->bytes.end(), block.bytes.begin(),
+                       block.bytes.end())) {
+            if (it != converted_.begin()) {
+                Converted hit = std::move(*it);
+                converted_.erase(it);
+                converted_.push_front(std::move(hit));
+            }
+            return &converted_.front().frames;
+        }
+    }
+    std::optional<std::vector<std::int16_t>> frames = ToStreamFrames(block, rate_);
+    if (!frames) return nullptr;
+    converted_.push_front({block.sampleRate, block.bitsPerSample,
+                           std::vector<std::uint8_t>(block.bytes.begin(), block.bytes.end()),
+                           std::move(*frames)});
+    if (converted_.size() > kConvertedKept) converted_.pop_back();
+    return &converted_.front().frames;
+}
+
 void RenderOutput::PlayPcm(const PcmBlock& block) {
-    const std::optional<std::vector<std::int16_t>> frames = ToStreamFrames(block, rate_);
+    const std::vector<std::int16_t>* frames = StreamFramesOf(block);
     if (!frames || frames->empty()) return;
     const auto n = static_cast<std::int64_t>(frames->size());
     SilenceUntil(LogicalFrames());

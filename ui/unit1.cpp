@@ -124,6 +124,8 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
                               *Timer4, output,  services_.speech, audio,   services_.network};
     });
     sequencer_ = &keying_->sequencer;
+    export_ = new AudioExport(this);
+    export_->onFinished = [this] { ExportAudio1->setEnabled(true); };
 
     Connect();
     NameAccessibleControls(*this);
@@ -259,6 +261,7 @@ void TForm1::BuildMenu() {
 
     help1 = menu("help1", "文件");
     Print1 = item(help1, "Print1", "打印");
+    ExportAudio1 = item(help1, "ExportAudio1", "导出音频…");
     R1 = menu("R1", "随机内容");
     azwith1 = item(R1, "azwith1", "a-z 使用 aoa");
     Mixofall1 = item(R1, "Mixofall1", "所有字符组合 + aoa");
@@ -331,6 +334,9 @@ void TForm1::Connect() {
     connect(Mixofall1, &QAction::triggered, this, [this] { Handle(&TForm1::Mixofall1Click); });
     // Not a step: playback goes on while the print dialog is open.
     connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
+    // Not a step either: the window goes on keying while the file dialog is open and while the
+    // audio renders.
+    connect(ExportAudio1, &QAction::triggered, this, &TForm1::ExportAudio1Click);
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -370,6 +376,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     sequencer_->Running = false;
     for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) timer->SetEnabled(false);
     dispatcher_.Rules().Shutdown();
+    export_->Cancel();
     QMainWindow::closeEvent(event);
 }
 
@@ -523,6 +530,29 @@ void TForm1::Print1Click() {
     // Not a keying step: playback goes on while the job prints; a failing printer shows in the
     // error box.
     dispatcher_.RunHandler([this, &printer] { PrintPracticeText(printer, MemoPrintout(*Memo1)); });
+}
+
+}  // namespace keylark
+
+namespace keylark {
+
+void TForm1::ExportAudio1Click() {
+    // What the window would key at its next start from the beginning of the text.
+    using Field = KeyingPanel::Field;
+    using Option = KeyingPanel::Option;
+    RenderSettings settings = StartSettings();
+    settings.text = Memo1->Text();
+    settings.frequency = panel_->FieldText(Field::Edit1);
+    settings.speed = panel_->FieldText(Field::Edit2);
+    settings.spacing = panel_->FieldText(Field::Edit3);
+    settings.sampleRate = toneWindow_->SampleRateText();
+    settings.amplitude = Amplitude;
+    settings.speaker = panel_->SpeakerSelected();
+    settings.speakBefore = panel_->Checked(Option::CheckBox4);
+    settings.speakAfter = panel_->Checked(Option::CheckBox5);
+    ExportAudio1->setEnabled(false);
+    export_->Start(std::move(settings));
+    if (!export_->Running()) ExportAudio1->setEnabled(true);
 }
 
 }  // namespace keylark
