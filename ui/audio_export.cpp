@@ -1,5 +1,8 @@
 #include "ui/audio_export.h"
 
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include <QCheckBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -37,6 +40,8 @@ constexpr FileType kFileTypes[] = {{AudioFileFormat::Wav, "WAV (*.wav)"},
                                    {AudioFileFormat::Opus, "Opus (*.opus)"}};
 
 constexpr int kPollMs = 50;
+// The render thread's niceness (Linux: per thread).
+constexpr int kRenderNice = 10;
 
 }  // namespace
 
@@ -68,12 +73,6 @@ QString AudioExport::ChooseFile(bool& skipUnknown) {
     QStringList filters;
     for (const FileType& t : kFileTypes) filters << QString::fromLatin1(t.filter);
     dialog.setNameFilters(filters);
-    dialog.setDefaultSuffix(QString::fromLatin1(ExtensionOf(kFileTypes[0].format)));
-    // The suffix follows the chosen file type.
-    connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog, filters](const QString& f) {
-        const qsizetype i = filters.indexOf(f);
-        if (i >= 0) dialog.setDefaultSuffix(QString::fromLatin1(ExtensionOf(kFileTypes[i].format)));
-    });
     auto* skip = new QCheckBox(QString::fromUtf8("跳过码表中没有的字符（换行当作空格）"), &dialog);
     skip->setObjectName(QStringLiteral("SkipUnknown"));
     skip->setChecked(skipUnknown);
@@ -89,7 +88,7 @@ QString AudioExport::ChooseFile(bool& skipUnknown) {
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     skipUnknown = skip->isChecked();
     QString path = dialog.selectedFiles().first();
-    // A name of no format we write takes the chosen file type's extension.
+    // A name of a format we write keeps it; any other takes the chosen file type's extension.
     if (!FormatOfPath(path.toStdString())) {
         const qsizetype i = filters.indexOf(dialog.selectedNameFilter());
         path +=
@@ -121,6 +120,8 @@ void AudioExport::Start(RenderSettings settings) {
     cancelled_ = false;
     result_ = {};
     worker_ = std::thread([this, settings = std::move(settings), path = path_.toStdString()] {
+        // The window's keying comes first: the render takes what the processor has left.
+        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRenderNice);
         RenderWatch watch;
         watch.cancel = &cancel_;
         watch.progress = [this](std::int32_t position, std::int32_t length, std::int64_t) {
