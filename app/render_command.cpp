@@ -94,7 +94,7 @@ std::u32string ReadText(const QString& name) {
 }  // namespace
 
 RenderSettings RenderSettingsOf(const RenderRequest& r) {
-    RenderSettings s = StartSettings();
+    RenderSettings s = RenderSettings{};
     if (r.wpm) {
         s.speed = FieldText(QStringLiteral("wpm"), *r.wpm, kSpeedFieldChars);
         s.spacing = s.speed;  // the speed field's rule: the spacing follows it

@@ -4,13 +4,13 @@
 #include <utility>
 
 #include "keying/code_table.h"
+#include "keying/driven_timer.h"
 #include "keying/field_rules.h"
 #include "keying/keying_timings.h"
 #include "keying/keylark_error.h"
 #include "keying/playback_sequencer.h"
 #include "keying/step_rules.h"
 #include "keying/text8.h"
-#include "keying/timer_rules.h"
 #include "keying/whole_number.h"
 #include "sound/element_output.h"
 #include "sound/speech.h"
@@ -90,26 +90,6 @@ class NoNetwork final : public NetworkOptions {
     bool ReceiverOn() const override { return false; }
 };
 
-// One of the window's timers: the timer rules on the renderer's time line; the run ends the
-// countdowns itself, at once, in the order they fall due.
-class RenderTimer final : public OneShotTimer, private Countdown {
-  public:
-    RenderTimer(PlaybackClock& clock, StepRules& steps, std::function<void()> handler,
-                std::int32_t interval)
-        : rules_(clock, steps, *this, std::move(handler), interval) {}
-    void SetEnabled(bool enabled) override { rules_.SetEnabled(enabled); }
-    bool Enabled() const override { return rules_.Enabled(); }
-    void SetInterval(std::int32_t ms) override { rules_.SetInterval(ms); }
-    std::int32_t Interval() const override { return rules_.Interval(); }
-    const TimerRules& Rules() const { return rules_; }
-    void CountdownEnded() { rules_.CountdownEnded(); }
-
-  private:
-    void Start(std::int64_t) override {}
-    void Stop() override {}
-    TimerRules rules_;
-};
-
 // Edit8 and the sample-rate message. The message cannot be shown in a file: it ends the run
 // (CheckRenderSettings refuses such settings before a run starts).
 class RenderToneWindow final : public ToneSynthesisWindow {
@@ -156,7 +136,7 @@ class Keyer final : private StepHost {
                 result.stop = RenderStop{played, memo_.View().CharAt(played)};
                 break;
             }
-            RenderTimer* next = NextTimer();
+            DrivenTimer* next = FirstDue({&timer1_, &timer2_, &timer3_, &timer4_});
             if (!next) break;
             played = sequencer_.Position;
             next->CountdownEnded();
@@ -172,29 +152,15 @@ class Keyer final : private StepHost {
         if (!failure_) failure_ = message;
     }
 
-    // The timer that falls due first (ties in arming order), or null.
-    RenderTimer* NextTimer() {
-        RenderTimer* next = nullptr;
-        for (RenderTimer* t : {&timer1_, &timer2_, &timer3_, &timer4_}) {
-            const TimerRules& r = t->Rules();
-            if (!r.Counting()) continue;
-            if (!next || r.DueUs() < next->Rules().DueUs() ||
-                (r.DueUs() == next->Rules().DueUs() && r.Order() < next->Rules().Order())) {
-                next = t;
-            }
-        }
-        return next;
-    }
-
     RenderOutput& output_;
     RenderMemo memo_;
     RenderPanel panel_;
     NoNetwork network_;
     StepRules steps_{*this};
-    RenderTimer timer1_{output_, steps_, [this] { sequencer_.Timer1Timer(); }, 30};
-    RenderTimer timer2_{output_, steps_, [this] { sequencer_.Timer2Timer(); }, 30};
-    RenderTimer timer3_{output_, steps_, [this] { sequencer_.Timer3Timer(); }, 60};
-    RenderTimer timer4_{output_, steps_, [this] { sequencer_.Timer4Timer(); }, 1000};
+    DrivenTimer timer1_{output_, steps_, [this] { sequencer_.Timer1Timer(); }, 30};
+    DrivenTimer timer2_{output_, steps_, [this] { sequencer_.Timer2Timer(); }, 30};
+    DrivenTimer timer3_{output_, steps_, [this] { sequencer_.Timer3Timer(); }, 60};
+    DrivenTimer timer4_{output_, steps_, [this] { sequencer_.Timer4Timer(); }, 1000};
     RenderToneWindow toneWindow_;
     ToneSynthesis tone_;
     EngineSpeech speech_;
@@ -214,15 +180,6 @@ std::string Shown(const std::u32string& character) {
 }
 
 }  // namespace
-
-RenderSettings StartSettings() {
-    return RenderSettings{.text = {},
-                          .frequency = kStartFrequencyText,
-                          .speed = kStartSpeedText,
-                          .spacing = kStartSpacingText,
-                          .sampleRate = kStartSampleRateText,
-                          .amplitude = kStartAmplitude};
-}
 
 void CheckRenderSettings(const RenderSettings& s) {
     // In the order the window reads them: the three fields and the timings at the start, the

@@ -11,20 +11,22 @@
 #include <optional>
 #include <string>
 
+#include "keying/field_rules.h"
+#include "sound/element_output.h"
 #include "sound/render_output.h"
 
 namespace keylark {
 
 // The window's settings that shape what is keyed, as the fields hold them (their texts, read by
-// the engine as the window's fields are read).
+// the engine as the window's fields are read); the window's when it opens, with no text.
 struct RenderSettings {
     std::u32string text;
-    std::string frequency;   // Edit1 [Hz]
-    std::string speed;       // Edit2 [wpm]
-    std::string spacing;     // Edit3 [wpm]
-    std::string sampleRate;  // Edit8 [Hz]
-    std::int32_t amplitude;  // 0..127, as the volume slider sets it
-    bool speaker = false;    // the speaker instead of the sound card
+    std::string frequency = kStartFrequencyText;    // Edit1 [Hz]
+    std::string speed = kStartSpeedText;            // Edit2 [wpm]
+    std::string spacing = kStartSpacingText;        // Edit3 [wpm]
+    std::string sampleRate = kStartSampleRateText;  // Edit8 [Hz]
+    std::int32_t amplitude = kStartAmplitude;       // 0..127, as the volume slider sets it
+    bool speaker = false;                           // the speaker instead of the sound card
     bool speakBefore = false;
     bool speakAfter = false;
     // Skips the characters at which the window would go back to the lead-in, a line break
@@ -32,13 +34,10 @@ struct RenderSettings {
     bool skipUnknown = false;
 };
 
-// The window's settings when it opens.
-RenderSettings StartSettings();
-
 // Refuses settings that the window would refuse at its first start or first tone, with the
 // window's message (KeylarkError): a field that is no whole number, a speed or spacing of 0 or
 // below, a frequency above 0.6 × the sample rate ("Sample rate %d  too Low"), and an amplitude
-// outside 0..127. The field rules (sound/../keying/field_rules.h) are applied before.
+// outside 0..127. The field rules (keying/field_rules.h) are for the caller to apply before.
 void CheckRenderSettings(const RenderSettings& settings);
 
 // The text with what the keyer would go back at taken out: lowercased as the keyer lowercases

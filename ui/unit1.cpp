@@ -540,7 +540,7 @@ void TForm1::ExportAudio1Click() {
     // What the window would key at its next start from the beginning of the text.
     using Field = KeyingPanel::Field;
     using Option = KeyingPanel::Option;
-    RenderSettings settings = StartSettings();
+    RenderSettings settings = RenderSettings{};
     settings.text = Memo1->Text();
     settings.frequency = panel_->FieldText(Field::Edit1);
     settings.speed = panel_->FieldText(Field::Edit2);

@@ -39,7 +39,7 @@ std::u32string PracticeText(double minutes) {
         return text;
     };
     // The length of a sample decides how many groups an hour takes.
-    RenderSettings s = keylark::StartSettings();
+    RenderSettings s = keylark::RenderSettings{};
     s.speed = s.spacing = "20";
     s.text = groups(100);
     NullSink sink;
@@ -56,7 +56,7 @@ int main(int argc, char* argv[]) {
     const char* tmp = std::getenv("TMPDIR");
     const std::filesystem::path dir = argc > 1 ? argv[1] : (tmp ? tmp : "/tmp");
     const double minutes = argc > 2 ? std::stod(argv[2]) : 60;
-    RenderSettings settings = keylark::StartSettings();
+    RenderSettings settings = keylark::RenderSettings{};
     settings.speed = settings.spacing = "20";
     settings.amplitude = 100;
     settings.text = PracticeText(minutes);

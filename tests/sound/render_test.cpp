@@ -53,7 +53,7 @@ Rendered Render(const RenderSettings& settings, const RenderWatch& watch = {}) {
 }
 
 RenderSettings Settings(const std::u32string& text) {
-    RenderSettings s = StartSettings();
+    RenderSettings s = RenderSettings{};
     s.text = text;
     return s;
 }
@@ -88,26 +88,30 @@ std::size_t FirstSound(const Frames& f) {
 TEST(Render, FramesAreWhatTheWindowFeedsItsDevice) {
     struct Case {
         const char* name;
-        std::u32string text;
-        const char *frequency, *speed, *spacing, *sampleRate;
-        std::int32_t amplitude;
-        bool speaker;
+        RenderSettings settings;
     };
     const Case cases[] = {
-        {"start settings", U"Paris cq", "750", "12", "12", "3000", 7, false},
-        {"Farnsworth, loud", U"73 de k", "600", "20", "5", "8000", 127, false},
-        {"odd rate", U"e t", "1000", "13", "13", "11025", 60, false},
-        {"speaker", U"qrz?", "800", "15", "15", "3000", 7, true},
+        {"start settings", {.text = U"Paris cq"}},
+        {"Farnsworth, loud",
+         {.text = U"73 de k",
+          .frequency = "600",
+          .speed = "20",
+          .spacing = "5",
+          .sampleRate = "8000",
+          .amplitude = 127}},
+        {"odd rate",
+         {.text = U"e paris 73",
+          .frequency = "1000",
+          .speed = "13",
+          .spacing = "13",
+          .sampleRate = "11025",
+          .amplitude = 60}},
+        {"speaker",
+         {.text = U"qrz?", .frequency = "800", .speed = "15", .spacing = "15", .speaker = true}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RenderSettings s = Settings(c.text);
-        s.frequency = c.frequency;
-        s.speed = c.speed;
-        s.spacing = c.spacing;
-        s.sampleRate = c.sampleRate;
-        s.amplitude = c.amplitude;
-        s.speaker = c.speaker;
+        const RenderSettings& s = c.settings;
         const Rendered r = Render(s);
         const Frames window = WindowStream(s);
         ASSERT_FALSE(r.result.stop);
@@ -205,37 +209,30 @@ TEST(Render, StopsOnceWhereTheWindowWouldGoBackOrSkipsThere) {
 
 TEST(Render, RefusesWhatTheWindowRefusesWithItsMessage) {
     struct Case {
-        const char *frequency, *speed, *spacing, *sampleRate;
-        std::int32_t amplitude;
-        bool speaker;
+        RenderSettings settings;
         const char* message;  // empty: accepted
     };
     const Case cases[] = {
-        {"750", "12", "12", "3000", 7, false, ""},
-        {"x", "12", "12", "3000", 7, false, "'x' 不是有效的整数值"},
-        {"750", "", "12", "3000", 7, false, "'' 不是有效的整数值"},
-        {"750", "12", "1 ", "3000", 7, false, "'1 ' 不是有效的整数值"},
-        {"750", "12", "12", "$", 7, false, "'$' 不是有效的整数值"},
-        {"750", "0", "12", "3000", 7, false, "Division by zero"},
-        {"750", "12", "0", "3000", 7, false, "Division by zero"},
-        {"750", "12", "0", "3000", 7, true, ""},  // the speaker does not use the spacing
-        {"750", "-5", "12", "3000", 7, false, "速度不能为负数"},
-        {"1801", "12", "12", "3000", 7, false, "Sample rate 3000  too Low"},
-        {"1800", "12", "12", "3000", 7, false, ""},
-        {"1801", "12", "12", "3000", 7, true, ""},  // nor the sample rate
-        {"750", "12", "12", "3000", 128, false, "音量须在 0 到 127 之间"},
-        {"750", "12", "12", "3000", -1, false, "音量须在 0 到 127 之间"},
+        {{.text = U"e"}, ""},
+        {{.text = U"e", .frequency = "x"}, "'x' 不是有效的整数值"},
+        {{.text = U"e", .speed = ""}, "'' 不是有效的整数值"},
+        {{.text = U"e", .spacing = "1 "}, "'1 ' 不是有效的整数值"},
+        {{.text = U"e", .sampleRate = "$"}, "'$' 不是有效的整数值"},
+        {{.text = U"e", .speed = "0"}, "Division by zero"},
+        {{.text = U"e", .spacing = "0"}, "Division by zero"},
+        // The speaker does not use the spacing, nor the sample rate.
+        {{.text = U"e", .spacing = "0", .speaker = true}, ""},
+        {{.text = U"e", .frequency = "1801", .speaker = true}, ""},
+        {{.text = U"e", .speed = "-5"}, "速度不能为负数"},
+        {{.text = U"e", .frequency = "1801"}, "Sample rate 3000  too Low"},
+        {{.text = U"e", .frequency = "1800"}, ""},
+        {{.text = U"e", .amplitude = 128}, "音量须在 0 到 127 之间"},
+        {{.text = U"e", .amplitude = -1}, "音量须在 0 到 127 之间"},
     };
     for (const Case& c : cases) {
-        RenderSettings s = Settings(U"e");
-        s.frequency = c.frequency;
-        s.speed = c.speed;
-        s.spacing = c.spacing;
-        s.sampleRate = c.sampleRate;
-        s.amplitude = c.amplitude;
-        s.speaker = c.speaker;
-        SCOPED_TRACE(std::string(c.frequency) + " " + c.speed + " " + c.spacing + " " +
-                     c.sampleRate + " " + std::to_string(c.amplitude));
+        const RenderSettings& s = c.settings;
+        SCOPED_TRACE(s.frequency + " " + s.speed + " " + s.spacing + " " + s.sampleRate + " " +
+                     std::to_string(s.amplitude) + (s.speaker ? " speaker" : ""));
         if (*c.message == 0) {
             EXPECT_NO_THROW(CheckRenderSettings(s));
             EXPECT_NO_THROW(Render(s));
