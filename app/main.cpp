@@ -7,6 +7,7 @@
 
 #include "app/command_line.h"
 #include "app/qt_translations.h"
+#include "app/render_command.h"
 #include "app/version.h"
 #include "net/unit2.h"
 #include "sound/audio_output.h"
@@ -16,9 +17,9 @@
 
 namespace {
 
-// --help, --version and bad options are answered without a display: a plain core application
-// reads the command line, in the user's language, before any window system is opened. Returns
-// the exit status, or -1 when the window is to start.
+// --help, --version, --render and bad options are answered without a display: a plain core
+// application reads the command line, in the user's language, before any window system is opened.
+// Returns the exit status, or -1 when the window is to start.
 int AnswerCommandLine(int argc, char* argv[]) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("keylark"));
@@ -31,6 +32,9 @@ int AnswerCommandLine(int argc, char* argv[]) {
         case keylark::CommandLine::Action::PrintVersion:
             std::fputs(line.text.toLocal8Bit().constData(), stdout);
             return 0;
+        case keylark::CommandLine::Action::Render:
+            return keylark::RunRender(line.render,
+                                      QCoreApplication::arguments().first().section('/', -1));
         case keylark::CommandLine::Action::Fail:
             std::fprintf(stderr, "%s\n", line.text.toLocal8Bit().constData());
             return keylark::kUsageExitStatus;

@@ -4,9 +4,10 @@
 // through the program's own sound player, on the same time line as the tones.
 //
 // The engine is one per process. It is started lazily by the first text it is asked to say
-// (the empty text of a lead-in included), on the calling thread (the user-interface thread), and
-// kept for every later text; it is shut down once, when the program exits. An engine that failed to
-// start is not kept: the next text tries again.
+// (the empty text of a lead-in included), on the calling thread, and kept for every later text;
+// it is shut down once, when the program exits. An engine that failed to start is not kept: the
+// next text tries again. Speech on several threads (the window's keying and a renderer's) takes
+// turns at the engine; the samples are played outside the turn.
 
 #include <string>
 

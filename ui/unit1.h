@@ -19,6 +19,7 @@
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
+#include "ui/audio_export.h"
 #include "ui/form_keying_panel.h"
 #include "ui/panel.h"
 #include "ui/practice_memo.h"
@@ -80,6 +81,7 @@ class TForm1 : public QMainWindow {
     void azwith1Click();
     void Mixofall1Click();
     void Print1Click();
+    void ExportAudio1Click();
 
     // The controls, by their names.
     PracticeMemo* Memo1;
@@ -127,6 +129,7 @@ class TForm1 : public QMainWindow {
     QMenu* R1;
     QMenu* Help2;
     QAction* Print1;
+    QAction* ExportAudio1;  // "导出音频…"
     QAction* azwith1;
     QAction* Mixofall1;
     QAction* ools1;
@@ -173,6 +176,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<Keying> keying_;
     PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     QTimer heardCues_;
+    AudioExport* export_ = nullptr;
     bool centred_ = false;
 };
 
