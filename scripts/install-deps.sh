@@ -21,6 +21,7 @@ packages=(
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
     iproute2 netbase
+    dbus-daemon at-spi2-core python3-pyatspi
 )
 
 missing=()
