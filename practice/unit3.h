@@ -45,7 +45,7 @@ class TForm3 : public QMainWindow {
     void ComboBox1Change();
     void SpinEdit1Change();
 
-    bool RoundPlaying() const { return round_->Playing(); }
+    const CopyRound& Round() const { return *round_; }
     const std::vector<RoundResult>& Results() const { return results_; }
 
     // Asks where to save the results; an empty name cancels. A save dialog by default.
