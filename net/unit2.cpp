@@ -57,10 +57,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
     return button;
 }
 
-bool IsEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 }  // namespace
 
 std::u32string DropLast8(std::u32string_view text, std::int32_t count) {
@@ -225,8 +221,7 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_ || event->spontaneous()) return;
     placed_ = true;
-    const QRect main = form1_.frameGeometry();
-    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    CentreOn(*this, form1_.frameGeometry());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {

@@ -61,10 +61,6 @@ void NameByLabel(QWidget* field, QLabel* label) {
     field->setAccessibleName(label->text().remove(QLatin1Char(':')).trimmed());
 }
 
-bool IsEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 QString Spaced(std::u32string_view characters) {
     QStringList list;
     for (const char32_t c : characters) list << Q(std::u32string(1, c));
@@ -276,12 +272,8 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     // Enter is a line break, which is a blank between groups.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
-        auto* button = qobject_cast<QPushButton*>(watched);
+        if (ClickedByEnter(watched, *key)) return true;
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
-            if (IsEnter(key->key()) && button) {
-                if (!key->isAutoRepeat() && button->isEnabled()) button->click();
-                return true;
-            }
             if (key->key() == Qt::Key_Escape && round_->Playing()) {
                 Button2->click();
                 return true;
@@ -300,8 +292,7 @@ void TForm3::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (placed_ || event->spontaneous()) return;
     placed_ = true;
-    const QRect main = form1_.frameGeometry();
-    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    CentreOn(*this, form1_.frameGeometry());
 }
 
 void TForm3::hideEvent(QHideEvent* event) {

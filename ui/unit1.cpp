@@ -335,14 +335,9 @@ void TForm1::Connect() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* button = qobject_cast<QPushButton*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (button && key->modifiers() == Qt::NoModifier &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            if (!key->isAutoRepeat() && button->isEnabled()) button->click();
-            return true;
-        }
+    if (event->type() == QEvent::KeyPress &&
+        ClickedByEnter(watched, *static_cast<QKeyEvent*>(event))) {
+        return true;
     }
     if (event->type() == QEvent::FocusOut && (watched == Edit7 || watched == Edit8)) {
         // Leaving the field for another control of the window; the window losing activation
@@ -359,10 +354,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (const QScreen* s = screen()) {
-        const QRect desk = s->availableGeometry();
-        move(desk.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    if (const QScreen* s = screen()) CentreOn(*this, s->availableGeometry());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {

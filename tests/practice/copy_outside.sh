@@ -92,6 +92,8 @@ out = subprocess.run(["/usr/bin/python3", sys.argv[3], sys.argv[2]], capture_out
                      text=True, check=True).stdout
 lengths = [int(v) for v in re.search(r"lengths_ms=([\d,]*)", out).group(1).split(",") if v]
 heard = "".join("." if ms < 50 else "-" for ms in lengths)
+# The tone counter gives lengths only; a tone cut by a hole in the stream (an underrun of the
+# sound server under load, not a matter of the round) shows as two short pieces and fails below.
 expected = "".join({"k": "-.-", "m": "--"}.get(c, "") for c in keyed)
 print("tones heard:", len(lengths), "expected:", len(expected))
 if heard != expected:
