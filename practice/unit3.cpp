@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QShowEvent>
+#include <algorithm>
 
 #include "keying/keylark_error.h"
 #include "keying/text8.h"
@@ -211,11 +212,10 @@ void TForm3::BuildControls() {
         ComboBox2->addItem(QString::fromUtf8("%1 分钟").arg(minutes));
     }
     Label4 = Place(new QLabel(GroupBox1), "Label4", 10, 58, 480, 20);
-    Label4->setTextInteractionFlags(Qt::NoTextInteraction);
+    Label4->setTextInteractionFlags(Qt::NoTextInteraction);  // read by its text: "字符: k m"
     NameByLabel(ComboBox1, Label1);
     NameByLabel(SpinEdit1, Label2);
     NameByLabel(ComboBox2, Label3);
-    Label4->setAccessibleName(QString::fromUtf8("本轮字符"));
 
     GroupBox2 = Group(client, "GroupBox2", "控制", 100, 62);
     Button1 = Button(GroupBox2, "Button1", "开始", 10);

@@ -40,8 +40,9 @@ inline bool IsEnter(int key) {
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
-// Enter without modifiers on a focused button clicks it, as Space does (no button of the windows
-// is a default button by itself). True when the key was a button's Enter and is used up.
+// Enter (the main key or the keypad's, with no modifier) on a focused button clicks it, as Space
+// does; no button of the windows is a default button by itself. True when the key was a button's
+// Enter and is used up.
 inline bool ClickedByEnter(QObject* watched, const QKeyEvent& key) {
     auto* button = qobject_cast<QPushButton*>(watched);
     if (!button || !IsEnter(key.key()) ||

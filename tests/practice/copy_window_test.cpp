@@ -250,6 +250,13 @@ void CopyWindowTest::enterStartsAndEscStops() {
     QTest::keyClick(form3_->Button2, Qt::Key_Enter);
     QTRY_VERIFY(!form3_->Round().Playing());
     QCOMPARE(form3_->Results().size(), std::size_t{2});
+    // The lesson field too starts a round on Enter, and Esc there stops it.
+    form3_->SpinEdit1->setFocus();
+    QTest::keyClick(form3_->SpinEdit1, Qt::Key_Enter);
+    QVERIFY(form3_->Round().Playing());
+    QTest::keyClick(form3_->SpinEdit1, Qt::Key_Escape);
+    QTRY_VERIFY(!form3_->Round().Playing());
+    QCOMPARE(form3_->Results().size(), std::size_t{3});
 }
 
 void CopyWindowTest::resultsAreSavedOnlyWhereTheUserChooses() {
