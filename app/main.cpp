@@ -10,6 +10,7 @@
 #include "app/render_command.h"
 #include "app/version.h"
 #include "net/unit2.h"
+#include "practice/unit3.h"
 #include "sound/audio_output.h"
 #include "sound/speech.h"
 #include "ui/placeholder_ports.h"
@@ -65,6 +66,7 @@ int main(int argc, char* argv[]) {
     // The window's creation handler runs in its constructor.
     keylark::TForm1 form1(keylark::Form1Services{audio, speech, network});
     keylark::TForm2 form2(form1);  // hidden until the menu shows it
+    keylark::TForm3 form3(form1);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

@@ -61,10 +61,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
     return button;
 }
 
-bool IsEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 // What a screen reader sees of the window: a frame named by its caption, as the main window is
 // (a plain top-level widget would be a filler), and in it the bevel, a filler that holds the two
 // groups (a bare QFrame would be a frame without a name).
@@ -245,8 +241,7 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_ || event->spontaneous()) return;
     placed_ = true;
-    const QRect main = form1_.frameGeometry();
-    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    CentreOn(*this, form1_.frameGeometry());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {

@@ -113,7 +113,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
         QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8);
     tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
-    keying_ = std::make_unique<Keying>(*panel_, *tone_, audio, [&](ElementOutput& output) {
+    keying_ = NewKeying(*panel_, [&](ElementOutput& output) {
         return SequencerPorts{*Memo1,  *panel_, *Timer1,          *Timer2, *Timer3,
                               *Timer4, output,  services_.speech, audio,   services_.network};
     });
@@ -255,6 +255,8 @@ void TForm1::BuildMenu() {
     R1 = menu("R1", "随机内容");
     azwith1 = item(R1, "azwith1", "a-z 使用 aoa");
     Mixofall1 = item(R1, "Mixofall1", "所有字符组合 + aoa");
+    R1->addSeparator();
+    Copy1 = item(R1, "Copy1", "抄收练习");
     // The network item is a command on the menu bar itself.
     ools1 = bar->addAction(QString::fromUtf8("网络"));
     ools1->setObjectName(QStringLiteral("ools1"));
@@ -330,14 +332,9 @@ void TForm1::Connect() {
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* button = qobject_cast<QPushButton*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (button && key->modifiers() == Qt::NoModifier &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            if (!key->isAutoRepeat() && button->isEnabled()) button->click();
-            return true;
-        }
+    if (event->type() == QEvent::KeyPress &&
+        ClickedByEnter(watched, *static_cast<QKeyEvent*>(event))) {
+        return true;
     }
     if (event->type() == QEvent::FocusOut && (watched == Edit7 || watched == Edit8)) {
         // Leaving the field for another control of the window; the window losing activation
@@ -354,10 +351,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (const QScreen* s = screen()) {
-        const QRect desk = s->availableGeometry();
-        move(desk.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    if (const QScreen* s = screen()) CentreOn(*this, s->availableGeometry());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -396,6 +390,26 @@ void TForm1::RunHeardCues() {
     }
 }
 
+std::unique_ptr<TForm1::Keying> TForm1::NewKeying(
+    const KeyingPanel& panel, const std::function<SequencerPorts(ElementOutput&)>& ports) {
+    return std::make_unique<Keying>(panel, *tone_, services_.audio, ports);
+}
+
+bool TForm1::KeyingUnderWay() const {
+    // Clicks come between steps: between two steps of a playback its step timer is armed.
+    return (sequencer_->Running && Timer1->Enabled()) || Timer3->Enabled() || Timer4->Enabled();
+}
+
+void TForm1::GuardStart(QtOneShotTimer* own) {
+    if (!startGuard_) return;
+    try {
+        startGuard_();
+    } catch (...) {
+        if (own) own->SetEnabled(false);
+        throw;
+    }
+}
+
 // The handlers.
 
 void TForm1::FormCreate() {
@@ -406,6 +420,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
+    GuardStart(nullptr);
     // A sound server that was missing may have come up since the last refused open.
     services_.audio.RetryAfterFailure();
     sequencer_->Button1Click();
@@ -432,10 +447,12 @@ void TForm1::Timer2Timer() {
     sequencer_->Timer2Timer();
 }
 void TForm1::Timer3Timer() {
+    GuardStart(Timer3);
     services_.audio.RetryAfterFailure();  // a repeat is a start of playback too
     sequencer_->Timer3Timer();
 }
 void TForm1::Timer4Timer() {
+    GuardStart(Timer4);
     services_.audio.RetryAfterFailure();
     sequencer_->Timer4Timer();
 }
