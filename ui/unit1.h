@@ -19,6 +19,7 @@
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
+#include "keying/heard_panel.h"
 #include "ui/form_keying_panel.h"
 #include "ui/panel.h"
 #include "ui/practice_memo.h"
@@ -150,8 +151,8 @@ class TForm1 : public QMainWindow {
     void Step(void (TForm1::*handler)());
     // Runs any other handler: its failure is shown, but it holds no timer event.
     void Handle(void (TForm1::*handler)());
-    // Paints a display of the keying engine when the sound placed after it is heard.
-    void PaintWhenHeard(QWidget* widget);
+    // Paints a display of the keying engine that has changed.
+    void PaintDisplay(QWidget* widget);
     // Runs the display cues that are due and waits for the next.
     void RunHeardCues();
     void Generate(Generator generator);
@@ -170,6 +171,9 @@ class TForm1 : public QMainWindow {
         DeviceElementOutput output;
         PlaybackSequencer sequencer;
     };
+    // The displays on the ear's time line.
+    std::unique_ptr<HeardPanel> heardPanel_;
+    bool runningCues_ = false;
     std::unique_ptr<Keying> keying_;
     PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     QTimer heardCues_;

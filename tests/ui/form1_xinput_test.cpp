@@ -93,9 +93,10 @@ void Form1XInputTest::cleanup() {
 
 void Form1XInputTest::pauseDuringACharacterLeavesThatCharactersTones() {
     Prepare("00000");
-    // The first "0" (five dashes) is keyed from about 180 ms to 1060 ms after the run click.
+    // The first "0" (five dashes) is heard from about 450 ms to 1330 ms after the run click (the
+    // output runs 150 ms ahead of the ear).
     TForm1& f = Form();
-    sender_.Start({ClickAt(0, f.Button1), ClickAt(450, f.Button4)});
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(700, f.Button4)});
     QTest::qWait(2500);
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), "-----");
     QVERIFY(!f.Sequencer().Running);
@@ -105,7 +106,7 @@ void Form1XInputTest::pauseDuringACharacterLeavesThatCharactersTones() {
 void Form1XInputTest::deviceSwitchDuringACharacterTakesEffectWithTheNext() {
     Prepare("0ee");
     TForm1& f = Form();
-    sender_.Start({ClickAt(0, f.Button1), ClickAt(450, f.RadioButton2)});
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(700, f.RadioButton2)});
     QTest::qWait(2500);
     QVERIFY(f.RadioButton2->isChecked());
     const std::vector<Mark> marks = Marks();
@@ -121,7 +122,7 @@ void Form1XInputTest::stopDuringTheLastCharacterOfARepeatEndsPlayback() {
     Prepare("ab");
     TForm1& f = Form();
     f.CheckBox3->setChecked(true);
-    // Lead-in to 120 ms, "a" 180-500 ms, "b" 500-980 ms; the repeat would start at 1040 ms.
+    // Heard: "a" 450-650 ms, "b" 770-1250 ms; the repeat would start about 1310 ms.
     sender_.Start({ClickAt(0, f.Button1), ClickAt(800, f.Button9)});
     QTest::qWait(2500);
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ".- -...");
@@ -133,10 +134,16 @@ void Form1XInputTest::closeDuringACharacterEndsKeying() {
     QApplication::setQuitOnLastWindowClosed(false);
     Prepare("00000");
     TForm1& f = Form();
-    sender_.Start({ClickAt(0, f.Button1), XInputSender::Close(450, f.winId())});
-    QTest::qWait(2500);
-    QVERIFY(!f.isVisible());
-    QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), "-----");
+    // The first "0" is heard from about 450 ms to 1330 ms after the run click; the close comes
+    // inside its second dash, which ends there with a short fade; nothing after it is heard.
+    sender_.Start({ClickAt(0, f.Button1), XInputSender::Close(700, f.winId())});
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 2000);
+    QTest::qWait(1500);
+    const std::vector<Mark> marks = Marks();
+    const QString elements = QString::fromStdString(Elements(marks, 40));
+    QVERIFY2(!marks.empty() && marks.size() <= 3, qPrintable(elements));
+    QVERIFY2(QString("---").startsWith(elements.left(static_cast<int>(marks.size()) - 1)),
+             qPrintable(elements));
     for (auto* t : {f.Timer1, f.Timer2, f.Timer3, f.Timer4}) QVERIFY(!t->Enabled());
     QApplication::setQuitOnLastWindowClosed(true);
 }
