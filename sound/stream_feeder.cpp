@@ -92,7 +92,8 @@ void StreamFeeder::Queue(std::int64_t at, std::vector<std::int16_t> frames) {
         }
     }
     // Withdrawn sounds from here on are superseded.
-    std::erase_if(s.queue, [at](const Shared::Segment& seg) { return seg.withdrawn && seg.End() > at; });
+    std::erase_if(s.queue,
+                  [at](const Shared::Segment& seg) { return seg.withdrawn && seg.End() > at; });
     const std::int64_t cut = std::max<std::int64_t>(taken - at, 0);
     if (cut >= static_cast<std::int64_t>(frames.size())) return;
     frames.erase(frames.begin(), frames.begin() + cut);
@@ -130,7 +131,8 @@ void StreamFeeder::FadeOut(std::int64_t fadeFrames) {
             v = static_cast<std::int16_t>(std::int64_t{v} * left / (end - taken));
         }
     }
-    std::erase_if(s.queue, [end](const Shared::Segment& seg) { return seg.withdrawn || seg.start >= end; });
+    std::erase_if(s.queue,
+                  [end](const Shared::Segment& seg) { return seg.withdrawn || seg.start >= end; });
     s.useEnd = std::min(s.useEnd, end);
 }
 

@@ -122,8 +122,8 @@ class TimeLine {
         std::int64_t logical;
     };
     std::uint64_t nextSeq_ = 0;
-    std::deque<Placed> placed_;  // the last few, in placing order
-    std::deque<MarkAt> marks_;   // the last few
+    std::deque<Placed> placed_;    // the last few, in placing order
+    std::deque<MarkAt> marks_;     // the last few
     std::uint64_t firstMark_ = 0;  // the id of marks_.front()
     std::int64_t holdUntil_ = -1;  // stream position; no catch-up before the stream gets there
     HeardCues cues_;

@@ -13,13 +13,13 @@
 #include <functional>
 #include <memory>
 
+#include "keying/heard_panel.h"
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
 #include "practice/group_generators.h"
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
-#include "keying/heard_panel.h"
 #include "ui/form_keying_panel.h"
 #include "ui/panel.h"
 #include "ui/practice_memo.h"

@@ -63,7 +63,7 @@ void VirtualClock::Place(const std::string& what, std::int64_t ms, bool audible)
     items_.push_back({seq, logical_, audible});
     timeline_.Add(logical_, what);
     logical_ += ms;
-    BlockUntil(RealFor(logical_));
+    if (ear_.blocking) BlockUntil(RealFor(logical_));
 }
 
 void VirtualClock::RunDueCues() {

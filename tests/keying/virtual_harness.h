@@ -55,6 +55,9 @@ class Timeline {
 struct EarOptions {
     std::int64_t leadMs = 0;    // logical now ahead of what is heard
     std::int64_t commitMs = 0;  // a sound begins to reach the ear this long before it is heard
+    // Whether a sound blocks until real time reaches its end less the lead (otherwise it returns
+    // once placed, as the window's sound does).
+    bool blocking = true;
 };
 
 // Virtual milliseconds, and the sound's time line on them: the pacer, the playback clock of the

@@ -9,8 +9,8 @@
 #include <QMessageBox>
 #include <QPaintEvent>
 #include <QTest>
-#include <algorithm>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>

@@ -43,6 +43,8 @@ class Form1XInputTest : public QObject {
     void cleanup();
 
     void pauseDuringACharacterLeavesThatCharactersTones();
+    void pauseActsWhereTheEarIs_data();
+    void pauseActsWhereTheEarIs();
     void deviceSwitchDuringACharacterTakesEffectWithTheNext();
     void stopDuringTheLastCharacterOfARepeatEndsPlayback();
     void closeDuringACharacterEndsKeying();
@@ -101,6 +103,46 @@ void Form1XInputTest::pauseDuringACharacterLeavesThatCharactersTones() {
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), "-----");
     QVERIFY(!f.Sequencer().Running);
     QCOMPARE(f.Sequencer().Position, 2);
+}
+
+void Form1XInputTest::pauseActsWhereTheEarIs_data() {
+    QTest::addColumn<int>("atMs");
+    QTest::addColumn<int>("tones");
+    // 20 wpm, "eeee...": each e 50 ms, 175 ms of silence after it. The third e is heard from
+    // about 1005 ms after the run click (the output's lead and the stream's opening, the lead-in
+    // and two characters); on a busy machine the window takes the run click a little later.
+    QTest::newRow("80 ms before the third e") << 925 << 2;
+    QTest::newRow("inside the third e") << 1030 << 3;
+    QTest::newRow("10 ms into the gap after it") << 1065 << 3;
+    QTest::newRow("50 ms into the gap after it") << 1105 << 3;
+    QTest::newRow("90 ms into the gap after it") << 1145 << 3;
+}
+
+void Form1XInputTest::pauseActsWhereTheEarIs() {
+    QFETCH(int, atMs);
+    QFETCH(int, tones);
+    TForm1& f = Form();
+    f.Edit2->setFocus();
+    f.Edit2->selectAll();
+    QTest::keyClicks(f.Edit2, "20");
+    f.Memo1->setFocus();
+    QTest::keyClicks(f.Memo1, "eeeeeeeeee");
+    const std::int64_t sentUs = SteadyTime().NowUs();
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(atMs, f.Button4)});
+    QTest::qWait(atMs + 1500);
+    const std::vector<Mark> marks = Marks();
+    // Where the click landed against what was heard (the device plays from its open in real
+    // time): 50 ms or more before the third e, or from its onset to 50 ms before the fourth.
+    const std::vector<RecordingDevice::Stream> streams = device_->Streams();
+    QVERIFY(!streams.empty() && marks.size() >= 2);
+    const double thirdMs =
+        static_cast<double>(streams.front().openedUs - sentUs) / 1000 + marks[1].startMs + 225;
+    const double clickToThird = atMs - thirdMs;
+    const bool landed = tones == 2 ? clickToThird <= -50 : clickToThird >= 0 && clickToThird <= 175;
+    QVERIFY2(landed, qPrintable(QString("click %1 ms from the third e").arg(clickToThird)));
+    QCOMPARE(static_cast<int>(marks.size()), tones);
+    QCOMPARE(f.Sequencer().Position, tones + 1);
+    QCOMPARE(f.Edit6->text(), QString::fromUtf8("已读数量:   ") + QString::number(tones));
 }
 
 void Form1XInputTest::deviceSwitchDuringACharacterTakesEffectWithTheNext() {
