@@ -118,11 +118,10 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
     tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
     heardPanel_ = std::make_unique<HeardPanel>(*panel_, audio, dispatcher_.Rules());
-    keying_ = std::make_unique<Keying>(*panel_, *tone_, audio, [&](ElementOutput& output) {
-        return SequencerPorts{*Memo1,  *heardPanel_, *Timer1,          *Timer2, *Timer3,
-                              *Timer4, output,       services_.speech, audio,   services_.network};
-    });
-    sequencer_ = &keying_->sequencer;
+    output_ = std::make_unique<DeviceElementOutput>(*panel_, *tone_, audio, audio);
+    sequencer_ = std::make_unique<PlaybackSequencer>(
+        SequencerPorts{*Memo1, *heardPanel_, *Timer1, *Timer2, *Timer3, *Timer4, *output_,
+                       services_.speech, audio, services_.network});
     // Input acts on the ear's time line. A step places its whole character on the time line
     // and returns at once, so the window answers at once; until the step's sound begins to be
     // heard, input that comes withdraws it and is handled first (keying/step_rules.h).

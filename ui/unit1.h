@@ -162,20 +162,11 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<FormKeyingPanel> panel_;
     std::unique_ptr<FormToneWindow> toneWindow_;
     std::unique_ptr<ToneSynthesis> tone_;
-    // The element output reads the keying state of the sequencer, which plays through it.
-    struct Keying {
-        // `ports` gives the sequencer's ports around the element output.
-        Keying(const KeyingPanel& panel, ToneSynthesis& tone, SoundOutput& audio,
-               const std::function<SequencerPorts(ElementOutput&)>& ports)
-            : output(panel, tone, audio, audio, sequencer), sequencer(ports(output)) {}
-        DeviceElementOutput output;
-        PlaybackSequencer sequencer;
-    };
+    std::unique_ptr<DeviceElementOutput> output_;
     // The displays on the ear's time line.
     std::unique_ptr<HeardPanel> heardPanel_;
+    std::unique_ptr<PlaybackSequencer> sequencer_;
     bool runningCues_ = false;
-    std::unique_ptr<Keying> keying_;
-    PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     QTimer heardCues_;
     bool centred_ = false;
 };
