@@ -76,11 +76,11 @@ void PlaybackSequencer::StepPlayback() {
         case EntryKind::Elements:
             CharacterStart();
             for (std::size_t i = 0; i < entry.elements.size(); ++i) {
-                if (i > 0) ports_.output.ElementGap();
+                if (i > 0) ports_.output.ElementGap(Timings);
                 if (entry.elements[i] == '.') {
-                    ports_.output.PlayDot();
+                    ports_.output.PlayDot(ToneHz, Timings);
                 } else {
-                    ports_.output.PlayDash();
+                    ports_.output.PlayDash(ToneHz, Timings);
                 }
             }
             break;

@@ -19,7 +19,7 @@ class PlaybackSequencer : public StepState {
     // The keying state below, to be put back when a step is withdrawn.
     std::function<void()> Save() override;
 
-    // Keying state, readable by the element output and by tests.
+    // Keying state, readable by tests.
     bool Running = true;
     std::int32_t Position = 0;  // 1-based; 0 is the lead-in before the first character
     std::int32_t TextLength = 0;

@@ -106,9 +106,11 @@ void StepRules::RunHandler(const Handler& handler) {
         handler();
         return;
     }
-    const bool withdrawn = WithdrawBeforeInput();
+    // Once withdrawn, the rest follows as after a step's return: the input first (this handler,
+    // and what came before the host settles), then the held events, even while a box that the
+    // handler opened is open.
+    if (WithdrawBeforeInput()) StepReturned();
     Guarded(handler);
-    if (withdrawn) StepReturned();
 }
 
 void StepRules::Step(const Handler& handler, const Held* trigger) {
@@ -169,9 +171,8 @@ void StepRules::Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillD
 void StepRules::RunBetweenSteps(Handler handler) {
     if (shutDown_) return;
     if (depth_ == 0 && between_.empty()) {
-        const bool withdrawn = WithdrawBeforeInput();
+        if (WithdrawBeforeInput()) StepReturned();
         Guarded(handler);
-        if (withdrawn) StepReturned();
         return;
     }
     between_.push_back(std::move(handler));

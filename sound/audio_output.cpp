@@ -13,6 +13,8 @@ namespace {
 constexpr std::int64_t kOpeningLookUs = 5'000;
 constexpr std::int64_t kOpenWaitLookUs = 1'000;
 constexpr std::int64_t kReleaseLookUs = 2'000;
+// The fade that ends the sound at a close [ms].
+constexpr std::int64_t kFadeOutMs = 8;
 
 }  // namespace
 
@@ -125,12 +127,12 @@ void AudioOutput::PlaceAndWait(std::int64_t frames, const FramesMaker& make) {
     // The place is taken first, the sound made after: the time the conversion takes is not
     // lateness of the caller.
     const std::int64_t taken = feeder_ ? feeder_->Now().taken : 0;
-    const std::int64_t at = line_.Place(view_, length, taken, time_.NowUs());
+    const std::int64_t at = line_.Place(view_, length, taken, time_.NowUs(), bool(make));
     if (view_.open) {
         if (make) feeder_->Queue(at, make());
         feeder_->UseUntil(at + length);
     }
-    WaitUntilLogical(line_.LogicalNow(view_, time_.NowUs()));
+    if (blocking_) WaitUntilLogical(line_.LogicalNow(view_, time_.NowUs()));
 }
 
 void AudioOutput::PlayWaveImage(std::span<const std::uint8_t> image) {
@@ -172,11 +174,54 @@ void AudioOutput::AdvanceTo(std::int64_t logicalUs) {
     line_.AdvanceTo(line_.UsToFrames(logicalUs));
 }
 
+std::uint64_t AudioOutput::Mark() {
+    const std::int64_t nowUs = time_.NowUs();
+    Refresh(nowUs);
+    return line_.Mark(view_, nowUs);
+}
+
+bool AudioOutput::Withdraw(std::uint64_t mark) {
+    const std::int64_t nowUs = time_.NowUs();
+    Refresh(nowUs);
+    const std::optional<std::int64_t> from = line_.WithdrawalFrom(mark, view_, nowUs);
+    if (!from) return false;
+    // The feeder decides under its lock, so a sound is never both taken and withdrawn.
+    if (*from >= 0 && (!feeder_ || !feeder_->Withdraw(*from))) return false;
+    line_.Withdrawn(mark);
+    return true;
+}
+
 void AudioOutput::WhenHeard(std::function<void()> cue) {
     const std::int64_t nowUs = time_.NowUs();
     Refresh(nowUs);
-    line_.AddCue(line_.LogicalNow(view_, nowUs), std::move(cue));
+    line_.AddCue(view_, nowUs, std::move(cue));
     RunCues();
+}
+
+void AudioOutput::AfterHeard(std::function<void()> cue) {
+    if (!line_.AddCueBehind(cue)) {
+        cue();
+        return;
+    }
+    RunCues();
+}
+
+void AudioOutput::WaitUntilHeard() {
+    line_.StepEnded();
+    for (;;) {
+        const std::int64_t nextUs = RunCues();
+        const std::int64_t nowUs = time_.NowUs();
+        const std::int64_t logical = line_.LogicalNow(view_, nowUs);
+        if (line_.HeardNow(view_, nowUs) >= logical) return;
+        std::int64_t wakeUs = line_.WakeUs(view_, logical, true, nowUs);
+        if (nextUs >= 0) wakeUs = std::min(wakeUs, nextUs);
+        if (view_.open) wakeUs = std::min(wakeUs, view_.writtenUs + options_.giveUpUs);
+        time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));
+    }
+}
+
+void AudioOutput::FadeOut() {
+    if (feeder_) feeder_->FadeOut(std::int64_t{kFadeOutMs} * options_.streamRate / 1000);
 }
 
 std::int64_t AudioOutput::RunDueCues() {

@@ -111,7 +111,7 @@ class Keyer final : private StepHost {
           toneWindow_(settings.sampleRate),
           tone_(toneWindow_, output),
           speech_(output),
-          elements_(panel_, tone_, output, output, sequencer_),
+          elements_(panel_, tone_, output, output),
           sequencer_(SequencerPorts{memo_, panel_, timer1_, timer2_, timer3_, timer4_, elements_,
                                     speech_, output, network_}) {
         memo_.onChange = [this] { steps_.RunHandler([this] { sequencer_.Memo1Change(); }); };

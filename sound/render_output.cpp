@@ -73,12 +73,12 @@ void RenderOutput::PlayPcm(const PcmBlock& block) {
     SilenceUntil(LogicalFrames());
     sink_.Write(*frames);
     written_ += n;
-    line_.Place(StreamView{}, SoundTimeLineFrames(n, rate_), 0, kNoRealTime);
+    line_.Place(StreamView{}, SoundTimeLineFrames(n, rate_), 0, kNoRealTime, true);
 }
 
 void RenderOutput::Wait(std::int32_t ms) {
     const std::int64_t frames = WaitFrames(ms, rate_);
-    if (frames > 0) line_.Place(StreamView{}, frames, 0, kNoRealTime);
+    if (frames > 0) line_.Place(StreamView{}, frames, 0, kNoRealTime, false);
 }
 
 std::int64_t RenderOutput::NowUs() {

@@ -8,7 +8,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMenuBar>
-#include <QPointer>
 #include <QPrinter>
 #include <QScreen>
 #include <QShowEvent>
@@ -98,7 +97,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
                                   Edit5,
                                   Edit6,
                                   Button1},
-        [this](QWidget* widget) { PaintWhenHeard(widget); });
+        [this](QWidget* widget) { PaintDisplay(widget); });
     heardCues_.setSingleShot(true);
     heardCues_.setTimerType(Qt::PreciseTimer);
     connect(&heardCues_, &QTimer::timeout, this, &TForm1::RunHeardCues);
@@ -111,15 +110,23 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
         QStringLiteral("Timer3"), audio, dispatcher_, [this] { Timer3Timer(); }, 60, this);
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
-    toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8);
+    toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
     tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
+    heardPanel_ = std::make_unique<HeardPanel>(*panel_, audio, dispatcher_.Rules());
     keying_ = NewKeying(*panel_, [&](ElementOutput& output) {
-        return SequencerPorts{*Memo1,  *panel_, *Timer1,          *Timer2, *Timer3,
-                              *Timer4, output,  services_.speech, audio,   services_.network};
+        return SequencerPorts{*Memo1,  *heardPanel_, *Timer1,          *Timer2, *Timer3,
+                              *Timer4, output,       services_.speech, audio,   services_.network};
     });
     sequencer_ = &keying_->sequencer;
     export_ = new AudioExport(this);
     export_->onFinished = [this] { ExportAudio1->setEnabled(true); };
+    // Input acts on the ear's time line. A step places its whole character on the time line
+    // and returns at once, so the window answers at once; until the step's sound begins to be
+    // heard, input that comes withdraws it and is handled first (keying/step_rules.h).
+    dispatcher_.Rules().SetHeardLine(&audio);
+    dispatcher_.Rules().AddState(*sequencer_);
+    dispatcher_.SetAfterStep([this] { RunHeardCues(); });
+    audio.SetBlocking(false);
 
     Connect();
     NameAccessibleControls(*this);
@@ -128,6 +135,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
 }
 
 TForm1::~TForm1() {
+    services_.audio.SetBlocking(true);
     // The controls outlive the keying state and the dispatcher by a little (Qt deletes them
     // after this destructor): nothing they signal from now on reaches a handler.
     Memo1->SetChangeHandler({});
@@ -292,6 +300,8 @@ void TForm1::Step(void (TForm1::*handler)()) {
 
 void TForm1::Handle(void (TForm1::*handler)()) {
     dispatcher_.RunHandler([this, handler] { (this->*handler)(); });
+    // What the handler changed on the displays may wait behind the displays of steps heard.
+    if (!dispatcher_.InStep()) RunHeardCues();
 }
 
 void TForm1::Connect() {
@@ -355,34 +365,33 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
-    // Handled between two steps like a click: nothing is keyed from here on, and no timer event
-    // that is pending or held starts another step.
-    sequencer_->Running = false;
-    for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) timer->SetEnabled(false);
+    // Nothing after the close is heard: what is not yet heard is withdrawn, the sound being
+    // heard ends with a short fade, nothing is keyed from here on and no timer event that is
+    // pending or held starts another step.
+    sequencer_->FormClose();
     dispatcher_.Rules().Shutdown();
     export_->Cancel();
+    services_.audio.FadeOut();
     QMainWindow::closeEvent(event);
 }
 
-void TForm1::PaintWhenHeard(QWidget* widget) {
-    // Outside a keying step nothing blocks and no sound is placed after the change: the event
-    // loop paints it (a generator that changes the text and the count 2 400 times costs one
-    // paint).
-    if (!dispatcher_.InStep()) {
-        widget->update();
+void TForm1::PaintDisplay(QWidget* widget) {
+    // The displays change when the sound they go with is heard (HeardPanel). A cue run from
+    // inside a step's blocking waits (a sound output that blocks) shows only by a repaint;
+    // otherwise the event loop paints it (a generator that changes the text and the count
+    // 2 400 times costs one paint).
+    if (dispatcher_.InStep() || runningCues_) {
+        if (widget->isVisible()) widget->repaint();
         return;
     }
-    // The sound output runs a little ahead of what is heard; the character display and the
-    // counts follow the ear, not the output. Cues that fall due while a step blocks are run
-    // from inside its waits and tones; the rest from the event loop.
-    services_.audio.WhenHeard([w = QPointer<QWidget>(widget)] {
-        if (w && w->isVisible()) w->repaint();
-    });
-    RunHeardCues();
+    widget->update();
 }
 
 void TForm1::RunHeardCues() {
+    // A display that changes with what is heard is painted there and then.
+    runningCues_ = true;
     const std::int64_t nextUs = services_.audio.RunDueCues();
+    runningCues_ = false;
     if (nextUs < 0) {
         heardCues_.stop();
     } else {

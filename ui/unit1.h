@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 
+#include "keying/heard_panel.h"
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
 #include "practice/group_generators.h"
@@ -53,12 +54,12 @@ class TForm1 : public QMainWindow {
     KeyingPanel& KeyingPanelPort() { return *panel_; }
     SoundOutput& Audio() { return services_.audio; }
 
-    // The element output reads the keying state of the sequencer, which plays through it.
+    // A sequencer and the element output it keys through.
     struct Keying {
         // `ports` gives the sequencer's ports around the element output.
         Keying(const KeyingPanel& panel, ToneSynthesis& tone, SoundOutput& audio,
                const std::function<SequencerPorts(ElementOutput&)>& ports)
-            : output(panel, tone, audio, audio, sequencer), sequencer(ports(output)) {}
+            : output(panel, tone, audio, audio), sequencer(ports(output)) {}
         DeviceElementOutput output;
         PlaybackSequencer sequencer;
     };
@@ -176,8 +177,8 @@ class TForm1 : public QMainWindow {
     void Step(void (TForm1::*handler)());
     // Runs any other handler: its failure is shown, but it holds no timer event.
     void Handle(void (TForm1::*handler)());
-    // Paints a display of the keying engine when the sound placed after it is heard.
-    void PaintWhenHeard(QWidget* widget);
+    // Paints a display of the keying engine that has changed.
+    void PaintDisplay(QWidget* widget);
     // Runs the display cues that are due and waits for the next.
     void RunHeardCues();
     void Generate(Generator generator);
@@ -187,6 +188,8 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<FormKeyingPanel> panel_;
     std::unique_ptr<FormToneWindow> toneWindow_;
     std::unique_ptr<ToneSynthesis> tone_;
+    // The displays on the ear's time line.
+    std::unique_ptr<HeardPanel> heardPanel_;
     // Refuses a start of this window's keying while another window keys; the start's own timer
     // is turned off first, so that it can be armed again.
     void GuardStart(QtOneShotTimer* own);
@@ -194,6 +197,7 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<Keying> keying_;
     std::function<void()> startGuard_;
     PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
+    bool runningCues_ = false;
     QTimer heardCues_;
     AudioExport* export_ = nullptr;
     bool centred_ = false;

@@ -22,7 +22,10 @@ using Field = KeyingPanel::Field;
 using Option = KeyingPanel::Option;
 using Lines = std::vector<std::string>;
 
-constexpr EarOptions kEar{150, 50};  // the audio output's lead; a sound is taken 50 ms ahead
+// The audio output's lead; a sound is taken 50 ms before it is heard. The window's sound
+// returns once placed; a sound that blocks is the other way a step can run.
+constexpr EarOptions kEar{150, 50, false};
+constexpr EarOptions kBlockingEar{150, 50, true};
 
 enum class Input { Pause, Stop, Clear, Run, Speaker, Close, Received };
 enum class Speech { None, Before, After, Both };
@@ -66,6 +69,7 @@ struct Heard {
 
 // 20 wpm on the sound card: dot 50 ms, character gap 150 ms, step timer 75 ms; speech 100 ms.
 void Prepare(VirtualKeyer& k, Speech speech) {
+    k.speech.speakMs = 100;
     k.panel.fields[Field::Edit2] = "20";
     k.panel.fields[Field::Edit3] = "20";
     k.panel.checks[Option::CheckBox4] = speech == Speech::Before || speech == Speech::Both;
@@ -155,8 +159,8 @@ struct Characters {
     std::int64_t ThirdOnset() const { return onsets.at(2); }
 };
 
-Characters Baseline(Speech speech) {
-    VirtualKeyer k{kEar};
+Characters Baseline(Speech speech, const EarOptions& ear = kEar) {
+    VirtualKeyer k{ear};
     Prepare(k, speech);
     k.RunUntil(INT64_MAX);
     const std::vector<Heard> heard = HeardSounds(k);
@@ -199,31 +203,32 @@ const Case kCases[] = {
 };
 
 TEST(HeardTimeline, InputActsBetweenTheLastStepHeardAndTheFirstNotHeard) {
-    for (Speech speech : {Speech::None, Speech::Before, Speech::After, Speech::Both}) {
-        const Characters chars = Baseline(speech);
-        for (Input input : {Input::Pause, Input::Stop, Input::Clear, Input::Run, Input::Speaker,
-                            Input::Close, Input::Received}) {
-            for (const Case& c : kCases) {
-                SCOPED_TRACE(Name(input) + " " + c.where + ", speech " +
-                             std::to_string(static_cast<int>(speech)));
-                const std::int64_t at =
-                    (c.fromEnd ? chars.thirdEnd : chars.ThirdOnset()) + c.offset;
-                VirtualKeyer ear{kEar};
-                Prepare(ear, speech);
-                Give(ear, input, at);
-                ear.RunUntil(INT64_MAX);
+    for (const EarOptions& earOptions : {kEar, kBlockingEar})
+        for (Speech speech : {Speech::None, Speech::Before, Speech::After, Speech::Both}) {
+            const Characters chars = Baseline(speech, earOptions);
+            for (Input input : {Input::Pause, Input::Stop, Input::Clear, Input::Run, Input::Speaker,
+                                Input::Close, Input::Received}) {
+                for (const Case& c : kCases) {
+                    SCOPED_TRACE(Name(input) + " " + c.where + ", speech " +
+                                 std::to_string(static_cast<int>(speech)));
+                    const std::int64_t at =
+                        (c.fromEnd ? chars.thirdEnd : chars.ThirdOnset()) + c.offset;
+                    VirtualKeyer ear{kEar};
+                    Prepare(ear, speech);
+                    Give(ear, input, at);
+                    ear.RunUntil(INT64_MAX);
 
-                VirtualKeyer between;
-                Prepare(between, speech);
-                Give(between, input, EndOfStepWithoutLead(speech, chars.HeardAt(at)));
-                between.RunUntil(INT64_MAX);
+                    VirtualKeyer between;
+                    Prepare(between, speech);
+                    Give(between, input, EndOfStepWithoutLead(speech, chars.HeardAt(at)));
+                    between.RunUntil(INT64_MAX);
 
-                EXPECT_EQ(Kinds(HeardSounds(ear)), Kinds(HeardSounds(between)));
-                EXPECT_EQ(Displays(ear), Displays(between));
-                EXPECT_EQ(EndState(ear), EndState(between));
+                    EXPECT_EQ(Kinds(HeardSounds(ear)), Kinds(HeardSounds(between)));
+                    EXPECT_EQ(Displays(ear), Displays(between));
+                    EXPECT_EQ(EndState(ear), EndState(between));
+                }
             }
         }
-    }
 }
 
 TEST(HeardTimeline, APauseCountsTheTonesAListenerExpects) {

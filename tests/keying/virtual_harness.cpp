@@ -63,7 +63,7 @@ void VirtualClock::Place(const std::string& what, std::int64_t ms, bool audible)
     items_.push_back({seq, logical_, audible});
     timeline_.Add(logical_, what);
     logical_ += ms;
-    BlockUntil(RealFor(logical_));
+    if (ear_.blocking) BlockUntil(RealFor(logical_));
 }
 
 void VirtualClock::RunDueCues() {
@@ -229,24 +229,23 @@ void FakePanel::SetRunEnabled(bool enabled) {
     Log(std::string("run ") + (enabled ? "on" : "off"));
 }
 
-void FakeElementOutput::Element(const char* kind, std::int32_t ms) {
+void FakeElementOutput::Element(const char* kind, std::int32_t toneHz, std::int32_t ms) {
     if (ms < 0) throw std::logic_error("negative element length reached the output");
     ++elements_;
     if (elements_ == failAtElement) throw KeylarkError(failure);
-    clock_.Place(std::string(kind) + " " + std::to_string(ms) + " " +
-                     std::to_string(sequencer_->ToneHz) + "Hz",
+    clock_.Place(std::string(kind) + " " + std::to_string(ms) + " " + std::to_string(toneHz) + "Hz",
                  ms, true);
 }
 
-void FakeElementOutput::PlayDot() {
-    Element("dot", sequencer_->Timings.DotMs);
+void FakeElementOutput::PlayDot(std::int32_t toneHz, const KeyingTimings& timings) {
+    Element("dot", toneHz, timings.DotMs);
 }
-void FakeElementOutput::PlayDash() {
-    Element("dash", sequencer_->Timings.DashMs);
+void FakeElementOutput::PlayDash(std::int32_t toneHz, const KeyingTimings& timings) {
+    Element("dash", toneHz, timings.DashMs);
 }
 
-void FakeElementOutput::ElementGap() {
-    const std::int32_t ms = sequencer_->Timings.ElementGapMs;
+void FakeElementOutput::ElementGap(const KeyingTimings& timings) {
+    const std::int32_t ms = timings.ElementGapMs;
     if (ms < 0) throw std::logic_error("negative gap reached the output");
     clock_.Place("gap " + std::to_string(ms), ms, false);
 }
@@ -258,7 +257,6 @@ void FakeSpeech::SpeakText(const std::u32string& text) {
 VirtualKeyer::VirtualKeyer(std::optional<EarOptions> ear)
     : sequencer(SequencerPorts{memo, ear ? static_cast<KeyingPanel&>(heardPanel) : panel, timer1,
                                timer2, timer3, timer4, output, speech, clock, network}) {
-    output.Bind(&sequencer);
     steps.AddState(sequencer);
     if (ear) {
         clock.SetEar(*ear);

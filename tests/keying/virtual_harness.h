@@ -55,6 +55,9 @@ class Timeline {
 struct EarOptions {
     std::int64_t leadMs = 0;    // logical now ahead of what is heard
     std::int64_t commitMs = 0;  // a sound begins to reach the ear this long before it is heard
+    // Whether a sound blocks until real time reaches its end less the lead (otherwise it returns
+    // once placed, as the window's sound does).
+    bool blocking = true;
 };
 
 // Virtual milliseconds, and the sound's time line on them: the pacer, the playback clock of the
@@ -222,24 +225,22 @@ class FakeNetwork : public NetworkOptions {
     bool hideMessage = false, autoPlay = false, receiverOn = false;
 };
 
-// Dots and dashes as timeline entries of their length, read from the sequencer at each call.
+// Dots and dashes as timeline entries of the length and tone the step hands over.
 class FakeElementOutput : public ElementOutput {
   public:
     FakeElementOutput(Timeline& timeline, VirtualClock& clock)
         : timeline_(timeline), clock_(clock) {}
-    void Bind(const PlaybackSequencer* sequencer) { sequencer_ = sequencer; }
-    void PlayDot() override;
-    void PlayDash() override;
-    void ElementGap() override;
+    void PlayDot(std::int32_t toneHz, const KeyingTimings& timings) override;
+    void PlayDash(std::int32_t toneHz, const KeyingTimings& timings) override;
+    void ElementGap(const KeyingTimings& timings) override;
     // Raised instead of sounding the element with this 1-based number (0: never).
     int failAtElement = 0;
     std::string failure = "'x' 不是有效的整数值";
 
   private:
-    void Element(const char* kind, std::int32_t ms);
+    void Element(const char* kind, std::int32_t toneHz, std::int32_t ms);
     Timeline& timeline_;
     VirtualClock& clock_;
-    const PlaybackSequencer* sequencer_ = nullptr;
     int elements_ = 0;
 };
 

@@ -29,7 +29,6 @@ const Lines kKeyed = {"wait", "dot", "dash", "gap", "speak"};
 // copy round beside it, on the same step rules and clock.
 struct RoundRig {
     RoundRig() {
-        output.Bind(&sequencer);
         round.Bind(sequencer);
         k.moreTimers = {&t1, &t2, &t3, &t4};
     }

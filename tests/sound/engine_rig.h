@@ -71,7 +71,7 @@ class EngineRig : private StepHost {
     DrivenTimer timer4{audio, steps, [this] { sequencer.Timer4Timer(); }, 1000};
     FakeToneWindow window;
     ToneSynthesis tone{window, audio};
-    DeviceElementOutput output{panel, tone, audio, audio, sequencer};
+    DeviceElementOutput output{panel, tone, audio, audio};
     PlaybackSequencer sequencer;
     std::vector<std::string> errors;
 

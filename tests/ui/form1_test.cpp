@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -489,7 +490,8 @@ void Form1Test::typedTextIsPlayedWithTheRightElements() {
     QCOMPARE(f.Edit5->text(), QString::fromUtf8("字符: 3"));
 
     Click(f.Button1);
-    QCOMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
+    // The run's displays change when its sound (the lead-in) is heard.
+    QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
     QVERIFY(!f.Edit1->isEnabled());
     WaitForFinish();
     QVERIFY(boxes_.empty());
@@ -526,7 +528,13 @@ void Form1Test::typedTextIsPlayedWithTheRightElements() {
     QCOMPARE(spoken, (std::vector<QString>{"a", " ", "e"}));
     QCOMPARE(panel, spoken);
     QCOMPARE(progress, (std::vector<QString>{kRate + "1", kRate + "2", kRate + "3"}));
-    QCOMPARE(whenAsked, (std::vector<QString>{"", "a", " "}));
+    // When a step began, the window showed none of what it was about to play.
+    for (std::size_t k = 0; k < whenAsked.size(); ++k) {
+        const auto shownBefore = std::vector<QString>(spoken.begin(), spoken.begin() + k);
+        QVERIFY2(whenAsked[k].isEmpty() || std::find(shownBefore.begin(), shownBefore.end(),
+                                                     whenAsked[k]) != shownBefore.end(),
+                 qPrintable(whenAsked[k]));
+    }
 
     // The display reset follows the finish.
     QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 251, 240));
@@ -541,7 +549,8 @@ void Form1Test::pauseAndStopByClicks() {
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
     Click(f.Button4);  // pause: between two characters
     QVERIFY(!f.Sequencer().Running);
-    QVERIFY(f.Edit1->isEnabled());
+    // The fields open once the last character heard has been shown.
+    QTRY_VERIFY(f.Edit1->isEnabled());
     const std::int32_t paused = f.Sequencer().Position;
     QTest::qWait(400);
     QCOMPARE(f.Sequencer().Position, paused);
@@ -574,8 +583,9 @@ void Form1Test::clearByClick() {
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 2, 10000);
     Click(f.Button6);
     QCOMPARE(f.Memo1->toPlainText(), QString());
-    QCOMPARE(f.Edit5->text(), " ");  // the count of the cleared text is not raised again
-    QCOMPARE(f.Edit6->text(), " ");
+    // The displays change once the last character heard has been shown.
+    QTRY_COMPARE(f.Edit5->text(), " ");  // the count of the cleared text is not raised again
+    QTRY_COMPARE(f.Edit6->text(), " ");
     QVERIFY(!f.Button1->isEnabled());
     QVERIFY(f.Edit1->isEnabled());
     QCOMPARE(f.Sequencer().Position, 0);
@@ -716,7 +726,7 @@ void Form1Test::enterOnAFocusedButtonClicksIt() {
     f.Button1->setFocus();
     QTest::keyClick(f.Button1, Qt::Key_Return);
     QVERIFY(f.Sequencer().Running);
-    QCOMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
+    QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
     f.Button9->setFocus();
     QTest::keyClick(f.Button9, Qt::Key_Enter);  // the keypad's Enter as well
