@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include <QColor>
+#include "keying/keylark_error.h"
 #include "keying/text8.h"
 #include "net/message_bytes.h"
 #include "net/received_text.h"
@@ -18,6 +19,7 @@
 
 #include "ui/colours.h"
 #include "ui/form_building.h"
+#include "ui/frame_painter.h"
 #include "ui/unit1.h"
 
 namespace keylark {
@@ -103,6 +105,8 @@ TForm2::TForm2(TForm1& form1, Limits limits)
     resize(kClientWidth, kClientHeight);
     BuildControls();
 
+    receivedPainter_ =
+        std::make_unique<FramePainter>(std::vector<QWidget*>{form1_.Memo1, form1_.Edit5});
     receiver_ = std::make_unique<TcpReceiver>(
         [this](const TextChange& change) {
             return handover_.RunAndWait([this, change] { ApplyChange(change); });
@@ -182,24 +186,40 @@ void TForm2::BuildControls() {
 void TForm2::Post(UiHandover::Work work) {
     // The work waits in a queue of our own; Qt's event carries only the wake-up, so what passes
     // between the threads is guarded by this mutex alone. Dropped by Qt if the window is gone.
+    bool wake = false;
     {
         std::lock_guard lock(postedMutex_);
         posted_.push_back(std::move(work));
+        wake = !wakeQueued_;
+        wakeQueued_ = true;
     }
-    QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
+    if (wake) QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
 }
 
 void TForm2::RunPosted() {
-    for (;;) {
+    // Workers post again as soon as their last change has been made. What they post while this
+    // runs waits for the next turn of the event loop, behind the user's input and the painting
+    // that are due, so that the window answers while floods arrive.
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(postedMutex_);
+        count = posted_.size();
+    }
+    for (; count > 0; --count) {
         UiHandover::Work work;
         {
             std::lock_guard lock(postedMutex_);
-            if (posted_.empty()) return;
             work = std::move(posted_.front());
             posted_.pop_front();
         }
         form1_.Dispatcher().RunBetweenSteps(std::move(work));
     }
+    bool more = false;
+    {
+        std::lock_guard lock(postedMutex_);
+        more = wakeQueued_ = !posted_.empty();
+    }
+    if (more) QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
 }
 
 void TForm2::SetOkLook(bool ok) {
@@ -285,7 +305,19 @@ void TForm2::BitBtn2Click() {
     const std::uint16_t port = PortFromField(Edit5->text().toStdString());
     const std::string host = Edit4->text().toStdString();
     const std::string message = MessageBytes(TextAsHeld(*Memo1).toStdU32String());
-    SendMessage(host, port, message, limits_.sender);
+    // The send runs on the sender's thread; the button waits for its end, so that a second
+    // message never goes out while the first is on its way.
+    const bool started = sender_.Start(
+        host, port, message, limits_.sender, [this](bool sent, const std::string& failure) {
+            Post([this, sent, failure] { SendEnded(sent, failure); });
+        });
+    if (!started) throw KeylarkError("消息未发送：上一条消息还在发送");
+    BitBtn2->setEnabled(false);
+}
+
+void TForm2::SendEnded(bool sent, const std::string& failure) {
+    BitBtn2->setEnabled(true);
+    if (!sent) throw KeylarkError(failure);
 }
 
 void TForm2::FormHide() {
@@ -298,23 +330,16 @@ void TForm2::ApplyChange(const TextChange& change) {
         case TextChange::Kind::Clear:
             memo.Clear();
             break;
-        case TextChange::Kind::AppendLines: {
-            // The lines of one receive are painted once, after the last of them: the text box
-            // and the count field that each change writes.
-            const bool paintEach = change.lines.size() < 2;
-            QWidget* const painted[] = {&memo, form1_.Edit5};
-            if (!paintEach) {
-                for (QWidget* w : painted) w->setUpdatesEnabled(false);
-            }
+        case TextChange::Kind::AppendLines:
+            // The text box and the count field that each change writes are painted once a
+            // frame while the message arrives.
+            receivedPainter_->Changing();
             for (const std::string& line : change.lines) memo.AppendLine(FromCodes(line));
-            if (!paintEach) {
-                for (QWidget* w : painted) w->setUpdatesEnabled(true);
-            }
             break;
-        }
         case TextChange::Kind::DropLastBreak: {
             const std::int32_t keep = LengthAtMessageEnd(memo.View().Codes());
             if (keep != memo.View().Length()) memo.SetText(memo.View().TextOf(0, keep));
+            receivedPainter_->Settle();
             break;
         }
     }

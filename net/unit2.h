@@ -19,6 +19,7 @@
 
 namespace keylark {
 
+class FramePainter;
 class TForm1;
 
 // The network window: a receiver that replaces the main window's practice text with each
@@ -82,6 +83,9 @@ class TForm2 : public QWidget, public NetworkOptions {
     // Queues work for this thread (from any thread) and runs what is queued (on this thread).
     void Post(UiHandover::Work work);
     void RunPosted();
+    // A send has ended (on the user-interface thread): the send button is free again, and a
+    // failure is shown.
+    void SendEnded(bool sent, const std::string& failure);
 
     TForm1& form1_;
     Limits limits_;
@@ -89,8 +93,13 @@ class TForm2 : public QWidget, public NetworkOptions {
     bool placed_ = false;
     std::mutex postedMutex_;
     std::deque<UiHandover::Work> posted_;
+    bool wakeQueued_ = false;  // a run of the posted work is on its way; guarded by postedMutex_
     UiHandover handover_;
+    std::unique_ptr<FramePainter> receivedPainter_;
     std::unique_ptr<TcpReceiver> receiver_;
+    // Destroyed first, with the window: a send under way is stopped, its peer sees the
+    // connection end, and nothing is posted from it any more.
+    MessageSender sender_;
 };
 
 // The program's network window while it exists.

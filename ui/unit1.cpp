@@ -19,6 +19,7 @@
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "ui/accessible_names.h"
+#include "ui/close_request.h"
 #include "ui/colours.h"
 #include "ui/form_building.h"
 #include "ui/memo_printout.h"
@@ -129,6 +130,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     audio.SetBlocking(false);
 
     Connect();
+    new CloseRequests(*this);  // a close request is never lost behind an open box
     NameAccessibleControls(*this);
     Form1 = this;
     Handle(&TForm1::FormCreate);

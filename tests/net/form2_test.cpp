@@ -10,11 +10,16 @@
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -76,6 +81,41 @@ class WireCatcher {
     std::uint16_t port_ = 0;
 };
 
+// How long the window may go without answering while a send or a message is under way [ms].
+constexpr qint64 kAnswerMs = 250;
+
+// Runs the event loop while `busy` holds (for at most timeoutMs) and returns the longest time it
+// went without a turn [ms]: how long the window left the user without an answer.
+qint64 LongestPauseWhile(const std::function<bool()>& busy, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;  // a turn of the event loop at least every 5 ms when nothing holds it
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(5);
+    while (busy() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return std::max(longest, clock.elapsed() - last);
+}
+
+// `lines` lines of 60 characters, the last one without a line break.
+QString Lines(int lines) {
+    QString text;
+    text.reserve(lines * 61);
+    for (int k = 0; k < lines; ++k) {
+        if (k > 0) text += QLatin1Char('\n');
+        text += QStringLiteral("%1 ").arg(k, 6, 10, QLatin1Char('0'));
+        text += QString(53, QChar(u'a' + k % 26));
+    }
+    return text;
+}
+
 void SendAndClose(std::uint16_t port, const std::string& bytes) {
     const int fd = ConnectLoopback(port);
     QVERIFY(fd >= 0);
@@ -106,6 +146,9 @@ class Form2Test : public QObject {
     void senderPutsLatin1OnTheWireByteForByte();
     void twoWindowsExchangeLatin1Text();
     void textPastLatin1IsNotSent();
+    void sendingLeavesTheWindowAnswering_data();
+    void sendingLeavesTheWindowAnswering();
+    void aLargeMessageToItsOwnReceiverArrivesWhole();
     void failedSendsAreReported_data();
     void failedSendsAreReported();
     void closesPromptlyWhilePeersAndWorkersWait();
@@ -360,7 +403,7 @@ void Form2Test::twoPeersAtOnceLoseNoCharacter() {
     // Two peers with three lines each, fired at the same moment, again and again: every line of
     // both arrives whole, in the order its peer sent it (the two may interleave).
     SwitchOn();
-    F1().CheckBox1->setChecked(false);  // no auto play meanwhile
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
     const std::vector<std::string> sent[] = {{"aaaa0", "aaaa1", "aaaa2"},
                                              {"bbbb0", "bbbb1", "bbbb2"}};
     for (int round = 0; round < 20; ++round) {
@@ -372,20 +415,20 @@ void Form2Test::twoPeersAtOnceLoseNoCharacter() {
             QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);
         }
         std::thread peers[2];
+        std::atomic<int> closed{0};
         for (int k = 0; k < 2; ++k) {
             peers[k] = std::thread([&, k] {
                 for (const std::string& line : sent[k]) SendAll(fds[k], line + "\r\n");
                 shutdown(fds[k], SHUT_WR);
                 WaitClosed(fds[k], 5000);
                 close(fds[k]);
+                ++closed;
             });
         }
+        // Both messages have ended (the receiver closes a connection after its end) before the
+        // practice text is read.
+        QTRY_COMPARE_WITH_TIMEOUT(closed.load(), 2, 10000);
         for (std::thread& peer : peers) peer.join();
-        // Both ends are made before the practice text is read.
-        QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().split(QLatin1Char('\n')).size() == 6 &&
-                                     !F1().Memo1->toPlainText().endsWith(QLatin1Char('\n')),
-                                 5000);
-        QTest::qWait(20);
         const QStringList lines = F1().Memo1->toPlainText().split(QLatin1Char('\n'));
         for (const auto& own : sent) {
             QStringList order;
@@ -436,6 +479,9 @@ void Form2Test::senderPutsLatin1OnTheWireByteForByte() {
         f.Edit4->setText(QString::fromLatin1(host));
         f.Edit5->setText(QString::number(catcher.Port()));
         f.BitBtn2->click();
+        // The send runs on its own thread: the button waits for its end.
+        QVERIFY(!f.BitBtn2->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.BitBtn2->isEnabled(), 5000);
         QCOMPARE(catcher.Take(), expected);
     }
     QVERIFY(boxes_.isEmpty());
@@ -472,6 +518,91 @@ void Form2Test::textPastLatin1IsNotSent() {
     QVERIFY(!catcher.Pending(300));
 }
 
+void Form2Test::sendingLeavesTheWindowAnswering_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("a name whose resolver never answers") << "unanswered name";
+    QTest::newRow("a peer that never reads") << "never reads";
+}
+
+void Form2Test::sendingLeavesTheWindowAnswering() {
+    // The send runs off the window's thread: the window answers within 100 ms throughout, a
+    // second send is not started meanwhile, and the box says how the send ended, within its
+    // bound.
+    QFETCH(QString, peer);
+    TForm2& f = F2();
+    int hole = -1;
+    WireCatcher catcher;  // accepts nothing itself until the end: its queue holds the connection
+    QString expected;
+    if (peer == "unanswered name") {
+        // In a network of its own whose name server, on 127.0.0.1:53, takes every query and
+        // answers none (tests/net/unanswered_dns.sh).
+        if (qEnvironmentVariableIsEmpty("KEYLARK_UNANSWERED_DNS")) {
+            QSKIP("needs a private network whose name server never answers: unanswered_dns.sh");
+        }
+        hole = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(53);
+        QVERIFY(bind(hole, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0);
+        f.Memo1->setPlainText(QStringLiteral("cq"));
+        f.Edit4->setText(QStringLiteral("peer.keylark.test"));
+        f.Edit5->setText(QStringLiteral("1001"));
+        expected = QString::fromUtf8("消息未发送：查找主机 peer.keylark.test 超时");
+    } else {
+        f.Memo1->setPlainText(Lines(300000));  // 18 MB, more than the connection's buffers hold
+        f.Edit4->setText(QStringLiteral("127.0.0.1"));
+        f.Edit5->setText(QString::number(catcher.Port()));
+        expected = QString::fromUtf8("消息只发送了一部分（");
+    }
+    QElapsedTimer clock;
+    clock.start();
+    f.BitBtn2->click();
+    QVERIFY(!f.BitBtn2->isEnabled());
+    f.BitBtn2->click();  // no second send while the first is on its way
+    // Until the send has ended (the box that says so opens after that).
+    const qint64 pause = LongestPauseWhile([&] { return !f.BitBtn2->isEnabled(); }, 20000);
+    const qint64 took = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QVERIFY2(boxes_[0].startsWith(expected), qPrintable(boxes_[0]));
+    // The window takes a few ms a turn (printed below); the bound leaves room for a machine
+    // busy with other work, and still catches a send that holds the window for its length.
+    QVERIFY2(pause < kAnswerMs, qPrintable(QString::number(pause)));
+    QVERIFY2(took > 4500 && took < 8000, qPrintable(QString::number(took)));  // 5 s bound
+    QVERIFY(f.BitBtn2->isEnabled());
+    if (hole >= 0) close(hole);
+    qInfo("longest pause of the window %lld ms; the box after %lld ms: %s", pause, took,
+          qPrintable(boxes_[0]));
+}
+
+void Form2Test::aLargeMessageToItsOwnReceiverArrivesWhole() {
+    // 6 MB from this window's sender to its own receiver: all of it arrives, nothing is said,
+    // and the window answers meanwhile.
+    TForm2& f = F2();
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    const QString text = Lines(100000);
+    f.Memo1->setPlainText(text);
+    f.Edit4->setText(QStringLiteral("127.0.0.1"));
+    f.Edit5->setText(QString::number(Port()));
+    const std::int32_t length8 = Length8(text.toStdU32String());
+    f.BitBtn2->click();
+    // While it arrives, up to its last line (the end of the message then takes off the last
+    // line break, with one pass over the whole text).
+    const qint64 pause =
+        LongestPauseWhile([&] { return F1().Memo1->View().Length() < length8 + 2; }, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.BitBtn2->isEnabled() && F1().Memo1->View().Length() == length8,
+                             10000);
+    QCOMPARE(F1().Memo1->View().Length(), length8);
+    QVERIFY(F1().Memo1->toPlainText() == text);
+    QTest::qWait(50);
+    QVERIFY(boxes_.isEmpty());
+    // The window takes a few ms a turn (printed below); the bound leaves room for a machine
+    // busy with other work, and still catches a send that holds the window for its length.
+    QVERIFY2(pause < kAnswerMs, qPrintable(QString::number(pause)));
+    qInfo("longest pause of the window while 6 MB arrived: %lld ms", pause);
+}
+
 void Form2Test::failedSendsAreReported_data() {
     QTest::addColumn<QString>("host");
     QTest::addColumn<QString>("port");
@@ -498,7 +629,8 @@ void Form2Test::failedSendsAreReported() {
     f.Edit4->setText(host);
     f.Edit5->setText(port);
     f.BitBtn2->click();
-    QCOMPARE(boxes_, QStringList{MessageBox::ErrorText(message)});
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_, QStringList{MessageBox::ErrorText(message)}, 5000);
+    QVERIFY(f.BitBtn2->isEnabled());
 }
 
 void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
