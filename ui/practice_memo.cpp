@@ -27,8 +27,11 @@ namespace {
 
 constexpr int kMargin = 4;  // between the frame and the text [px]
 constexpr std::size_t kUndoDepth = 100;
-constexpr double kTabStop = 80;    // [px]
-constexpr int kAutoScrollMs = 50;  // one line per tick while drag-selecting past an edge
+constexpr double kTabStop = 80;  // [px]
+constexpr int kAutoScrollMs = 50;
+// Lines re-wrapped after an edit before the rest is left to settle, and per settling step.
+constexpr std::int32_t kRewrapLines = 400;
+constexpr std::int32_t kSettleLines = 300;  // one line per tick while drag-selecting past an edge
 
 // Text from outside (the clipboard, the keyboard, the program) with every kind of line break as
 // '\n': CR LF, a lone CR and the Unicode line and paragraph separators.
@@ -208,7 +211,10 @@ void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32str
     text_.Replace(at, count, text);
     units_.Edited(at);
     const std::int32_t inserted = text_.Length() - before + count;
-    wrap_.Edited(text_, at, count, inserted);
+    // The lines around the edit and a few screens on are right at once; where the edit moves
+    // line breaks further on (text without blanks), the rest follows while the box is idle.
+    wrap_.Edited(text_, at, count, inserted, kRewrapLines);
+    if (!wrap_.Settled()) settle_.start(0, this);
     UpdateScrollBar();
     viewport()->update();
     if (tell) {
@@ -416,10 +422,13 @@ std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
 }
 
 QStringList PracticeMemo::LaidOutLines() const {
+    // The lines as they are once every seam is settled.
+    TextWrap settled = wrap_;
+    settled.Settle(text_);
     QStringList lines;
-    for (std::int32_t line = 0; line < wrap_.LineCount(); ++line) {
-        const std::int32_t start = wrap_.LineStart(line);
-        lines << QString::fromStdU32String(text_.TextOf(start, wrap_.LineEnd(text_, line)));
+    for (std::int32_t line = 0; line < settled.LineCount(); ++line) {
+        const std::int32_t start = settled.LineStart(line);
+        lines << QString::fromStdU32String(text_.TextOf(start, settled.LineEnd(text_, line)));
     }
     return lines;
 }
@@ -997,6 +1006,14 @@ void PracticeMemo::focusOutEvent(QFocusEvent* e) {
 }
 
 void PracticeMemo::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == settle_.timerId()) {
+        const std::int32_t top = wrap_.LineStart(FirstVisibleLine());
+        if (wrap_.Settle(text_, kSettleLines)) settle_.stop();
+        UpdateScrollBar();
+        verticalScrollBar()->setValue(wrap_.LineOf(top));
+        viewport()->update();
+        return;
+    }
     if (e->timerId() == tripleClick_.timerId()) {
         tripleClick_.stop();
         return;

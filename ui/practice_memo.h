@@ -178,6 +178,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::deque<Edit> undo_;
     std::deque<Edit> redo_;
     QBasicTimer blink_;
+    QBasicTimer settle_;  // running while the wrap has seams left to settle
     bool caretShown_ = false;
     bool selecting_ = false;
     Granularity unit_ = Granularity::Character;
