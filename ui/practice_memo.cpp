@@ -163,7 +163,7 @@ void PracticeMemo::ResetText(Text8 text) {
     viewport()->update();
     NotifyMemoTextChanged(*this, static_cast<int>(position), QString::fromStdU32String(before),
                           QString::fromStdU32String(after));
-    NotifyMemoCursorMoved(*this);
+    CursorMoved();
 }
 
 void PracticeMemo::Append(const std::u32string& text) {
@@ -185,7 +185,7 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     cursor_ = anchor_ = text_.Length();
     goalX_ = -1;
     EnsureCursorVisible();
-    NotifyMemoCursorMoved(*this);
+    CursorMoved();
     Notify();
 }
 
@@ -255,7 +255,7 @@ void PracticeMemo::UserReplace(std::u32string_view text, bool typing) {
     goalX_ = -1;
     EnsureCursorVisible();
     RestartBlink();
-    NotifyMemoCursorMoved(*this);
+    CursorMoved();
     Notify();
 }
 
@@ -293,7 +293,7 @@ void PracticeMemo::ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to) {
     typingRun_ = false;
     goalX_ = -1;
     EnsureCursorVisible();
-    NotifyMemoCursorMoved(*this);
+    CursorMoved();
     Notify();
 }
 
@@ -331,6 +331,15 @@ QString PracticeMemo::SelectedText() const {
     return QString::fromStdU32String(text_.TextOf(SelectionStart(), SelectionEnd()));
 }
 
+void PracticeMemo::CursorMoved() {
+    NotifyMemoCursorMoved(*this);
+    if (hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition |
+                                               Qt::ImAnchorPosition | Qt::ImSurroundingText |
+                                               Qt::ImCurrentSelection);
+    }
+}
+
 std::int32_t PracticeMemo::ClampToBoundary(std::int32_t offset) const {
     offset = std::clamp(offset, 0, text_.Length());
     while (!text_.IsBoundary(offset)) --offset;
@@ -345,7 +354,7 @@ void PracticeMemo::SetCursorOffset(std::int32_t offset, bool select) {
     EnsureCursorVisible();
     RestartBlink();
     viewport()->update();
-    NotifyMemoCursorMoved(*this);
+    CursorMoved();
 }
 
 void PracticeMemo::CopyToSelection() const {
@@ -723,7 +732,15 @@ void PracticeMemo::keyPressEvent(QKeyEvent* e) {
 
 void PracticeMemo::inputMethodEvent(QInputMethodEvent* e) {
     preedit_ = e->preeditString();
-    if (!e->commitString().isEmpty()) UserReplace(Normalised(e->commitString()), true);
+    if (e->replacementLength() > 0 || e->replacementStart() != 0) {
+        // The commit replaces a range given in UTF-16 units from the cursor.
+        const std::int64_t at = Utf16Before(cursor_) + e->replacementStart();
+        anchor_ = OffsetOfUtf16(std::max<std::int64_t>(0, at));
+        cursor_ = OffsetOfUtf16(std::max<std::int64_t>(0, at + e->replacementLength()));
+    }
+    if (!e->commitString().isEmpty() || cursor_ != anchor_) {
+        UserReplace(Normalised(e->commitString()), true);
+    }
     viewport()->update();
     e->accept();
 }

@@ -145,6 +145,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void RestartBlink();
     void CopyToSelection() const;
 
+    // Tells a screen reader and the input method that the cursor moved.
+    void CursorMoved();
     // The offset in the text, moved back to the start of a character it lies inside.
     std::int32_t ClampToBoundary(std::int32_t offset) const;
     std::int32_t PreviousBoundary(std::int32_t offset) const;

@@ -455,6 +455,16 @@ void PracticeMemoTest::inputMethodsAndDropsBringText() {
     QCOMPARE(memo_->Text(), U"cq 中");
     QCOMPARE(changes_, 1);
     QVERIFY(!inkAfterCursor());
+    // A commit may replace text before the cursor (an input method correcting what it sent).
+    QInputMethodEvent correct;
+    correct.setCommitString(QStringLiteral("X"), -1, 1);
+    QCoreApplication::sendEvent(memo_.get(), &correct);
+    QCOMPARE(memo_->Text(), U"cq X");
+    QCOMPARE(memo_->CursorOffset(), 4);
+    QCOMPARE(changes_, 2);
+    memo_->undo();
+    QCOMPARE(memo_->Text(), U"cq 中");
+    changes_ = 1;
 
     // Text dropped on the box goes in where it is let go, its line breaks as the box keeps them.
     QMimeData data;
