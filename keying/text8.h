@@ -57,8 +57,12 @@ class Text8 {
     // Whether LowercaseText would change the text.
     bool HasCapitals() const { return capitals_ > 0; }
 
-  private:
+    // The characters outside U+0000..U+00FF, each with the 1-based position of its first half,
+    // in order (for a pass along the text that would otherwise look each one up).
     using Wide = std::pair<std::int32_t, char32_t>;
+    const std::vector<Wide>& WideCharacters() const { return wide_; }
+
+  private:
     void Add(char32_t c, bool crBeforeLf);
     // The first entry of wide_ whose first position is at or after the 1-based position.
     std::vector<Wide>::const_iterator WideFrom(std::int32_t position) const;

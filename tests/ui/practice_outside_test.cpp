@@ -30,36 +30,18 @@
 #include "tests/ui/group_lengths.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
+#include "tests/ui/xdotool.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
+using keylark::testing::ClickAt;
+using keylark::testing::ClickOn;
 using keylark::testing::GroupLengths;
+using keylark::testing::Xdo;
 
 namespace {
-
-// Runs xdotool and lets the window handle events until it has finished.
-bool Xdo(const QStringList& args) {
-    QProcess p;
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    p.start(QStringLiteral("xdotool"), args);
-    loop.exec();
-    return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
-}
-
-bool ClickAt(QPoint global) {
-    return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()),
-                "click", "1"});
-}
-
-bool ClickOn(QWidget* w) {
-    return ClickAt(w->mapToGlobal(w->rect().center()));
-}
 
 // The menu bar title of a menu, and an item of an open menu.
 bool ClickMenuTitle(QMenuBar* bar, QMenu* menu) {
