@@ -21,6 +21,7 @@
 #include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
+#include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
@@ -86,6 +87,7 @@ class WindowLanguageTest : public QObject {
     void initTestCase();
     void contextMenusAreChinese();
     void printDialogIsChinese();
+    void messageBoxesKeepTheirOk();
 };
 
 void WindowLanguageTest::initTestCase() {
@@ -143,6 +145,27 @@ void WindowLanguageTest::printDialogIsChinese() {
         if (!EnglishWords(c).isEmpty()) english << c;
     }
     QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
+}
+
+void WindowLanguageTest::messageBoxesKeepTheirOk() {
+    RecordingDevice device(SteadyTime());
+    auto audio = testing::RecordingOutput(device);
+    SilentSpeech speech;
+    NetworkOptionsAtStart network;
+    TForm1 form1(Form1Services{*audio, speech, network});
+    form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    // The About box and the error box have the one button "OK" of the program's own, not Qt's
+    // Chinese "确定".
+    QStringList buttons;
+    MessageBox::SetOpenHook([&](QMessageBox& box) {
+        for (QAbstractButton* b : box.buttons()) buttons << b->text();
+        box.done(QMessageBox::Ok);
+    });
+    form1.AboutKeylark1->trigger();
+    form1.Edit1->setText(QStringLiteral("x"));  // not a whole number: the error box
+    MessageBox::SetOpenHook({});
+    QCOMPARE(buttons, (QStringList{"OK", "OK"}));
 }
 
 KEYLARK_GUI_TEST_MAIN(WindowLanguageTest)
