@@ -7,8 +7,10 @@
 
 #include "app/command_line.h"
 #include "app/qt_translations.h"
+#include "app/render_command.h"
 #include "app/version.h"
 #include "net/unit2.h"
+#include "practice/unit3.h"
 #include "sound/audio_output.h"
 #include "sound/speech.h"
 #include "ui/placeholder_ports.h"
@@ -16,9 +18,9 @@
 
 namespace {
 
-// --help, --version and bad options are answered without a display: a plain core application
-// reads the command line, in the user's language, before any window system is opened. Returns
-// the exit status, or -1 when the window is to start.
+// --help, --version, --render and bad options are answered without a display: a plain core
+// application reads the command line, in the user's language, before any window system is opened.
+// Returns the exit status, or -1 when the window is to start.
 int AnswerCommandLine(int argc, char* argv[]) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("keylark"));
@@ -31,6 +33,9 @@ int AnswerCommandLine(int argc, char* argv[]) {
         case keylark::CommandLine::Action::PrintVersion:
             std::fputs(line.text.toLocal8Bit().constData(), stdout);
             return 0;
+        case keylark::CommandLine::Action::Render:
+            return keylark::RunRender(line.render,
+                                      QCoreApplication::arguments().first().section('/', -1));
         case keylark::CommandLine::Action::Fail:
             std::fprintf(stderr, "%s\n", line.text.toLocal8Bit().constData());
             return keylark::kUsageExitStatus;
@@ -61,6 +66,7 @@ int main(int argc, char* argv[]) {
     // The window's creation handler runs in its constructor.
     keylark::TForm1 form1(keylark::Form1Services{audio, speech, network});
     keylark::TForm2 form2(form1);  // hidden until the menu shows it
+    keylark::TForm3 form3(form1);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

@@ -16,6 +16,17 @@ using Option = KeyingPanel::Option;
 
 PlaybackSequencer::PlaybackSequencer(const SequencerPorts& ports) : ports_(ports) {}
 
+std::function<void()> PlaybackSequencer::Save() {
+    return [this, running = Running, position = Position, length = TextLength, hz = ToneHz,
+            timings = Timings] {
+        Running = running;
+        Position = position;
+        TextLength = length;
+        ToneHz = hz;
+        Timings = timings;
+    };
+}
+
 template <typename F>
 void PlaybackSequencer::Halting(F&& f) {
     try {
@@ -112,6 +123,13 @@ void PlaybackSequencer::FormCreate() {
     Running = true;
     TextLength = 0;
     ports_.memo.Clear();
+}
+
+void PlaybackSequencer::FormClose() {
+    Running = false;
+    for (OneShotTimer* timer : {&ports_.timer1, &ports_.timer2, &ports_.timer3, &ports_.timer4}) {
+        timer->SetEnabled(false);
+    }
 }
 
 void PlaybackSequencer::Button1Click() {

@@ -12,6 +12,8 @@
 
 #include <QColor>
 #include "keying/text8.h"
+#include "net/message_bytes.h"
+#include "net/received_text.h"
 #include "net/socket_names.h"
 
 #include "ui/colours.h"
@@ -59,10 +61,6 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
     return button;
 }
 
-bool IsEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
-}
-
 // What a screen reader sees of the window: a frame named by its caption, as the main window is
 // (a plain top-level widget would be a filler), and in it the bevel, a filler that holds the two
 // groups (a bare QFrame would be a frame without a name).
@@ -87,17 +85,6 @@ void InstallForm2Accessibility() {
 }
 
 }  // namespace
-
-std::u32string DropLast8(std::u32string_view text, std::int32_t count) {
-    std::size_t keep = text.size();
-    std::int32_t dropped = 0;
-    while (keep > 0 && dropped < count) {
-        const char32_t c = text[keep - 1];
-        dropped += (c == U'\n' || c > 0xFF) ? 2 : 1;
-        --keep;
-    }
-    return std::u32string(text.substr(0, keep));
-}
 
 TForm2::TForm2(TForm1& form1, Limits limits)
     : QWidget(nullptr),
@@ -254,8 +241,7 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_ || event->spontaneous()) return;
     placed_ = true;
-    const QRect main = form1_.frameGeometry();
-    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    CentreOn(*this, form1_.frameGeometry());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {
@@ -298,7 +284,7 @@ void TForm2::BitBtn1Click() {
 void TForm2::BitBtn2Click() {
     const std::uint16_t port = PortFromField(Edit5->text().toStdString());
     const std::string host = Edit4->text().toStdString();
-    const std::string message = Text8(TextAsHeld(*Memo1).toStdU32String()).Codes() + "\r\n";
+    const std::string message = MessageBytes(TextAsHeld(*Memo1).toStdU32String());
     SendMessage(host, port, message, limits_.sender);
 }
 
@@ -326,9 +312,11 @@ void TForm2::ApplyChange(const TextChange& change) {
             }
             break;
         }
-        case TextChange::Kind::DropLastBreak:
-            memo.SetText(DropLast8(memo.Text(), 2));
+        case TextChange::Kind::DropLastBreak: {
+            const std::int32_t keep = LengthAtMessageEnd(memo.View().Codes());
+            if (keep != memo.View().Length()) memo.SetText(memo.View().TextOf(0, keep));
             break;
+        }
     }
 }
 

@@ -105,8 +105,4 @@ class Form2Options final : public NetworkOptions {
     bool ReceiverOn() const override { return Form2 && Form2->ReceiverOn(); }
 };
 
-// The text less its last `count` 8-bit positions (a character outside U+0000..U+00FF counts
-// two, a line break two).
-std::u32string DropLast8(std::u32string_view text, std::int32_t count);
-
 }  // namespace keylark

@@ -7,6 +7,7 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
+    libsndfile1-dev libopusenc-dev
     espeak-ng-data
     fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth pulseaudio pulseaudio-utils
@@ -22,6 +23,8 @@ packages=(
     xclip
     dbus at-spi2-core python3-pyatspi
     iproute2 netbase
+    dbus-daemon dbus-bin gir1.2-atspi-2.0
+    sox libsox-fmt-base opus-tools multimon-ng
 )
 
 missing=()

@@ -92,7 +92,6 @@ PracticeMemo::PracticeMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 // --- The program's side -------------------------------------------------------------------------
 
 void PracticeMemo::Notify() {
-    NotifyMemoTextChanged(*this);
     if (onChange_) onChange_();
 }
 
@@ -123,7 +122,31 @@ void PracticeMemo::Clear() {
 }
 
 void PracticeMemo::ResetText(Text8 text) {
+    // What a screen reader is told: the characters between what the old and the new text share
+    // at their start and at their end.
+    std::u32string before;
+    std::u32string after;
+    std::int64_t position = 0;
+    if (MemoAccessibilityActive()) {
+        before = text_.Text();
+        after = text.Text();
+        const auto same = static_cast<std::size_t>(
+            std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first -
+            before.begin());
+        const std::size_t rest = std::min(before.size(), after.size()) - same;
+        const std::size_t sameEnd = static_cast<std::size_t>(
+            std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(rest),
+                          after.rbegin())
+                .first -
+            before.rbegin());
+        position = static_cast<std::int64_t>(same) +
+                   std::count_if(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(same),
+                                 [](char32_t c) { return c > 0xFFFF; });
+        before = before.substr(same, before.size() - same - sameEnd);
+        after = after.substr(same, after.size() - same - sameEnd);
+    }
     text_ = std::move(text);
+    units_.Edited(0);
     undo_.clear();
     redo_.clear();
     cursor_ = anchor_ = 0;
@@ -133,6 +156,9 @@ void PracticeMemo::ResetText(Text8 text) {
     UpdateScrollBar();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    NotifyMemoTextChanged(*this, static_cast<int>(position), QString::fromStdU32String(before),
+                          QString::fromStdU32String(after));
+    NotifyMemoCursorMoved(*this);
 }
 
 void PracticeMemo::Append(const std::u32string& text) {
@@ -154,6 +180,7 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     cursor_ = anchor_ = text_.Length();
     goalX_ = -1;
     EnsureCursorVisible();
+    NotifyMemoCursorMoved(*this);
     Notify();
 }
 
@@ -176,11 +203,28 @@ void PracticeMemo::SetFontColour(Colour colour) {
 // --- Editing ------------------------------------------------------------------------------------
 
 void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text) {
+    const bool tell = MemoAccessibilityActive();
+    const QString removed =
+        tell ? QString::fromStdU32String(text_.TextOf(at, at + count)) : QString();
     const std::int32_t before = text_.Length();
     text_.Replace(at, count, text);
-    wrap_.Edited(text_, at, count, text_.Length() - before + count);
+    units_.Edited(at);
+    const std::int32_t inserted = text_.Length() - before + count;
+    wrap_.Edited(text_, at, count, inserted);
     UpdateScrollBar();
     viewport()->update();
+    if (tell) {
+        NotifyMemoTextChanged(*this, static_cast<int>(Utf16Before(at)), removed,
+                              QString::fromStdU32String(text_.TextOf(at, at + inserted)));
+    }
+}
+
+std::int64_t PracticeMemo::Utf16Before(std::int32_t offset) const {
+    return units_.UnitsBefore(text_, offset);
+}
+
+std::int32_t PracticeMemo::OffsetOfUtf16(std::int64_t units) const {
+    return units_.OffsetOf(text_, units);
 }
 
 void PracticeMemo::UserReplace(std::u32string_view text, bool typing) {
@@ -205,7 +249,14 @@ void PracticeMemo::UserReplace(std::u32string_view text, bool typing) {
     goalX_ = -1;
     EnsureCursorVisible();
     RestartBlink();
+    NotifyMemoCursorMoved(*this);
     Notify();
+}
+
+void PracticeMemo::EditRange(std::int32_t from, std::int32_t to, const std::u32string& text) {
+    anchor_ = ClampToBoundary(std::min(from, to));
+    cursor_ = ClampToBoundary(std::max(from, to));
+    UserReplace(Normalised(text));
 }
 
 void PracticeMemo::UserDelete(std::int32_t to) {
@@ -227,6 +278,7 @@ void PracticeMemo::ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to) {
     cursor_ = anchor_ = e.at + restored;
     goalX_ = -1;
     EnsureCursorVisible();
+    NotifyMemoCursorMoved(*this);
     Notify();
 }
 
@@ -264,9 +316,14 @@ QString PracticeMemo::SelectedText() const {
     return QString::fromStdU32String(text_.TextOf(SelectionStart(), SelectionEnd()));
 }
 
-void PracticeMemo::SetCursorOffset(std::int32_t offset, bool select) {
+std::int32_t PracticeMemo::ClampToBoundary(std::int32_t offset) const {
     offset = std::clamp(offset, 0, text_.Length());
     while (!text_.IsBoundary(offset)) --offset;
+    return offset;
+}
+
+void PracticeMemo::SetCursorOffset(std::int32_t offset, bool select) {
+    offset = ClampToBoundary(offset);
     cursor_ = offset;
     if (!select) anchor_ = offset;
     EnsureCursorVisible();

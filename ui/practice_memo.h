@@ -12,6 +12,7 @@
 #include "keying/text8.h"
 #include "practice/group_generators.h"
 #include "ui/text_wrap.h"
+#include "ui/utf16_index.h"
 
 namespace keylark {
 
@@ -61,6 +62,10 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void undo();
     void redo();
 
+    // Replaces the codes [from, to) by text as the user's edit would (one step of undo, the
+    // change raised); offsets inside a character move to its start.
+    void EditRange(std::int32_t from, std::int32_t to, const std::u32string& text);
+
     // The lines as the box wraps them at its width, line breaks left out.
     QStringList LaidOutLines() const;
     std::int32_t CursorOffset() const { return cursor_; }
@@ -77,6 +82,10 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     // The offset under a point of the viewport.
     std::int32_t OffsetAtPoint(QPoint point) const;
     const TextWrap& Wrap() const { return wrap_; }
+    // A screen reader's offsets: the UTF-16 units before a code offset, and the code offset after
+    // so many units.
+    std::int64_t Utf16Before(std::int32_t offset) const;
+    std::int32_t OffsetOfUtf16(std::int64_t units) const;
 
   protected:
     bool event(QEvent* event) override;
@@ -130,6 +139,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void RestartBlink();
     void CopyToSelection() const;
 
+    // The offset in the text, moved back to the start of a character it lies inside.
+    std::int32_t ClampToBoundary(std::int32_t offset) const;
     std::int32_t PreviousBoundary(std::int32_t offset) const;
     std::int32_t NextBoundary(std::int32_t offset) const;
     // Whether the character at an offset belongs to a word (letters, digits, wide characters).
@@ -143,6 +154,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::function<void()> onChange_;
     Text8 text_;
     TextWrap wrap_;
+    Utf16Index units_;
     std::int32_t cursor_ = 0;
     std::int32_t anchor_ = 0;
     double goalX_ = -1;  // where up and down keep the cursor [px]; -1 when not moving so

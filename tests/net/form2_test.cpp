@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QAccessible>
@@ -16,6 +17,8 @@
 #include <chrono>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "keying/text8.h"
 #include "net/socket_names.h"
@@ -51,6 +54,11 @@ class WireCatcher {
     }
     ~WireCatcher() { close(fd_); }
     std::uint16_t Port() const { return port_; }
+    // Whether a connection waits to be taken, within timeoutMs.
+    bool Pending(int timeoutMs) const {
+        pollfd wait{fd_, POLLIN, 0};
+        return poll(&wait, 1, timeoutMs) > 0;
+    }
     // The bytes of the next connection, up to its end.
     std::string Take() {
         const int c = accept(fd_, nullptr, nullptr);
@@ -94,8 +102,10 @@ class Form2Test : public QObject {
     void messageReplacesThePracticeTextAndAutoPlays();
     void emptyMessageRaisesNoTextChange();
     void textChangeWaitsWhileAStepsMessageBoxIsOpen();
+    void twoPeersAtOnceLoseNoCharacter();
     void senderPutsLatin1OnTheWireByteForByte();
     void twoWindowsExchangeLatin1Text();
+    void textPastLatin1IsNotSent();
     void failedSendsAreReported_data();
     void failedSendsAreReported();
     void closesPromptlyWhilePeersAndWorkersWait();
@@ -345,6 +355,50 @@ void Form2Test::emptyMessageRaisesNoTextChange() {
     }
 }
 
+void Form2Test::twoPeersAtOnceLoseNoCharacter() {
+    // Two peers with three lines each, fired at the same moment, again and again: every line of
+    // both arrives whole, in the order its peer sent it (the two may interleave).
+    SwitchOn();
+    F1().CheckBox1->setChecked(false);  // no auto play meanwhile
+    const std::vector<std::string> sent[] = {{"aaaa0", "aaaa1", "aaaa2"},
+                                             {"bbbb0", "bbbb1", "bbbb2"}};
+    for (int round = 0; round < 20; ++round) {
+        int fds[2];
+        for (int& fd : fds) {  // each accepted (its text emptied) before the two fire
+            F1().Memo1->SetText(U"x");
+            fd = ConnectLoopback(Port());
+            QVERIFY(fd >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);
+        }
+        std::thread peers[2];
+        for (int k = 0; k < 2; ++k) {
+            peers[k] = std::thread([&, k] {
+                for (const std::string& line : sent[k]) SendAll(fds[k], line + "\r\n");
+                shutdown(fds[k], SHUT_WR);
+                WaitClosed(fds[k], 5000);
+                close(fds[k]);
+            });
+        }
+        for (std::thread& peer : peers) peer.join();
+        // Both ends are made before the practice text is read.
+        QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().split(QLatin1Char('\n')).size() == 6 &&
+                                     !F1().Memo1->toPlainText().endsWith(QLatin1Char('\n')),
+                                 5000);
+        QTest::qWait(20);
+        const QStringList lines = F1().Memo1->toPlainText().split(QLatin1Char('\n'));
+        for (const auto& own : sent) {
+            QStringList order;
+            for (const QString& line : lines) {
+                if (line.at(0) == QLatin1Char(own[0][0])) order << line;
+            }
+            QStringList expected;
+            for (const std::string& line : own) expected << QString::fromStdString(line);
+            QCOMPARE(order, expected);
+        }
+    }
+    QVERIFY(boxes_.isEmpty());
+}
+
 void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
     SwitchOn();
     F1().Memo1->SetText(U"zz");
@@ -400,6 +454,21 @@ void Form2Test::twoWindowsExchangeLatin1Text() {
     QCOMPARE(F1().Edit5->text(),
              QString::fromUtf8("字符: ") + QString::number(Length8(text.toStdU32String())));
     QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::textPastLatin1IsNotSent() {
+    // Nothing goes on the wire: the peer sees no connection at all.
+    TForm2& f = F2();
+    WireCatcher catcher;
+    f.Memo1->setPlainText(QString::fromUtf8("cq\n中文"));
+    f.Edit4->setText(QStringLiteral("127.0.0.1"));
+    f.Edit5->setText(QString::number(catcher.Port()));
+    f.BitBtn2->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QCOMPARE(
+        boxes_[0],
+        QString::fromUtf8("消息未发送：第 2 行第 1 个字符 “中” (U+4E2D) 不是 8 位文本，无法发送."));
+    QVERIFY(!catcher.Pending(300));
 }
 
 void Form2Test::failedSendsAreReported_data() {
