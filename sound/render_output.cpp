@@ -13,8 +13,6 @@ namespace {
 // is moved only by the sounds, the waits and AdvanceTo.
 constexpr std::int64_t kNoRealTime = 0;
 constexpr std::int64_t kSilenceBlockFrames = 4800;
-// Conversions kept: the elements of one setting (dot, dash), with room for a few more.
-constexpr std::size_t kConvertedKept = 8;
 
 }  // namespace
 
@@ -26,7 +24,8 @@ RenderOutput::RenderOutput(FrameSink& sink, std::int32_t rate)
     : sink_(sink),
       rate_(rate),
       line_(TimeLineFormat{.rate = rate}, kNoRealTime),
-      silence_(kSilenceBlockFrames, 0) {}
+      silence_(kSilenceBlockFrames, 0),
+      converter_(rate, 8) {}
 
 std::int64_t RenderOutput::LogicalFrames() {
     return line_.LogicalNow(StreamView{}, kNoRealTime);
@@ -44,34 +43,14 @@ void RenderOutput::PlayWaveImage(std::span<const std::uint8_t> image) {
     if (const std::optional<PcmBlock> block = PlayableImage(image)) PlayPcm(*block);
 }
 
-const std::vector<std::int16_t>* RenderOutput::StreamFramesOf(const PcmBlock& block) {
-    for (auto it = converted_.begin(); it != converted_.end(); ++it) {
-        if (it->sampleRate == block.sampleRate && it->bitsPerSample == block.bitsPerSample &&
-            std::equal(it->bytes.begin(), it->bytes.end(), block.bytes.begin(),
-                       block.bytes.end())) {
-            if (it != converted_.begin()) {
-                Converted hit = std::move(*it);
-                converted_.erase(it);
-                converted_.push_front(std::move(hit));
-            }
-            return &converted_.front().frames;
-        }
-    }
-    std::optional<std::vector<std::int16_t>> frames = ToStreamFrames(block, rate_);
-    if (!frames) return nullptr;
-    converted_.push_front({block.sampleRate, block.bitsPerSample,
-                           std::vector<std::uint8_t>(block.bytes.begin(), block.bytes.end()),
-                           std::move(*frames)});
-    if (converted_.size() > kConvertedKept) converted_.pop_back();
-    return &converted_.front().frames;
-}
-
 void RenderOutput::PlayPcm(const PcmBlock& block) {
-    const std::vector<std::int16_t>* frames = StreamFramesOf(block);
-    if (!frames || frames->empty()) return;
-    const auto n = static_cast<std::int64_t>(frames->size());
+    // A text has a dot, a dash and a few more: each distinct tone is converted once, so the
+    // conversion does not cost the render its speed.
+    const std::vector<std::int16_t>& frames = converter_.Convert(block);
+    if (frames.empty()) return;
+    const auto n = static_cast<std::int64_t>(frames.size());
     SilenceUntil(LogicalFrames());
-    sink_.Write(*frames);
+    sink_.Write(frames);
     written_ += n;
     line_.Place(StreamView{}, SoundTimeLineFrames(n, rate_), 0, kNoRealTime, true);
 }

@@ -8,12 +8,12 @@
 // so memory does not grow with the length of the audio.
 
 #include <cstdint>
-#include <deque>
 #include <span>
 #include <vector>
 
 #include "keying/playback_clock.h"
 #include "keying/sequencer_ports.h"
+#include "sound/resample.h"
 #include "sound/sound_player.h"
 #include "sound/time_line.h"
 
@@ -55,23 +55,12 @@ class RenderOutput final : public SoundPlayer, public Pacer, public PlaybackCloc
 
   private:
     void SilenceUntil(std::int64_t frame);
-    // The block in stream frames: converted once for each distinct block (a text has a dot, a
-    // dash and a few more), so the conversion does not cost the render its speed.
-    const std::vector<std::int16_t>* StreamFramesOf(const PcmBlock& block);
-
-    struct Converted {
-        std::int32_t sampleRate;
-        int bitsPerSample;
-        std::vector<std::uint8_t> bytes;
-        std::vector<std::int16_t> frames;
-    };
-
     FrameSink& sink_;
     std::int32_t rate_;
     TimeLine line_;
     std::int64_t written_ = 0;
     std::vector<std::int16_t> silence_;
-    std::deque<Converted> converted_;  // the latest first
+    StreamFrameConverter converter_;  // 8 tones kept: the dot and dash of a few settings
 };
 
 }  // namespace keylark

@@ -72,7 +72,7 @@ std::optional<std::vector<std::int16_t>> ToStreamFrames(const PcmBlock& block,
     return result;
 }
 
-std::vector<std::int16_t> StreamFrameConverter::Convert(const PcmBlock& block) {
+const std::vector<std::int16_t>& StreamFrameConverter::Convert(const PcmBlock& block) {
     const bool tone = block.bitsPerSample == 8;
     if (tone) {
         for (auto it = kept_.begin(); it != kept_.end(); ++it) {
@@ -91,11 +91,14 @@ std::vector<std::int16_t> StreamFrameConverter::Convert(const PcmBlock& block) {
     ++conversions_;
     std::vector<std::int16_t> frames =
         ToStreamFrames(block, streamRate_).value_or(std::vector<std::int16_t>{});
-    if (tone && keep_ > 0) {
-        if (kept_.size() >= keep_) kept_.pop_back();
-        kept_.push_front({block.sampleRate, {block.bytes.begin(), block.bytes.end()}, frames});
+    if (!tone || keep_ == 0) {
+        latest_ = std::move(frames);
+        return latest_;
     }
-    return frames;
+    if (kept_.size() >= keep_) kept_.pop_back();
+    kept_.push_front(
+        {block.sampleRate, {block.bytes.begin(), block.bytes.end()}, std::move(frames)});
+    return kept_.front().frames;
 }
 
 }  // namespace keylark

@@ -11,15 +11,8 @@
 #include <map>
 #include <memory>
 
-#include "net/unit2.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
-#include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
-#include "ui/unit1.h"
+#include "tests/ui/two_windows.h"
 
 using namespace keylark;
 
@@ -84,40 +77,25 @@ class PaletteContrastTest : public QObject {
     // Checks one drawn text; `what` names it in a failure.
     void ExpectReadable(const char* what, const QImage& image);
 
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<SilentSpeech> speech_;
-    std::unique_ptr<NetworkOptionsAtStart> network_;
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<testing::TwoWindows> windows_;
 };
 
 void PaletteContrastTest::init() {
-    MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    speech_ = std::make_unique<SilentSpeech>();
-    network_ = std::make_unique<NetworkOptionsAtStart>();
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    form2_ = std::make_unique<TForm2>(*form_);
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    windows_ = std::make_unique<testing::TwoWindows>();
+    windows_->form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows_->form1));
 }
 
 void PaletteContrastTest::cleanup() {
-    form2_.reset();
-    form_.reset();
-    audio_.reset();
-    device_.reset();
-    MessageBox::SetOpenHook({});
+    windows_.reset();
 }
 
 void PaletteContrastTest::paletteIsTheOneAskedFor() {
     // Without the palette it names, the test would measure nothing new.
     const QString asked = qEnvironmentVariable("KEYLARK_EXPECT_PALETTE");
     QVERIFY2(asked == "dark" || asked == "light", "KEYLARK_EXPECT_PALETTE=dark|light");
-    const QColor window = form_->palette().color(QPalette::Window);
-    const QColor text = form_->palette().color(QPalette::WindowText);
+    const QColor window = windows_->form1.palette().color(QPalette::Window);
+    const QColor text = windows_->form1.palette().color(QPalette::WindowText);
     qInfo() << "window" << window.name() << "text" << text.name();
     QCOMPARE(window.lightness() < 128, asked == "dark");
     QCOMPARE(text.lightness() > 128, asked == "dark");
@@ -134,7 +112,8 @@ void PaletteContrastTest::ExpectReadable(const char* what, const QImage& image) 
 }
 
 void PaletteContrastTest::programColouredTextsAreReadable() {
-    TForm1& f = *form_;
+    TForm1& f = windows_->form1;
+    TForm2& form2 = windows_->form2;
     f.Memo1->setFocus();
     QTest::keyClicks(f.Memo1, "eeeeeeeeee");
     f.Memo1->SetCursorOffset(0);
@@ -164,9 +143,9 @@ void PaletteContrastTest::programColouredTextsAreReadable() {
     ExpectReadable("selected practice text", selected);
 
     // The network window's local address.
-    form2_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form2_.get()));
-    ExpectReadable("local address (network window)", Drawn(form2_->Label5, 0));
+    form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form2));
+    ExpectReadable("local address (network window)", Drawn(form2.Label5, 0));
 }
 
 KEYLARK_GUI_TEST_MAIN(PaletteContrastTest)

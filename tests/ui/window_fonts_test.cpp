@@ -15,15 +15,8 @@
 #include <functional>
 #include <memory>
 
-#include "net/unit2.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
-#include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
-#include "ui/unit1.h"
+#include "tests/ui/two_windows.h"
 
 using namespace keylark;
 
@@ -112,33 +105,18 @@ class WindowFontsTest : public QObject {
     void noCaptionIsClipped();
 
   private:
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<SilentSpeech> speech_;
-    std::unique_ptr<NetworkOptionsAtStart> network_;
-    std::unique_ptr<TForm1> form_;
-    std::unique_ptr<TForm2> form2_;
+    std::unique_ptr<testing::TwoWindows> windows_;
 };
 
 void WindowFontsTest::init() {
-    MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    speech_ = std::make_unique<SilentSpeech>();
-    network_ = std::make_unique<NetworkOptionsAtStart>();
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    form2_ = std::make_unique<TForm2>(*form_);
-    form_->show();
-    form2_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form2_.get()));
+    windows_ = std::make_unique<testing::TwoWindows>();
+    windows_->form1.show();
+    windows_->form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows_->form2));
 }
 
 void WindowFontsTest::cleanup() {
-    form2_.reset();
-    form_.reset();
-    audio_.reset();
-    device_.reset();
-    MessageBox::SetOpenHook({});
+    windows_.reset();
 }
 
 void WindowFontsTest::windowFontIsTheDesktopsCjkFamily() {
@@ -147,8 +125,9 @@ void WindowFontsTest::windowFontIsTheDesktopsCjkFamily() {
     qInfo() << "families installed:" << QFontDatabase::families();
     // The practice text, a field, the network window's message box and a caption: Chinese and
     // Latin text in the one sans family.
-    for (QWidget* w : std::initializer_list<QWidget*>{form_->Memo1, form_->Edit1, form_->Label1,
-                                                      form2_->Memo1, form2_->Edit4}) {
+    for (QWidget* w : std::initializer_list<QWidget*>{windows_->form1.Memo1, windows_->form1.Edit1,
+                                                      windows_->form1.Label1, windows_->form2.Memo1,
+                                                      windows_->form2.Edit4}) {
         const QFontInfo info(w->font());
         QVERIFY2(info.family() == expected,
                  qPrintable(w->objectName() + QStringLiteral(": ") + info.family()));
@@ -158,7 +137,7 @@ void WindowFontsTest::windowFontIsTheDesktopsCjkFamily() {
 
 void WindowFontsTest::noCaptionIsClipped() {
     for (QWidget* window :
-         {static_cast<QWidget*>(form_.get()), static_cast<QWidget*>(form2_.get())}) {
+         {static_cast<QWidget*>(&windows_->form1), static_cast<QWidget*>(&windows_->form2)}) {
         QVERIFY(Captions(window).size() > 5);
         const QStringList clipped = ClippedCaptions(window);
         QVERIFY2(clipped.isEmpty(), qPrintable(clipped.join(QStringLiteral("; "))));

@@ -14,15 +14,10 @@
 #include <memory>
 
 #include "app/qt_translations.h"
-#include "net/unit2.h"
 #include "practice/print_practice_text.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
-#include "ui/placeholder_ports.h"
-#include "ui/unit1.h"
+#include "tests/ui/two_windows.h"
+#include "ui/message_box.h"
 
 using namespace keylark;
 
@@ -84,22 +79,33 @@ class WindowLanguageTest : public QObject {
 
   private slots:
     void initTestCase();
+    void init();
+    void cleanup();
     void contextMenusAreChinese();
     void printDialogIsChinese();
+    void messageBoxesKeepTheirOk();
+
+  private:
+    std::unique_ptr<testing::TwoWindows> windows_;
 };
 
 void WindowLanguageTest::initTestCase() {
     QVERIFY2(InstallWindowTranslations(), "Qt's Chinese translation (qt6-translations-l10n)");
 }
 
+void WindowLanguageTest::init() {
+    windows_ = std::make_unique<testing::TwoWindows>();
+    windows_->form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows_->form1));
+}
+
+void WindowLanguageTest::cleanup() {
+    windows_.reset();
+}
+
 void WindowLanguageTest::contextMenusAreChinese() {
-    RecordingDevice device(SteadyTime());
-    auto audio = testing::RecordingOutput(device);
-    SilentSpeech speech;
-    NetworkOptionsAtStart network;
-    TForm1 form1(Form1Services{*audio, speech, network});
-    TForm2 form2(form1);
-    form1.show();
+    TForm1& form1 = windows_->form1;
+    TForm2& form2 = windows_->form2;
     form2.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form2));
 
@@ -122,13 +128,7 @@ void WindowLanguageTest::contextMenusAreChinese() {
 }
 
 void WindowLanguageTest::printDialogIsChinese() {
-    RecordingDevice device(SteadyTime());
-    auto audio = testing::RecordingOutput(device);
-    SilentSpeech speech;
-    NetworkOptionsAtStart network;
-    TForm1 form1(Form1Services{*audio, speech, network});
-    form1.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&form1));
+    TForm1& form1 = windows_->form1;
     QStringList captions;
     SetPrintDialogOpenHook([&](QPrintDialog& dialog) {
         captions = Captions(&dialog);
@@ -143,6 +143,21 @@ void WindowLanguageTest::printDialogIsChinese() {
         if (!EnglishWords(c).isEmpty()) english << c;
     }
     QVERIFY2(english.isEmpty(), qPrintable(english.join(QStringLiteral(" | "))));
+}
+
+void WindowLanguageTest::messageBoxesKeepTheirOk() {
+    TForm1& form1 = windows_->form1;
+    // The About box and the error box have the one button "OK" of the program's own, not Qt's
+    // Chinese "确定".
+    QStringList buttons;
+    MessageBox::SetOpenHook([&](QMessageBox& box) {
+        for (QAbstractButton* b : box.buttons()) buttons << b->text();
+        box.done(QMessageBox::Ok);
+    });
+    form1.AboutKeylark1->trigger();
+    form1.Edit1->setText(QStringLiteral("x"));  // not a whole number: the error box
+    MessageBox::SetOpenHook({});
+    QCOMPARE(buttons, (QStringList{"OK", "OK"}));
 }
 
 KEYLARK_GUI_TEST_MAIN(WindowLanguageTest)
