@@ -64,6 +64,7 @@ class SndfileEncoder final : public AudioFile::Encoder {
     }
     void Write(std::span<const std::int16_t> frames) override {
         const auto n = static_cast<sf_count_t>(frames.size());
+        errno = 0;
         if (sf_write_short(file_, frames.data(), n) != n) Fail(path_, Why());
     }
     void Close() override {
@@ -73,10 +74,10 @@ class SndfileEncoder final : public AudioFile::Encoder {
     }
 
   private:
+    // The system's error text when a write failed there (a full disk), else the encoder's.
     std::string Why() const {
         const int e = errno;
-        const std::string text = sf_strerror(file_);
-        return e != 0 && text.find(std::strerror(e)) == std::string::npos ? SystemError(e) : text;
+        return sf_error(file_) == SF_ERR_SYSTEM && e != 0 ? SystemError(e) : sf_strerror(file_);
     }
     std::string path_;
     SNDFILE* file_ = nullptr;

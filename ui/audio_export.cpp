@@ -45,7 +45,8 @@ constexpr int kRenderNice = 10;
 
 }  // namespace
 
-AudioExport::AudioExport(QWidget* owner) : QObject(owner), owner_(owner) {
+AudioExport::AudioExport(QWidget* owner, HandlerRunner runHandler)
+    : QObject(owner), owner_(owner), runHandler_(std::move(runHandler)) {
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &AudioExport::Poll);
 }
@@ -103,14 +104,7 @@ void AudioExport::Start(RenderSettings settings) {
     path_ = ChooseFile(skip);
     if (path_.isEmpty()) return;
     settings.skipUnknown = skip;
-    // Refused settings are the window's failures: shown at once, before any file is made.
-    try {
-        CheckRenderSettings(settings);
-    } catch (const KeylarkError& e) {
-        MessageBox::ShowError(owner_, QString::fromUtf8(e.what()));
-        if (onFinished) onFinished();
-        return;
-    }
+    CheckRenderSettings(settings);  // before any file is made
 
     cancel_.store(false);
     done_.store(false);
@@ -182,7 +176,7 @@ void AudioExport::Finish() {
         progress_ = nullptr;
     }
     if (!failure_.empty()) {
-        MessageBox::ShowError(owner_, QString::fromUtf8(failure_));
+        runHandler_([this] { throw KeylarkError(failure_); });
     } else if (!cancelled_ && result_.stop) {
         MessageBox::Show(owner_, QMessageBox::Information, MessageBox::ApplicationTitle(),
                          QString::fromUtf8(RenderStopMessage(*result_.stop)));

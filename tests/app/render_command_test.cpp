@@ -16,6 +16,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tests/sound/engine_rig.h"
@@ -107,6 +108,26 @@ QString MorseOf(QString file) {
     multimon.waitForFinished(60000);
     return QString::fromUtf8(multimon.readAllStandardOutput()).remove(QRegularExpression("\\s"));
 }
+
+// A small tmpfs over a directory, unmounted when it goes.
+class SmallDisk {
+  public:
+    SmallDisk(const QString& dir, const char* size) : where_(QFile::encodeName(dir)) {
+        const std::string options = std::string("size=") + size;
+        if (mount("tmpfs", where_.constData(), "tmpfs", 0, options.c_str()) != 0) {
+            error_ = QString::fromLocal8Bit(strerror(errno));
+        }
+    }
+    ~SmallDisk() {
+        if (error_.isEmpty()) umount(where_.constData());
+    }
+    // Why it could not be mounted; empty when it is.
+    const QString& Error() const { return error_; }
+
+  private:
+    QByteArray where_;
+    QString error_;
+};
 
 QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -322,11 +343,8 @@ void RenderCommandTest::unwritablePathsLeaveNothing() {
 void RenderCommandTest::aFullDiskLeavesNothing() {
     if (geteuid() != 0) QSKIP("SKIPPED LOUDLY: mounting a small tmpfs needs root");
     QTemporaryDir dir;
-    const QByteArray where = QFile::encodeName(dir.path());
-    if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k") != 0) {
-        QSKIP(qPrintable("SKIPPED LOUDLY: cannot mount a tmpfs: " +
-                         QString::fromLocal8Bit(strerror(errno))));
-    }
+    const SmallDisk disk(dir.path(), "256k");
+    if (!disk.Error().isEmpty()) QSKIP(qPrintable("SKIPPED LOUDLY: no tmpfs: " + disk.Error()));
     QByteArray text;
     for (int i = 0; i < 20; ++i) text += "paris ";
     for (const QString& name : {QStringLiteral("full.wav"), QStringLiteral("full.opus")}) {
@@ -336,10 +354,9 @@ void RenderCommandTest::aFullDiskLeavesNothing() {
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith("keylark: 无法写入音频文件 \"" + dir.filePath(name) + "\"："),
                  qPrintable(run.err));
-        QVERIFY2(run.err.contains("No space left on device"), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith("：No space left on device\n"), qPrintable(run.err));
         QCOMPARE(Entries(dir.path()), QStringList());
     }
-    QCOMPARE(umount(where.constData()), 0);
 }
 
 void RenderCommandTest::anInterruptLeavesNothing() {

@@ -1,6 +1,9 @@
 // "导出音频…" in the main window: the file dialog, the progress dialog, what is written, and the
 // window keying on while the audio renders.
 
+#include <sys/mount.h>
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -12,8 +15,11 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "sound/element_output.h"
 #include "sound/recording_backend.h"
@@ -29,6 +35,26 @@
 using namespace keylark;
 
 namespace {
+
+// A small tmpfs over a directory, unmounted when it goes.
+class SmallDisk {
+  public:
+    SmallDisk(const QString& dir, const char* size) : where_(QFile::encodeName(dir)) {
+        const std::string options = std::string("size=") + size;
+        if (mount("tmpfs", where_.constData(), "tmpfs", 0, options.c_str()) != 0) {
+            error_ = QString::fromLocal8Bit(strerror(errno));
+        }
+    }
+    ~SmallDisk() {
+        if (error_.isEmpty()) umount(where_.constData());
+    }
+    // Why it could not be mounted; empty when it is.
+    const QString& Error() const { return error_; }
+
+  private:
+    QByteArray where_;
+    QString error_;
+};
 
 QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -52,6 +78,7 @@ class AudioExportTest : public QObject {
     void theFileTypeGivesANameItsExtension();
     void cancelLeavesNoFile();
     void refusedSettingsShowTheWindowsMessage();
+    void aFailedRenderShowsItsMessageAndLeavesNoFile();
     void theWindowKeysOnWhileItRenders();
 
   private:
@@ -192,6 +219,24 @@ void AudioExportTest::refusedSettingsShowTheWindowsMessage() {
     Form().ExportAudio1->trigger();
     WaitForExport();
     QCOMPARE(boxes_, QStringList{"Sample rate 3000  too Low."});
+    QCOMPARE(Entries(dir_->path()), QStringList());
+}
+
+void AudioExportTest::aFailedRenderShowsItsMessageAndLeavesNoFile() {
+    if (geteuid() != 0) QSKIP("SKIPPED LOUDLY: mounting a small tmpfs needs root");
+    const SmallDisk disk(dir_->path(), "128k");
+    if (!disk.Error().isEmpty()) QSKIP(qPrintable("SKIPPED LOUDLY: no tmpfs: " + disk.Error()));
+    QString text;
+    for (int i = 0; i < 20; ++i) text += "paris ";
+    SetText(text);
+    AnswerFileDialog("full.wav", false);
+    Form().ExportAudio1->trigger();
+    WaitForExport();
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY2(
+        boxes_[0].startsWith(QString::fromUtf8("无法写入音频文件 \"%1\"：No space left on device.")
+                                 .arg(dir_->filePath("full.wav"))),
+        qPrintable(boxes_[0]));
     QCOMPARE(Entries(dir_->path()), QStringList());
 }
 
