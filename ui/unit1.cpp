@@ -534,15 +534,11 @@ void TForm1::Print1Click() {
     dispatcher_.RunHandler([this, &printer] { PrintPracticeText(printer, MemoPrintout(*Memo1)); });
 }
 
-}  // namespace keylark
-
-namespace keylark {
-
 void TForm1::ExportAudio1Click() {
     // What the window would key at its next start from the beginning of the text.
     using Field = KeyingPanel::Field;
     using Option = KeyingPanel::Option;
-    RenderSettings settings = RenderSettings{};
+    RenderSettings settings;
     settings.text = Memo1->Text();
     settings.frequency = panel_->FieldText(Field::Edit1);
     settings.speed = panel_->FieldText(Field::Edit2);
