@@ -2,7 +2,6 @@
 // not ours (sox, opusdec) and a Morse decoder (multimon-ng).
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -21,6 +20,7 @@
 
 #include "tests/sound/engine_rig.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/tools/small_disk.h"
 
 namespace {
 
@@ -108,26 +108,6 @@ QString MorseOf(QString file) {
     multimon.waitForFinished(60000);
     return QString::fromUtf8(multimon.readAllStandardOutput()).remove(QRegularExpression("\\s"));
 }
-
-// A small tmpfs over a directory, unmounted when it goes.
-class SmallDisk {
-  public:
-    SmallDisk(const QString& dir, const char* size) : where_(QFile::encodeName(dir)) {
-        const std::string options = std::string("size=") + size;
-        if (mount("tmpfs", where_.constData(), "tmpfs", 0, options.c_str()) != 0) {
-            error_ = QString::fromLocal8Bit(strerror(errno));
-        }
-    }
-    ~SmallDisk() {
-        if (error_.isEmpty()) umount(where_.constData());
-    }
-    // Why it could not be mounted; empty when it is.
-    const QString& Error() const { return error_; }
-
-  private:
-    QByteArray where_;
-    QString error_;
-};
 
 QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -343,7 +323,7 @@ void RenderCommandTest::unwritablePathsLeaveNothing() {
 void RenderCommandTest::aFullDiskLeavesNothing() {
     if (geteuid() != 0) QSKIP("SKIPPED LOUDLY: mounting a small tmpfs needs root");
     QTemporaryDir dir;
-    const SmallDisk disk(dir.path(), "256k");
+    const keylark::testing::SmallDisk disk(dir.path(), "256k");
     if (!disk.Error().isEmpty()) QSKIP(qPrintable("SKIPPED LOUDLY: no tmpfs: " + disk.Error()));
     QByteArray text;
     for (int i = 0; i < 20; ++i) text += "paris ";

@@ -1,7 +1,6 @@
 // "导出音频…" in the main window: the file dialog, the progress dialog, what is written, and the
 // window keying on while the audio renders.
 
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QAction>
@@ -24,6 +23,7 @@
 #include "sound/element_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/tools/small_disk.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recording_output.h"
@@ -35,26 +35,6 @@
 using namespace keylark;
 
 namespace {
-
-// A small tmpfs over a directory, unmounted when it goes.
-class SmallDisk {
-  public:
-    SmallDisk(const QString& dir, const char* size) : where_(QFile::encodeName(dir)) {
-        const std::string options = std::string("size=") + size;
-        if (mount("tmpfs", where_.constData(), "tmpfs", 0, options.c_str()) != 0) {
-            error_ = QString::fromLocal8Bit(strerror(errno));
-        }
-    }
-    ~SmallDisk() {
-        if (error_.isEmpty()) umount(where_.constData());
-    }
-    // Why it could not be mounted; empty when it is.
-    const QString& Error() const { return error_; }
-
-  private:
-    QByteArray where_;
-    QString error_;
-};
 
 QStringList Entries(const QString& dir) {
     return QDir(dir).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
@@ -224,7 +204,7 @@ void AudioExportTest::refusedSettingsShowTheWindowsMessage() {
 
 void AudioExportTest::aFailedRenderShowsItsMessageAndLeavesNoFile() {
     if (geteuid() != 0) QSKIP("SKIPPED LOUDLY: mounting a small tmpfs needs root");
-    const SmallDisk disk(dir_->path(), "128k");
+    const keylark::testing::SmallDisk disk(dir_->path(), "128k");
     if (!disk.Error().isEmpty()) QSKIP(qPrintable("SKIPPED LOUDLY: no tmpfs: " + disk.Error()));
     QString text;
     for (int i = 0; i < 20; ++i) text += "paris ";
