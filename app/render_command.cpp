@@ -140,7 +140,7 @@ RenderSettings RenderSettingsOf(const RenderRequest& r) {
 }
 
 int RunRender(const RenderRequest& request, const QString& program) {
-    const std::string out = request.out.toStdString();
+    const std::string out = QFile::encodeName(request.out).toStdString();
     RenderSettings settings;
     try {
         settings = RenderSettingsOf(request);

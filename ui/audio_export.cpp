@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -113,24 +114,25 @@ void AudioExport::Start(RenderSettings settings) {
     failure_.clear();
     cancelled_ = false;
     result_ = {};
-    worker_ = std::thread([this, settings = std::move(settings), path = path_.toStdString()] {
-        // The window's keying comes first: the render takes what the processor has left.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRenderNice);
-        RenderWatch watch;
-        watch.cancel = &cancel_;
-        watch.progress = [this](std::int32_t position, std::int32_t length, std::int64_t) {
-            position_.store(position);
-            length_.store(length);
-        };
-        try {
-            result_ = RenderToFile(settings, path, watch);
-        } catch (const RenderCancelled&) {
-            cancelled_ = true;
-        } catch (const std::exception& e) {
-            failure_ = e.what();
-        }
-        done_.store(true);
-    });
+    worker_ = std::thread(
+        [this, settings = std::move(settings), path = QFile::encodeName(path_).toStdString()] {
+            // The window's keying comes first: the render takes what the processor has left.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRenderNice);
+            RenderWatch watch;
+            watch.cancel = &cancel_;
+            watch.progress = [this](std::int32_t position, std::int32_t length, std::int64_t) {
+                position_.store(position);
+                length_.store(length);
+            };
+            try {
+                result_ = RenderToFile(settings, path, watch);
+            } catch (const RenderCancelled&) {
+                cancelled_ = true;
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+            }
+            done_.store(true);
+        });
 
     progress_ =
         new QProgressDialog(QString::fromUtf8("正在导出音频：%1").arg(QFileInfo(path_).fileName()),
