@@ -26,6 +26,29 @@ extern "C" void OnInterrupt(int signal) {
     gInterrupted.store(true);
 }
 
+// SIGINT and SIGTERM cancel the render while it lives; the program's own handling before and
+// after.
+class Interrupts {
+  public:
+    Interrupts() {
+        struct sigaction action {};
+        action.sa_handler = OnInterrupt;
+        sigemptyset(&action.sa_mask);
+        sigaction(SIGINT, &action, &oldInt_);
+        sigaction(SIGTERM, &action, &oldTerm_);
+    }
+    ~Interrupts() {
+        sigaction(SIGINT, &oldInt_, nullptr);
+        sigaction(SIGTERM, &oldTerm_, nullptr);
+    }
+    Interrupts(const Interrupts&) = delete;
+    Interrupts& operator=(const Interrupts&) = delete;
+
+  private:
+    struct sigaction oldInt_ {};
+    struct sigaction oldTerm_ {};
+};
+
 // An option's text as its field would hold it.
 std::string FieldText(const QString& option, const QString& value, int fieldChars) {
     if (value.size() > fieldChars) {
@@ -94,7 +117,7 @@ std::u32string ReadText(const QString& name) {
 }  // namespace
 
 RenderSettings RenderSettingsOf(const RenderRequest& r) {
-    RenderSettings s = RenderSettings{};
+    RenderSettings s;
     if (r.wpm) {
         s.speed = FieldText(QStringLiteral("wpm"), *r.wpm, kSpeedFieldChars);
         s.spacing = s.speed;  // the speed field's rule: the spacing follows it
@@ -117,7 +140,7 @@ RenderSettings RenderSettingsOf(const RenderRequest& r) {
 }
 
 int RunRender(const RenderRequest& request, const QString& program) {
-    const std::string out = request.out.toStdString();
+    const std::string out = QFile::encodeName(request.out).toStdString();
     RenderSettings settings;
     try {
         settings = RenderSettingsOf(request);
@@ -128,39 +151,35 @@ int RunRender(const RenderRequest& request, const QString& program) {
         return kUsageExitStatus;
     }
 
-    struct sigaction action {};
-    action.sa_handler = OnInterrupt;
-    sigemptyset(&action.sa_mask);
-    struct sigaction oldInt {
-    }, oldTerm{};
-    sigaction(SIGINT, &action, &oldInt);
-    sigaction(SIGTERM, &action, &oldTerm);
-
     int status = 0;
+    int interrupted = 0;
     try {
         settings.text = ReadText(request.textFile);
-        ProgressLine progress(WindowStreamRate());
-        RenderWatch watch;
-        watch.cancel = &gInterrupted;
-        watch.progress = [&progress](std::int32_t position, std::int32_t length,
-                                     std::int64_t frames) {
-            progress.Show(position, length, frames);
-        };
-        std::optional<RenderResult> result;
-        { result = RenderToFile(settings, out, watch); }
-        if (result->stop) Say(program, RenderStopMessage(*result->stop));
+        const Interrupts interrupts;
+        RenderResult result;
+        {
+            ProgressLine progress(WindowStreamRate());
+            RenderWatch watch;
+            watch.cancel = &gInterrupted;
+            watch.progress = [&progress](std::int32_t position, std::int32_t length,
+                                         std::int64_t frames) {
+                progress.Show(position, length, frames);
+            };
+            result = RenderToFile(settings, out, watch);
+        }
+        if (result.stop) Say(program, RenderStopMessage(*result.stop));
     } catch (const RenderCancelled&) {
         Say(program, "已取消，未写入 \"" + out + "\"");
-        sigaction(SIGINT, &oldInt, nullptr);
-        sigaction(SIGTERM, &oldTerm, nullptr);
-        std::raise(gSignal.load());
-        return 128 + gSignal.load();
+        interrupted = gSignal.load();
     } catch (const KeylarkError& e) {
         Say(program, e.what());
         status = kRenderFailedStatus;
     }
-    sigaction(SIGINT, &oldInt, nullptr);
-    sigaction(SIGTERM, &oldTerm, nullptr);
+    if (interrupted != 0) {
+        // Ended by the signal, as the shell expects of an interrupted program.
+        std::raise(interrupted);
+        return 128 + interrupted;
+    }
     return status;
 }
 

@@ -38,10 +38,25 @@ std::string SystemError(int error) {
     throw KeylarkError("无法写入音频文件 \"" + path + "\"：" + why);
 }
 
+// Writes all of `data` to `fd`; the system's error number on failure, 0 when done.
+int WriteAll(int fd, const void* data, std::size_t length) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    while (length > 0) {
+        const ssize_t n = ::write(fd, bytes, length);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n < 0 ? errno : EIO;
+        bytes += n;
+        length -= static_cast<std::size_t>(n);
+    }
+    return 0;
+}
+
+// libsndfile on the file's descriptor through callbacks of our own, so that a failed write
+// (a full disk) is known by the system's error number.
 class SndfileEncoder final : public AudioFile::Encoder {
   public:
     SndfileEncoder(int fd, AudioFileFormat format, std::int32_t rate, const std::string& path)
-        : path_(path) {
+        : fd_(fd), path_(path) {
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = 1;
@@ -56,30 +71,56 @@ class SndfileEncoder final : public AudioFile::Encoder {
                 info.format = SF_FORMAT_OGG | SF_FORMAT_VORBIS;
                 break;
         }
-        file_ = sf_open_fd(fd, SFM_WRITE, &info, SF_FALSE);
-        if (!file_) Fail(path_, sf_strerror(nullptr));
+        static SF_VIRTUAL_IO io{&Length, &Seek, &Read, &Write, &Tell};
+        file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
+        if (!file_) Fail(path_, Why(nullptr));
     }
     ~SndfileEncoder() override {
         if (file_) sf_close(file_);
     }
     void Write(std::span<const std::int16_t> frames) override {
         const auto n = static_cast<sf_count_t>(frames.size());
-        if (sf_write_short(file_, frames.data(), n) != n) Fail(path_, Why());
+        if (sf_write_short(file_, frames.data(), n) != n) Fail(path_, Why(file_));
     }
     void Close() override {
-        const int error = sf_close(file_);
+        SNDFILE* file = file_;
         file_ = nullptr;
+        const int error = sf_close(file);
+        if (writeError_ != 0) Fail(path_, SystemError(writeError_));
         if (error != SF_ERR_NO_ERROR) Fail(path_, sf_error_number(error));
     }
 
   private:
-    std::string Why() const {
-        const int e = errno;
-        const std::string text = sf_strerror(file_);
-        return e != 0 && text.find(std::strerror(e)) == std::string::npos ? SystemError(e) : text;
+    std::string Why(SNDFILE* file) const {
+        return writeError_ != 0 ? SystemError(writeError_) : sf_strerror(file);
     }
+    static SndfileEncoder* Self(void* user) { return static_cast<SndfileEncoder*>(user); }
+    static sf_count_t Length(void* user) {
+        const off_t here = ::lseek(Self(user)->fd_, 0, SEEK_CUR);
+        const off_t end = ::lseek(Self(user)->fd_, 0, SEEK_END);
+        ::lseek(Self(user)->fd_, here, SEEK_SET);
+        return end;
+    }
+    static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
+        return ::lseek(Self(user)->fd_, static_cast<off_t>(offset), whence);
+    }
+    static sf_count_t Read(void* data, sf_count_t count, void* user) {
+        const ssize_t n = ::read(Self(user)->fd_, data, static_cast<std::size_t>(count));
+        return n < 0 ? 0 : n;
+    }
+    static sf_count_t Write(const void* data, sf_count_t count, void* user) {
+        SndfileEncoder* self = Self(user);
+        const int error = WriteAll(self->fd_, data, static_cast<std::size_t>(count));
+        if (error == 0) return count;
+        if (self->writeError_ == 0) self->writeError_ = error;
+        return 0;
+    }
+    static sf_count_t Tell(void* user) { return ::lseek(Self(user)->fd_, 0, SEEK_CUR); }
+
+    int fd_;
     std::string path_;
     SNDFILE* file_ = nullptr;
+    int writeError_ = 0;
 };
 
 class OpusFileEncoder final : public AudioFile::Encoder {
@@ -108,17 +149,9 @@ class OpusFileEncoder final : public AudioFile::Encoder {
     }
     static int WritePage(void* user, const unsigned char* data, opus_int32 length) {
         auto* self = static_cast<OpusFileEncoder*>(user);
-        while (length > 0) {
-            const ssize_t n = ::write(self->fd_, data, static_cast<std::size_t>(length));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) {
-                self->writeError_ = n < 0 ? errno : EIO;
-                return 1;
-            }
-            data += n;
-            length -= static_cast<opus_int32>(n);
-        }
-        return 0;
+        const int error = WriteAll(self->fd_, data, static_cast<std::size_t>(length));
+        if (error != 0 && self->writeError_ == 0) self->writeError_ = error;
+        return error == 0 ? 0 : 1;
     }
     static int CloseStream(void*) { return 0; }  // the file is closed by its owner
 

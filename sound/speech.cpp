@@ -16,9 +16,9 @@ namespace keylark {
 namespace {
 
 // The engine, once started; shut down at exit. It says one text at a time: the window's keying
-// and a renderer on a thread of its own take turns (TheEngineTurn()). The engine
-// must not be started a second time in a process, nor shut down twice: after a second start its
-// shutdown never returns.
+// and a renderer on a thread of its own take turns (TheEngineTurn()). The engine must not be
+// started a second time in a process, nor shut down twice: after a second start its shutdown
+// never returns.
 class Engine {
   public:
     ~Engine() {

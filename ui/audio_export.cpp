@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -45,7 +46,8 @@ constexpr int kRenderNice = 10;
 
 }  // namespace
 
-AudioExport::AudioExport(QWidget* owner) : QObject(owner), owner_(owner) {
+AudioExport::AudioExport(QWidget* owner, HandlerRunner runHandler)
+    : QObject(owner), owner_(owner), runHandler_(std::move(runHandler)) {
     poll_.setInterval(kPollMs);
     connect(&poll_, &QTimer::timeout, this, &AudioExport::Poll);
 }
@@ -103,14 +105,7 @@ void AudioExport::Start(RenderSettings settings) {
     path_ = ChooseFile(skip);
     if (path_.isEmpty()) return;
     settings.skipUnknown = skip;
-    // Refused settings are the window's failures: shown at once, before any file is made.
-    try {
-        CheckRenderSettings(settings);
-    } catch (const KeylarkError& e) {
-        MessageBox::ShowError(owner_, QString::fromUtf8(e.what()));
-        if (onFinished) onFinished();
-        return;
-    }
+    CheckRenderSettings(settings);  // before any file is made
 
     cancel_.store(false);
     done_.store(false);
@@ -119,24 +114,25 @@ void AudioExport::Start(RenderSettings settings) {
     failure_.clear();
     cancelled_ = false;
     result_ = {};
-    worker_ = std::thread([this, settings = std::move(settings), path = path_.toStdString()] {
-        // The window's keying comes first: the render takes what the processor has left.
-        setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRenderNice);
-        RenderWatch watch;
-        watch.cancel = &cancel_;
-        watch.progress = [this](std::int32_t position, std::int32_t length, std::int64_t) {
-            position_.store(position);
-            length_.store(length);
-        };
-        try {
-            result_ = RenderToFile(settings, path, watch);
-        } catch (const RenderCancelled&) {
-            cancelled_ = true;
-        } catch (const std::exception& e) {
-            failure_ = e.what();
-        }
-        done_.store(true);
-    });
+    worker_ = std::thread(
+        [this, settings = std::move(settings), path = QFile::encodeName(path_).toStdString()] {
+            // The window's keying comes first: the render takes what the processor has left.
+            setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRenderNice);
+            RenderWatch watch;
+            watch.cancel = &cancel_;
+            watch.progress = [this](std::int32_t position, std::int32_t length, std::int64_t) {
+                position_.store(position);
+                length_.store(length);
+            };
+            try {
+                result_ = RenderToFile(settings, path, watch);
+            } catch (const RenderCancelled&) {
+                cancelled_ = true;
+            } catch (const std::exception& e) {
+                failure_ = e.what();
+            }
+            done_.store(true);
+        });
 
     progress_ =
         new QProgressDialog(QString::fromUtf8("正在导出音频：%1").arg(QFileInfo(path_).fileName()),
@@ -182,7 +178,7 @@ void AudioExport::Finish() {
         progress_ = nullptr;
     }
     if (!failure_.empty()) {
-        MessageBox::ShowError(owner_, QString::fromUtf8(failure_));
+        runHandler_([this] { throw KeylarkError(failure_); });
     } else if (!cancelled_ && result_.stop) {
         MessageBox::Show(owner_, QMessageBox::Information, MessageBox::ApplicationTitle(),
                          QString::fromUtf8(RenderStopMessage(*result_.stop)));

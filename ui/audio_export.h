@@ -25,12 +25,17 @@ namespace keylark {
 
 class AudioExport : public QObject {
   public:
-    explicit AudioExport(QWidget* owner);
+    // Runs a handler of the window, whose failure the window shows in its error box.
+    using HandlerRunner = std::function<void(const std::function<void()>& handler)>;
+
+    AudioExport(QWidget* owner, HandlerRunner runHandler);
     // Cancels a render that is running and waits for it (the unfinished file is removed).
     ~AudioExport() override;
 
     // Asks for the file, then renders `settings` into it; returns once the render has started
     // (or the user has cancelled the dialog). `settings.skipUnknown` is the check box's start.
+    // Settings that the window refuses throw KeylarkError before a file is made; a render that
+    // fails later is reported through the handler runner.
     void Start(RenderSettings settings);
     bool Running() const { return worker_.joinable(); }
     // Cancels a running render; its end is reported as a cancel (nothing is shown).
@@ -49,6 +54,7 @@ class AudioExport : public QObject {
     void Finish();
 
     QWidget* owner_;
+    HandlerRunner runHandler_;
     std::thread worker_;
     std::atomic<bool> cancel_{false};
     std::atomic<bool> done_{false};

@@ -119,7 +119,8 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
                               *Timer4, output,       services_.speech, audio,   services_.network};
     });
     sequencer_ = &keying_->sequencer;
-    export_ = new AudioExport(this);
+    export_ = new AudioExport(
+        this, [this](const std::function<void()>& handler) { dispatcher_.RunHandler(handler); });
     export_->onFinished = [this] { ExportAudio1->setEnabled(true); };
     // Input acts on the ear's time line. A step places its whole character on the time line
     // and returns at once, so the window answers at once; until the step's sound begins to be
@@ -340,7 +341,8 @@ void TForm1::Connect() {
     connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
     // Not a step either: the window goes on keying while the file dialog is open and while the
     // audio renders.
-    connect(ExportAudio1, &QAction::triggered, this, &TForm1::ExportAudio1Click);
+    connect(ExportAudio1, &QAction::triggered, this,
+            [this] { Handle(&TForm1::ExportAudio1Click); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
@@ -550,15 +552,11 @@ void TForm1::Print1Click() {
     dispatcher_.RunHandler([this, &printer] { PrintPracticeText(printer, MemoPrintout(*Memo1)); });
 }
 
-}  // namespace keylark
-
-namespace keylark {
-
 void TForm1::ExportAudio1Click() {
     // What the window would key at its next start from the beginning of the text.
     using Field = KeyingPanel::Field;
     using Option = KeyingPanel::Option;
-    RenderSettings settings = RenderSettings{};
+    RenderSettings settings;
     settings.text = Memo1->Text();
     settings.frequency = panel_->FieldText(Field::Edit1);
     settings.speed = panel_->FieldText(Field::Edit2);
@@ -569,7 +567,12 @@ void TForm1::ExportAudio1Click() {
     settings.speakBefore = panel_->Checked(Option::CheckBox4);
     settings.speakAfter = panel_->Checked(Option::CheckBox5);
     ExportAudio1->setEnabled(false);
-    export_->Start(std::move(settings));
+    try {
+        export_->Start(std::move(settings));
+    } catch (...) {
+        ExportAudio1->setEnabled(true);
+        throw;
+    }
     if (!export_->Running()) ExportAudio1->setEnabled(true);
 }
 

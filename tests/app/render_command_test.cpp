@@ -2,7 +2,6 @@
 // not ours (sox, opusdec) and a Morse decoder (multimon-ng).
 
 #include <signal.h>
-#include <sys/mount.h>
 #include <unistd.h>
 
 #include <QDir>
@@ -16,10 +15,12 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "tests/sound/engine_rig.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/tools/small_disk.h"
 
 namespace {
 
@@ -322,11 +323,8 @@ void RenderCommandTest::unwritablePathsLeaveNothing() {
 void RenderCommandTest::aFullDiskLeavesNothing() {
     if (geteuid() != 0) QSKIP("SKIPPED LOUDLY: mounting a small tmpfs needs root");
     QTemporaryDir dir;
-    const QByteArray where = QFile::encodeName(dir.path());
-    if (mount("tmpfs", where.constData(), "tmpfs", 0, "size=256k") != 0) {
-        QSKIP(qPrintable("SKIPPED LOUDLY: cannot mount a tmpfs: " +
-                         QString::fromLocal8Bit(strerror(errno))));
-    }
+    const keylark::testing::SmallDisk disk(dir.path(), "256k");
+    if (!disk.Error().isEmpty()) QSKIP(qPrintable("SKIPPED LOUDLY: no tmpfs: " + disk.Error()));
     QByteArray text;
     for (int i = 0; i < 20; ++i) text += "paris ";
     for (const QString& name : {QStringLiteral("full.wav"), QStringLiteral("full.opus")}) {
@@ -336,10 +334,9 @@ void RenderCommandTest::aFullDiskLeavesNothing() {
         QCOMPARE(run.exitCode, 1);
         QVERIFY2(run.err.startsWith("keylark: 无法写入音频文件 \"" + dir.filePath(name) + "\"："),
                  qPrintable(run.err));
-        QVERIFY2(run.err.contains("No space left on device"), qPrintable(run.err));
+        QVERIFY2(run.err.endsWith("：No space left on device\n"), qPrintable(run.err));
         QCOMPARE(Entries(dir.path()), QStringList());
     }
-    QCOMPARE(umount(where.constData()), 0);
 }
 
 void RenderCommandTest::anInterruptLeavesNothing() {

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <thread>
 #include <vector>
 
 #include "keying/keylark_error.h"
@@ -15,6 +16,7 @@
 #include "sound/render_file.h"
 #include "sound/render_keyer.h"
 #include "sound/render_output.h"
+#include "sound/speech.h"
 #include "tests/sound/engine_rig.h"
 #include "tests/sound/tone_analysis.h"
 
@@ -303,6 +305,24 @@ TEST(Render, CancelAndFailureLeaveNoFile) {
     EXPECT_EQ(done.frames, (250 + 125 + 250 + 83) * 48);  // lead-in and its countdown, e
     EXPECT_EQ(std::filesystem::file_size(path), 44 + 2 * static_cast<std::uintmax_t>(done.frames));
     std::filesystem::remove_all(dir);
+}
+
+TEST(Render, SpeechTakesTurnsWithTheWindowsOnAnotherThread) {
+    // The render speaks on a thread of its own while this thread (the window) speaks too.
+    RenderSettings spoken = Settings(U"ab c");
+    spoken.speakBefore = spoken.speakAfter = true;
+    Rendered r;
+    std::thread render([&] { r = Render(spoken); });
+    testing::CapturingPlayer windowPlayer;
+    EngineSpeech window(windowPlayer);
+    for (char32_t c : std::u32string(U"keylark")) window.SpeakText(std::u32string(1, c));
+    render.join();
+    EXPECT_EQ(windowPlayer.blocks.size(), 7u);
+    // Each character said before and after its tones: far longer than the tones alone.
+    const std::size_t plain = Render(Settings(U"ab c")).frames.size();
+    EXPECT_GT(r.frames.size(), plain + 6 * 48 * 100);
+    const auto tones = testing::FindTones(r.frames, 48000, 0.5, 48);
+    EXPECT_GE(tones.size(), 6u);  // 3 characters, each said twice, and their tones between
 }
 
 TEST(Render, ASinkThatFailsEndsTheRunWithItsMessage) {

@@ -1,6 +1,8 @@
 // "导出音频…" in the main window: the file dialog, the progress dialog, what is written, and the
 // window keying on while the audio renders.
 
+#include <unistd.h>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QDir>
@@ -12,12 +14,16 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <memory>
+#include <string>
 
 #include "sound/element_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/tools/small_disk.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recording_output.h"
@@ -52,6 +58,7 @@ class AudioExportTest : public QObject {
     void theFileTypeGivesANameItsExtension();
     void cancelLeavesNoFile();
     void refusedSettingsShowTheWindowsMessage();
+    void aFailedRenderShowsItsMessageAndLeavesNoFile();
     void theWindowKeysOnWhileItRenders();
 
   private:
@@ -192,6 +199,24 @@ void AudioExportTest::refusedSettingsShowTheWindowsMessage() {
     Form().ExportAudio1->trigger();
     WaitForExport();
     QCOMPARE(boxes_, QStringList{"Sample rate 3000  too Low."});
+    QCOMPARE(Entries(dir_->path()), QStringList());
+}
+
+void AudioExportTest::aFailedRenderShowsItsMessageAndLeavesNoFile() {
+    if (geteuid() != 0) QSKIP("SKIPPED LOUDLY: mounting a small tmpfs needs root");
+    const keylark::testing::SmallDisk disk(dir_->path(), "128k");
+    if (!disk.Error().isEmpty()) QSKIP(qPrintable("SKIPPED LOUDLY: no tmpfs: " + disk.Error()));
+    QString text;
+    for (int i = 0; i < 20; ++i) text += "paris ";
+    SetText(text);
+    AnswerFileDialog("full.wav", false);
+    Form().ExportAudio1->trigger();
+    WaitForExport();
+    QCOMPARE(boxes_.size(), 1);
+    QVERIFY2(
+        boxes_[0].startsWith(QString::fromUtf8("无法写入音频文件 \"%1\"：No space left on device.")
+                                 .arg(dir_->filePath("full.wav"))),
+        qPrintable(boxes_[0]));
     QCOMPARE(Entries(dir_->path()), QStringList());
 }
 
