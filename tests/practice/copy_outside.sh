@@ -4,7 +4,8 @@
 # AT-SPI and xdotool, its sound recorded from the private PulseAudio null sink. A round of Koch
 # lesson 1 at 40 wpm is started from the window opened through the menu, a copy is typed while it
 # plays, the round is stopped; the result read through AT-SPI must show the copy as typed, and
-# the tones recorded must be exactly the dots and dashes of the text the result says was sent.
+# the tones recorded must be the dots and dashes of the text the result says was sent (exactly,
+# unless the machine's load has damaged the recording itself: see the check at the end).
 #
 #   copy_outside.sh KEYLARK
 #
