@@ -1,6 +1,7 @@
 #include "practice/copy_alignment.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "keying/text8.h"
 
@@ -45,21 +46,25 @@ std::vector<AlignedChar> AlignCopy(std::u32string_view sentText, std::u32string_
     const std::size_t n = sent.size();
     const std::size_t m = copied.size();
     constexpr int kNever = 1 << 29;
-    // cost[i][j]: fewest edits from sent[0, i) to copied[0, j).
-    std::vector<int> cost((n + 1) * (m + 1));
-    auto at = [&](std::size_t i, std::size_t j) -> int& { return cost[i * (m + 1) + j]; };
+    // cost[i][j]: fewest edits from sent[0, i) to copied[0, j), at most i + j. Kept in 16 bits:
+    // a round of the most groups against the longest copy aligned is 3 000 × 6 064 cells.
+    std::vector<std::uint16_t> cost((n + 1) * (m + 1));
+    auto at = [&](std::size_t i, std::size_t j) -> int { return cost[i * (m + 1) + j]; };
+    auto set = [&](std::size_t i, std::size_t j, int value) {
+        cost[i * (m + 1) + j] = static_cast<std::uint16_t>(std::min(value, 0xFFFF));
+    };
     auto pairCost = [&](std::size_t i, std::size_t j) {
         const char32_t s = sent[i - 1];
         const char32_t c = copied[j - 1];
         if (s == c) return 0;
         return (s == U' ') != (c == U' ') ? kNever : 1;
     };
-    for (std::size_t i = 0; i <= n; ++i) at(i, 0) = static_cast<int>(i);
-    for (std::size_t j = 0; j <= m; ++j) at(0, j) = static_cast<int>(j);
+    for (std::size_t i = 0; i <= n; ++i) set(i, 0, static_cast<int>(i));
+    for (std::size_t j = 0; j <= m; ++j) set(0, j, static_cast<int>(j));
     for (std::size_t i = 1; i <= n; ++i) {
         for (std::size_t j = 1; j <= m; ++j) {
-            at(i, j) =
-                std::min({at(i - 1, j - 1) + pairCost(i, j), at(i - 1, j) + 1, at(i, j - 1) + 1});
+            set(i, j,
+                std::min({at(i - 1, j - 1) + pairCost(i, j), at(i - 1, j) + 1, at(i, j - 1) + 1}));
         }
     }
 

@@ -60,7 +60,7 @@ std::u32string RoundCharacters(RoundSource source, int lesson, std::u32string_vi
 
 int RoundGroupCount(int minutes, std::int32_t wordsPerMinute) {
     const std::int64_t groups = std::int64_t{minutes} * wordsPerMinute;
-    return static_cast<int>(std::clamp<std::int64_t>(groups, 1, 100000));
+    return static_cast<int>(std::clamp<std::int64_t>(groups, 1, kMostCopyGroups));
 }
 
 std::u32string MakeCopyGroups(std::u32string_view characters, int groups, RandomSource& random) {

@@ -17,6 +17,8 @@ inline constexpr std::u32string_view kKochOrder = U"kmuresnaptlwi.jz=foy,vg5/q92
 inline constexpr int kKochLessons = static_cast<int>(kKochOrder.size()) - 1;
 // Every group of a round has this many characters and is followed by one blank.
 inline constexpr int kCopyGroupLength = 5;
+// The most groups a round keys (5 minutes at 100 wpm), which keeps its scoring quick.
+inline constexpr int kMostCopyGroups = 500;
 
 // The characters of Koch lesson `lesson` (clamped to 1 .. kKochLessons).
 std::u32string KochCharacters(int lesson);
@@ -32,7 +34,7 @@ enum class RoundSource { Koch, FillSet, Letters, Digits, LettersAndDigits, Mix }
 std::u32string RoundCharacters(RoundSource source, int lesson, std::u32string_view fillSet);
 
 // How many groups a round of `minutes` holds at `wordsPerMinute`: a word is a group of five
-// characters and its blank, so minutes × wpm, and at least one.
+// characters and its blank, so minutes × wpm; at least one, and at most kMostCopyGroups.
 int RoundGroupCount(int minutes, std::int32_t wordsPerMinute);
 
 // `groups` groups of kCopyGroupLength characters drawn uniformly from `characters`, each group

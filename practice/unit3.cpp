@@ -174,7 +174,7 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     connect(Button1, &QPushButton::clicked, this, [this] { Step(&TForm3::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button3Click); });
-    // Not a handler of the rules: a round goes on while the file dialog is open.
+    // The file dialog is not a step's: it holds no timer event (the write goes through the rules).
     connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { Handle(&TForm3::ComboBox1Change); });

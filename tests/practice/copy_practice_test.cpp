@@ -92,6 +92,7 @@ TEST(CopyGroups, GroupsOfFiveEachFollowedByABlank) {
     EXPECT_EQ(RoundGroupCount(5, 20), 100);
     EXPECT_EQ(RoundGroupCount(2, 0), 1);
     EXPECT_EQ(RoundGroupCount(2, -5), 1);
+    EXPECT_EQ(RoundGroupCount(5, 999), kMostCopyGroups);
 }
 
 TEST(CopyAlignment, TheCopyIsComparedLowercaseWithBlanksFolded) {
@@ -161,6 +162,19 @@ TEST(CopyAlignment, AHugeCopyIsAlignedOverItsFirstPartAndTheRestInserted) {
     const CopyScore score = ScoreCopy(columns);
     EXPECT_EQ(score.substitutions, 2);
     EXPECT_EQ(score.insertions, 100000 - 2);
+    EXPECT_EQ(score.accuracy, 0.0);
+}
+
+TEST(CopyAlignment, TheLargestRoundAgainstALongCopyIsAligned) {
+    // The most groups a round keys against a copy of four times its length.
+    EngineRandom random(3);
+    const std::u32string all = KochCharacters(kKochLessons);
+    const std::u32string sent = MakeCopyGroups(all, kMostCopyGroups, random);
+    const std::u32string copied = MakeCopyGroups(all, 4 * kMostCopyGroups, random);
+    const CopyScore score = ScoreCopy(AlignCopy(sent, copied));
+    EXPECT_EQ(score.sent, kMostCopyGroups * kCopyGroupLength);
+    EXPECT_EQ(score.correct + score.substitutions + score.omissions, score.sent);
+    EXPECT_GT(score.insertions, 2 * score.sent);
     EXPECT_EQ(score.accuracy, 0.0);
 }
 
