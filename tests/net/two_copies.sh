@@ -17,6 +17,11 @@ if [ -z "${KEYLARK_TWO_COPIES_INNER:-}" ]; then
         echo "SKIP: port 1001 needs root (ip_unprivileged_port_start is 1024)"
         exit 77
     fi
+    # A network of its own, where port 1001 is this test's alone whatever else runs here.
+    if [ -z "${KEYLARK_TWO_COPIES_NET:-}" ] && unshare -n true 2>/dev/null; then
+        exec unshare -n env KEYLARK_TWO_COPIES_NET=1 "$0" "$@"
+    fi
+    [ -n "${KEYLARK_TWO_COPIES_NET:-}" ] && ip link set lo up
     exec xvfb-run -a -s "-screen 0 1600x1200x24" env KEYLARK_TWO_COPIES_INNER=1 \
         "$here/../../scripts/with-pulse.sh" "$0" "$@"
 fi
