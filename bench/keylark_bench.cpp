@@ -9,6 +9,8 @@
 //       to the model and prints the errors; exits 1 when nothing was recorded or the tones do not
 //       match the model, 2 when a target is missed (tone length within ±1 ms, onsets within ±2 ms
 //       of the model, no hole inside a tone: a run of 0.5 ms or more below the threshold)
+//       --stall-ms S: the sound server was stopped for S ms during the run; the onsets may be
+//       late from one point on, by one step of 0 to S + 200 ms, and are measured after it
 
 #include <algorithm>
 #include <cmath>
@@ -154,11 +156,30 @@ int Analyze(const std::map<std::string, std::string>& args) {
     Stats length, onset;
     std::vector<double> onsetErrors;
     for (std::size_t i = 0; i < tones.size(); ++i) {
+        onsetErrors.push_back((tones[i].start - tones.front().start) / perMs -
+                              static_cast<double>(model[i].startMs - model.front().startMs));
+    }
+    // A stall: the onsets step once, at the largest rise from one onset to the next.
+    const double stallMs = std::stod(Get(args, "--stall-ms", "0"));
+    double stepMs = 0;
+    std::size_t stepAt = 0;
+    if (stallMs > 0) {
+        for (std::size_t i = 1; i < onsetErrors.size(); ++i) {
+            const double rise = onsetErrors[i] - onsetErrors[i - 1];
+            if (rise > stepMs) {
+                stepMs = rise;
+                stepAt = i;
+            }
+        }
+        for (std::size_t i = stepAt; i < onsetErrors.size() && stepAt > 0; ++i) {
+            onsetErrors[i] -= stepMs;
+        }
+        std::printf("onsets late by %.3f ms from element %zu on (stall %.0f ms)\n", stepMs,
+                    stepAt + 1, stallMs);
+    }
+    for (std::size_t i = 0; i < tones.size(); ++i) {
         length.Add(tones[i].Length() / perMs - model[i].lengthMs, tones.size());
-        const double e = (tones[i].start - tones.front().start) / perMs -
-                         static_cast<double>(model[i].startMs - model.front().startMs);
-        onset.Add(e, tones.size());
-        onsetErrors.push_back(e);
+        onset.Add(onsetErrors[i], tones.size());
     }
     // Drift: the least-squares slope of the onset error over the run.
     double sx = 0, sy = 0, sxx = 0, sxy = 0;
@@ -180,7 +201,9 @@ int Analyze(const std::map<std::string, std::string>& args) {
     std::printf("drift: %+.3f ms at the last onset, slope %+.3f ms/min\n", onsetErrors.back(),
                 slope);
     std::printf("holes inside tones: %d (longest %.3f ms)\n", holes, longestHoleMs);
-    const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0 && holes == 0;
+    const bool stepOk = stallMs <= 0 || (stepMs >= 0 && stepMs <= stallMs + 200);
+    const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0 && holes == 0 && stepOk;
+    if (!stepOk) std::printf("FAIL: the onsets stepped by more than the stall\n");
     std::printf("%s\n", ok ? "PASS" : "FAIL: a target was missed");
     return ok ? 0 : 2;
 }

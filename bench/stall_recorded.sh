@@ -3,7 +3,9 @@
 # into a private PulseAudio server, which is stopped (SIGSTOP) for STALL_S seconds (0.6 by
 # default) in the middle of them; the sink's monitor is recorded and its tones are counted and
 # measured against the keying engine's model. Every dot must be there, whole (length within
-# ±1 ms, no hole inside a tone); the onsets after the stall are late by the stall.
+# ±1 ms, no hole inside a tone); the onsets after the stall are late by about the stall (one
+# step), and exact before and after it. It says what it measured and exits with the verdict of
+# that measurement (0: pass), also when the player reports a failure.
 #
 #   bench/stall_recorded.sh      (KEYLARK_BUILD=dir as bench/run.sh)
 set -euo pipefail
@@ -30,22 +32,24 @@ sleep 1.5
 kill -STOP "$KEYLARK_PULSE_PID"
 sleep "$stall"
 kill -CONT "$KEYLARK_PULSE_PID"
-wait "$player"
+played=0
+wait "$player" || played=$?
 sleep 0.3
 kill "$rec" 2>/dev/null || true
 wait "$rec" 2>/dev/null || true
 
-# The onsets after the stall miss the model by the stall; everything else must hold.
-"$bench" analyze --model "$work/model" --recording "$work/rec.raw" | tee "$work/result.txt" || true
+# The analysis judges the recording: count, lengths, holes, and the onsets around one step.
+stallMs=$(awk -v s="$stall" 'BEGIN { printf "%d", s * 1000 }')
+verdict=0
+"$bench" analyze --model "$work/model" --recording "$work/rec.raw" --stall-ms "$stallMs" \
+    | tee "$work/result.txt" || verdict=$?
 model=$(wc -l <"$work/model")
-if ! grep -q "^elements $model " "$work/result.txt"; then
-    echo "FAIL: the recording does not hold the $model dots of the model"
+if [ "$played" -ne 0 ]; then
+    echo "FAIL: the player exited with status $played (what it recorded is measured above)"
     exit 1
 fi
-if ! grep -qE '^tone length error \[ms\]: mean [-+0-9.]+, max \|0\.[0-9]+\||max \|1\.000\|' \
-    "$work/result.txt"; then
-    echo "FAIL: a tone is not whole"
-    exit 1
+if [ "$verdict" -ne 0 ]; then
+    echo "FAIL: the recording of $model dots around a ${stall} s stall missed a target (above)"
+    exit "$verdict"
 fi
-grep -q '^holes inside tones: 0 ' "$work/result.txt" || { echo "FAIL: a hole inside a tone"; exit 1; }
-echo "PASS: all $model dots recorded whole after a ${stall} s stall"
+echo "PASS: all $model dots recorded whole around a ${stall} s stall"

@@ -16,6 +16,17 @@ using Option = KeyingPanel::Option;
 
 PlaybackSequencer::PlaybackSequencer(const SequencerPorts& ports) : ports_(ports) {}
 
+std::function<void()> PlaybackSequencer::Save() {
+    return [this, running = Running, position = Position, length = TextLength, hz = ToneHz,
+            timings = Timings] {
+        Running = running;
+        Position = position;
+        TextLength = length;
+        ToneHz = hz;
+        Timings = timings;
+    };
+}
+
 template <typename F>
 void PlaybackSequencer::Halting(F&& f) {
     try {
@@ -65,11 +76,11 @@ void PlaybackSequencer::StepPlayback() {
         case EntryKind::Elements:
             CharacterStart();
             for (std::size_t i = 0; i < entry.elements.size(); ++i) {
-                if (i > 0) ports_.output.ElementGap();
+                if (i > 0) ports_.output.ElementGap(Timings);
                 if (entry.elements[i] == '.') {
-                    ports_.output.PlayDot();
+                    ports_.output.PlayDot(ToneHz, Timings);
                 } else {
-                    ports_.output.PlayDash();
+                    ports_.output.PlayDash(ToneHz, Timings);
                 }
             }
             break;
@@ -112,6 +123,13 @@ void PlaybackSequencer::FormCreate() {
     Running = true;
     TextLength = 0;
     ports_.memo.Clear();
+}
+
+void PlaybackSequencer::FormClose() {
+    Running = false;
+    for (OneShotTimer* timer : {&ports_.timer1, &ports_.timer2, &ports_.timer3, &ports_.timer4}) {
+        timer->SetEnabled(false);
+    }
 }
 
 void PlaybackSequencer::Button1Click() {

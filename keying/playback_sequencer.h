@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "keying/heard_line.h"
 #include "keying/keying_timings.h"
 #include "keying/sequencer_ports.h"
 
@@ -11,11 +12,14 @@ namespace keylark {
 // keying state of the main window; the handlers below are the main window's reactions, and
 // each throws KeylarkError on failure (the caller shows it). A failure while starting or inside
 // a step turns the step timer off, so playback halts at the current position.
-class PlaybackSequencer {
+class PlaybackSequencer : public StepState {
   public:
     explicit PlaybackSequencer(const SequencerPorts& ports);
 
-    // Keying state, readable by the element output and by tests.
+    // The keying state below, to be put back when a step is withdrawn.
+    std::function<void()> Save() override;
+
+    // Keying state, readable by tests.
     bool Running = true;
     std::int32_t Position = 0;  // 1-based; 0 is the lead-in before the first character
     std::int32_t TextLength = 0;
@@ -30,6 +34,8 @@ class PlaybackSequencer {
 
     // Event handlers.
     void FormCreate();
+    // The window is closing: nothing is keyed from here on and no timer acts again.
+    void FormClose();
     void Button1Click();  // run
     void Button4Click();  // pause
     void Button9Click();  // stop

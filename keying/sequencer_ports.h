@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <string>
 
+#include "keying/keying_timings.h"
 #include "keying/text8.h"
 
 namespace keylark {
@@ -69,14 +70,14 @@ class NetworkOptions {
     virtual bool ReceiverOn() const = 0;          // BitBtn1 reads "On"
 };
 
-// Sound of one element on the selected device, and the gap between elements. The output reads
-// ToneHz and the timings from the sequencer at the moment of the call.
+// Sound of one element on the selected device, and the gap between elements. The step hands
+// over the tone and the timings it keys with (the sequencer's ToneHz and timings).
 class ElementOutput {
   public:
     virtual ~ElementOutput() = default;
-    virtual void PlayDot() = 0;
-    virtual void PlayDash() = 0;
-    virtual void ElementGap() = 0;
+    virtual void PlayDot(std::int32_t toneHz, const KeyingTimings& timings) = 0;
+    virtual void PlayDash(std::int32_t toneHz, const KeyingTimings& timings) = 0;
+    virtual void ElementGap(const KeyingTimings& timings) = 0;
 };
 
 class Speech {

@@ -5,11 +5,19 @@
 #include <utility>
 
 namespace keylark {
+namespace {
+
+// Steps computed ahead at most; an older one is final (its sound is long heard).
+constexpr std::size_t kMaxProvisional = 16;
+
+}  // namespace
 
 bool StepRules::Guarded(const Handler& handler) {
     try {
         handler();
         return true;
+    } catch (const StepWithdrawn&) {
+        throw;
     } catch (const std::exception& e) {
         host_.ReportError(e.what());
     } catch (...) {
@@ -19,9 +27,67 @@ bool StepRules::Guarded(const Handler& handler) {
 }
 
 void StepRules::Shutdown() {
+    // Nothing after the close is heard: what is still ahead of the ear is taken back.
+    WithdrawForInput();
+    withdrawn_.reset();
     shutDown_ = true;
     held_.clear();
     between_.clear();
+}
+
+void StepRules::InsertHeld(std::vector<Held>& held, Held event) {
+    const auto at =
+        std::upper_bound(held.begin(), held.end(), event, [](const Held& a, const Held& b) {
+            if (a.dueUs != b.dueUs) return a.dueUs < b.dueUs;
+            return a.order < b.order;
+        });
+    held.insert(at, std::move(event));
+}
+
+bool StepRules::WithdrawForInput() {
+    if (withdrawn_) return true;
+    if (!line_ || provisional_.empty()) return false;
+    // What can be withdrawn is the steps from the first one not yet heard on: the oldest that
+    // the time line still gives back.
+    for (Provisional& p : provisional_) {
+        if (line_->Withdraw(p.mark)) {
+            withdrawn_ = std::move(p);
+            break;
+        }
+    }
+    provisional_.clear();  // the rest has been heard: final
+    return withdrawn_.has_value();
+}
+
+void StepRules::RestoreWithdrawn() {
+    if (!withdrawn_) return;
+    Provisional p = std::move(*withdrawn_);
+    withdrawn_.reset();
+    for (const auto& restore : p.restore) restore();
+    held_ = std::move(p.held);
+    between_ = std::move(p.between);
+}
+
+void StepRules::InputArrived() {
+    if (shutDown_ || !WithdrawForInput()) return;
+    if (depth_ > 0) throw StepWithdrawn{};
+    RestoreWithdrawn();
+    StepReturned();
+}
+
+bool StepRules::WithdrawBeforeInput() {
+    if (!WithdrawForInput()) return false;
+    RestoreWithdrawn();
+    return true;
+}
+
+void StepRules::BeginProvisional(const Held& trigger) {
+    if (provisional_.size() >= kMaxProvisional) provisional_.erase(provisional_.begin());
+    Provisional p{line_->Mark(), {}, held_, between_};
+    p.restore.reserve(states_.size());
+    for (StepState* state : states_) p.restore.push_back(state->Save());
+    InsertHeld(p.held, trigger);
+    provisional_.push_back(std::move(p));
 }
 
 void StepRules::RunStep(const Handler& handler) {
@@ -30,6 +96,7 @@ void StepRules::RunStep(const Handler& handler) {
         handler();  // part of the running step; a failure passes on to the step
         return;
     }
+    WithdrawBeforeInput();
     Step(handler);
 }
 
@@ -39,15 +106,29 @@ void StepRules::RunHandler(const Handler& handler) {
         handler();
         return;
     }
+    // Once withdrawn, the rest follows as after a step's return: the input first (this handler,
+    // and what came before the host settles), then the held events, even while a box that the
+    // handler opened is open.
+    if (WithdrawBeforeInput()) StepReturned();
     Guarded(handler);
 }
 
-void StepRules::Step(const Handler& handler) {
+void StepRules::Step(const Handler& handler, const Held* trigger) {
+    if (line_ && trigger) BeginProvisional(*trigger);
+    if (!trigger) provisional_.clear();  // input's own step: final, and all before it
     ++depth_;
     // The error box is shown while the step still counts as running, so no timer event starts
     // a step while a box that the step caused is open.
-    Guarded(handler);
+    bool withdrawn = false;
+    try {
+        Guarded(handler);
+    } catch (const StepWithdrawn&) {
+        withdrawn = true;
+    }
     --depth_;
+    if (line_) line_->StepEnded();
+    // Put back only now: the step's own failure paths have run while it unwound.
+    if (withdrawn) RestoreWithdrawn();
     StepReturned();
 }
 
@@ -63,6 +144,7 @@ void StepRules::RunHeldBetweenSteps() {
     while (depth_ == 0 && !between_.empty()) {
         Handler handler = std::move(between_.front());
         between_.erase(between_.begin());
+        WithdrawBeforeInput();  // a step's return follows anyway
         Guarded(handler);
     }
 }
@@ -78,22 +160,18 @@ void StepRules::InputSettled() {
 void StepRules::Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillDue,
                         Handler handler) {
     if (shutDown_) return;
+    Held event{dueUs, order, std::move(stillDue), std::move(handler)};
     if (!Busy()) {
-        if (stillDue()) Step(handler);
+        if (event.stillDue()) Step(event.handler, &event);
         return;
     }
-    Held event{dueUs, order, std::move(stillDue), std::move(handler)};
-    const auto at =
-        std::upper_bound(held_.begin(), held_.end(), event, [](const Held& a, const Held& b) {
-            if (a.dueUs != b.dueUs) return a.dueUs < b.dueUs;
-            return a.order < b.order;
-        });
-    held_.insert(at, std::move(event));
+    InsertHeld(held_, std::move(event));
 }
 
 void StepRules::RunBetweenSteps(Handler handler) {
     if (shutDown_) return;
     if (depth_ == 0 && between_.empty()) {
+        if (WithdrawBeforeInput()) StepReturned();
         Guarded(handler);
         return;
     }
@@ -105,7 +183,7 @@ void StepRules::ReleaseNext() {
         Held event = std::move(held_.front());
         held_.erase(held_.begin());
         if (!event.stillDue()) continue;
-        Step(event.handler);
+        Step(event.handler, &event);
         return;  // the step's return leads to the next release once its input is settled
     }
 }

@@ -7,8 +7,11 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "keying/heard_line.h"
 
 namespace keylark {
 
@@ -40,6 +43,16 @@ class StepHost {
 //   on this thread: it runs at once when no step is running, otherwise it is held and run as soon
 //   as the step has returned, before any held timer event, in arrival order.
 // A failure is reported once through the host and the program goes on.
+//
+// On the ear's time line (with a HeardLine): a step that a timer event started is provisional
+// while its sound is ahead of the ear. Input (a handler run from outside a step, a change handed
+// over between steps, or InputArrived() while a step blocks) first withdraws every provisional
+// step whose sound has not begun to be heard: their sounds and cues are taken back, the keying
+// state (the StepState parts) and the held events are put back as they were before the oldest
+// of them, a step that is running is unwound, and the timer event that started that step is held
+// again, to run after the input. So input acts as if it had come before the first step not yet
+// heard. A step that input started (a run click) is final at once, and so is everything before
+// it.
 class StepRules {
   public:
     using Handler = std::function<void()>;
@@ -55,8 +68,19 @@ class StepRules {
     void Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillDue, Handler handler);
     void RunBetweenSteps(Handler handler);
 
+    // The ear's time line; without one every step is final as it runs.
+    void SetHeardLine(HeardLine* line) { line_ = line; }
+    // A part of the keying state that withdrawing a step puts back; it outlives the rules.
+    void AddState(StepState& state) { states_.push_back(&state); }
+    // Input has reached the program while a step blocks (the host looks while it waits). Throws
+    // StepWithdrawn when the running step has been withdrawn.
+    void InputArrived();
+    // Steps computed ahead and not yet final.
+    std::size_t ProvisionalCount() const { return provisional_.size(); }
+
     // The window is going away: from now on no handler, step or timer event runs, and what is
     // held is dropped.
+    // The sound of the steps not yet heard is withdrawn.
     void Shutdown();
     bool ShutDown() const { return shutDown_; }
 
@@ -80,10 +104,27 @@ class StepRules {
         Handler handler;
     };
 
+    // A step computed ahead: what it started from.
+    struct Provisional {
+        std::uint64_t mark;
+        std::vector<std::function<void()>> restore;
+        std::vector<Held> held;  // the held events before it, its own trigger among them
+        std::vector<Handler> between;
+    };
+
     bool Busy() const { return depth_ > 0 || awaitingInput_ || !held_.empty(); }
     // Runs a handler and reports its failure; true when it returned normally.
     bool Guarded(const Handler& handler);
-    void Step(const Handler& handler);
+    // `trigger`: the timer event that starts the step (none for a step of input).
+    void Step(const Handler& handler, const Held* trigger = nullptr);
+    void BeginProvisional(const Held& trigger);
+    // Withdraws what input comes before; true when a withdrawal awaits its restore.
+    bool WithdrawForInput();
+    void RestoreWithdrawn();
+    // Input from outside a step is about to run: withdraws first; true when it did, and then
+    // the input is followed as a step's return is (held events released once it is settled).
+    bool WithdrawBeforeInput();
+    static void InsertHeld(std::vector<Held>& held, Held event);
     void StepReturned();
     void RunHeldBetweenSteps();
     void ReleaseNext();
@@ -96,6 +137,10 @@ class StepRules {
     std::uint64_t nextOrder_ = 0;
     std::vector<Held> held_;  // sorted by (dueUs, order)
     std::vector<Handler> between_;
+    HeardLine* line_ = nullptr;
+    std::vector<StepState*> states_;
+    std::vector<Provisional> provisional_;  // oldest first
+    std::optional<Provisional> withdrawn_;  // to be put back once the running step has unwound
 };
 
 }  // namespace keylark

@@ -10,7 +10,9 @@ TimerRules::TimerRules(PlaybackClock& clock, StepRules& steps, Countdown& countd
       steps_(steps),
       countdown_(countdown),
       handler_(std::move(handler)),
-      interval_(intervalMs) {}
+      interval_(intervalMs) {
+    steps_.AddState(*this);
+}
 
 void TimerRules::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
@@ -45,6 +47,23 @@ void TimerRules::Disarm() {
     ++arming_;
     counting_ = false;
     countdown_.Stop();
+}
+
+std::function<void()> TimerRules::Save() {
+    return [this, enabled = enabled_, counting = counting_, interval = interval_, due = dueUs_,
+            order = order_, arming = arming_] {
+        enabled_ = enabled;
+        counting_ = counting;
+        interval_ = interval;
+        dueUs_ = due;
+        order_ = order;
+        arming_ = arming;
+        if (counting_) {
+            countdown_.Start(dueUs_);
+        } else {
+            countdown_.Stop();
+        }
+    };
 }
 
 void TimerRules::CountdownEnded() {

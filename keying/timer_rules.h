@@ -30,8 +30,9 @@ class Countdown {
 // is busy; when it runs, the clock is first advanced to T + I, so that the next sound starts
 // exactly there. An event held from an earlier arming, or of a timer turned off meanwhile, is
 // dropped. A handler that leaves its timer running gets the next event one interval after it has
-// returned.
-class TimerRules : public OneShotTimer {
+// returned. The timer is part of the state that a withdrawn step puts back (it registers itself
+// with the step rules, which it outlives or dies with).
+class TimerRules : public OneShotTimer, public StepState {
   public:
     TimerRules(PlaybackClock& clock, StepRules& steps, Countdown& countdown,
                std::function<void()> handler, std::int32_t intervalMs);
@@ -50,6 +51,9 @@ class TimerRules : public OneShotTimer {
 
     // The host's wait has run out.
     void CountdownEnded();
+
+    // The timer as it is now, to be put back (countdown included) when a step is withdrawn.
+    std::function<void()> Save() override;
 
   private:
     void Arm();

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "sound/resample.h"
-#include "sound/wave_image.h"
+#include "sound/stream_lengths.h"
 
 namespace keylark {
 namespace {
@@ -13,6 +13,8 @@ namespace {
 constexpr std::int64_t kOpeningLookUs = 5'000;
 constexpr std::int64_t kOpenWaitLookUs = 1'000;
 constexpr std::int64_t kReleaseLookUs = 2'000;
+// The fade that ends the sound at a close [ms].
+constexpr std::int64_t kFadeOutMs = 8;
 
 }  // namespace
 
@@ -29,7 +31,8 @@ AudioOutput::AudioOutput(AudioOutputOptions options)
       time_(options_.time ? *options_.time : SteadyTime()),
       line_(TimeLineFormat{options_.streamRate, options_.chunkFrames, options_.bufferFrames,
                            options_.leadFrames, options_.slackFrames, options_.stallUs},
-            time_.NowUs()) {
+            time_.NowUs()),
+      converter_(options_.streamRate) {
     options_.chunkFrames = line_.Format().chunkFrames;
     options_.bufferFrames = line_.Format().bufferFrames;
 }
@@ -116,11 +119,7 @@ void AudioOutput::WaitUntilLogical(std::int64_t logicalEnd) {
 
 void AudioOutput::PlaceAndWait(std::int64_t frames, const FramesMaker& make) {
     if (frames <= 0) return;
-    // Every sound takes whole milliseconds of the time line, as the keying engine counts: an
-    // image of floor(D × R / 1000) samples is up to one sample short of D ms, and at most rates
-    // those fractions would add up to a drift of the rhythm.
-    const std::int64_t rate = options_.streamRate;
-    const std::int64_t length = (frames * 1000 + rate - 1) / rate * rate / 1000;
+    const std::int64_t length = SoundTimeLineFrames(frames, options_.streamRate);
 
     Refresh(time_.NowUs());
     EnsureStream();
@@ -128,27 +127,24 @@ void AudioOutput::PlaceAndWait(std::int64_t frames, const FramesMaker& make) {
     // The place is taken first, the sound made after: the time the conversion takes is not
     // lateness of the caller.
     const std::int64_t taken = feeder_ ? feeder_->Now().taken : 0;
-    const std::int64_t at = line_.Place(view_, length, taken, time_.NowUs());
+    const std::int64_t at = line_.Place(view_, length, taken, time_.NowUs(), bool(make));
     if (view_.open) {
         if (make) feeder_->Queue(at, make());
         feeder_->UseUntil(at + length);
     }
-    WaitUntilLogical(line_.LogicalNow(view_, time_.NowUs()));
+    if (blocking_) WaitUntilLogical(line_.LogicalNow(view_, time_.NowUs()));
 }
 
 void AudioOutput::PlayWaveImage(std::span<const std::uint8_t> image) {
-    const std::optional<WaveFormat> format = ReadWaveImage(image);
-    if (!format || format->channels != 1 || format->sampleRate > 0x7FFFFFFF) return;
-    PlayPcm({static_cast<std::int32_t>(format->sampleRate), format->bitsPerSample, format->data});
+    if (const std::optional<PcmBlock> block = PlayableImage(image)) PlayPcm(*block);
 }
 
 void AudioOutput::PlayPcm(const PcmBlock& block) {
     if (OpenFailed()) return;  // no device: not even the conversion
     if (block.sampleRate <= 0 || (block.bitsPerSample != 8 && block.bitsPerSample != 16)) return;
     const auto samples = static_cast<std::int64_t>(block.bytes.size()) / (block.bitsPerSample / 8);
-    PlaceAndWait(StreamFrameCount(samples, block.sampleRate, options_.streamRate), [&] {
-        return ToStreamFrames(block, options_.streamRate).value_or(std::vector<std::int16_t>{});
-    });
+    PlaceAndWait(StreamFrameCount(samples, block.sampleRate, options_.streamRate),
+                 [&] { return converter_.Convert(block); });
 }
 
 void AudioOutput::PlayFrames(std::span<const std::int16_t> frames) {
@@ -157,8 +153,7 @@ void AudioOutput::PlayFrames(std::span<const std::int16_t> frames) {
 }
 
 void AudioOutput::Wait(std::int32_t ms) {
-    if (ms <= 0) return;
-    PlaceAndWait(std::int64_t{ms} * options_.streamRate / 1000, {});
+    PlaceAndWait(WaitFrames(ms, options_.streamRate), {});
 }
 
 std::int64_t AudioOutput::NowUs() {
@@ -179,11 +174,54 @@ void AudioOutput::AdvanceTo(std::int64_t logicalUs) {
     line_.AdvanceTo(line_.UsToFrames(logicalUs));
 }
 
+std::uint64_t AudioOutput::Mark() {
+    const std::int64_t nowUs = time_.NowUs();
+    Refresh(nowUs);
+    return line_.Mark(view_, nowUs);
+}
+
+bool AudioOutput::Withdraw(std::uint64_t mark) {
+    const std::int64_t nowUs = time_.NowUs();
+    Refresh(nowUs);
+    const std::optional<std::int64_t> from = line_.WithdrawalFrom(mark, view_, nowUs);
+    if (!from) return false;
+    // The feeder decides under its lock, so a sound is never both taken and withdrawn.
+    if (*from >= 0 && (!feeder_ || !feeder_->Withdraw(*from))) return false;
+    line_.Withdrawn(mark);
+    return true;
+}
+
 void AudioOutput::WhenHeard(std::function<void()> cue) {
     const std::int64_t nowUs = time_.NowUs();
     Refresh(nowUs);
-    line_.AddCue(line_.LogicalNow(view_, nowUs), std::move(cue));
+    line_.AddCue(view_, nowUs, std::move(cue));
     RunCues();
+}
+
+void AudioOutput::AfterHeard(std::function<void()> cue) {
+    if (!line_.AddCueBehind(cue)) {
+        cue();
+        return;
+    }
+    RunCues();
+}
+
+void AudioOutput::WaitUntilHeard() {
+    line_.StepEnded();
+    for (;;) {
+        const std::int64_t nextUs = RunCues();
+        const std::int64_t nowUs = time_.NowUs();
+        const std::int64_t logical = line_.LogicalNow(view_, nowUs);
+        if (line_.HeardNow(view_, nowUs) >= logical) return;
+        std::int64_t wakeUs = line_.WakeUs(view_, logical, true, nowUs);
+        if (nextUs >= 0) wakeUs = std::min(wakeUs, nextUs);
+        if (view_.open) wakeUs = std::min(wakeUs, view_.writtenUs + options_.giveUpUs);
+        time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));
+    }
+}
+
+void AudioOutput::FadeOut() {
+    if (feeder_) feeder_->FadeOut(std::int64_t{kFadeOutMs} * options_.streamRate / 1000);
 }
 
 std::int64_t AudioOutput::RunDueCues() {

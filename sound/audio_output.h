@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "sound/audio_backend.h"
+#include "sound/resample.h"
 #include "sound/sound_output.h"
 #include "sound/stream_feeder.h"
 #include "sound/time_line.h"
@@ -91,9 +92,16 @@ class AudioOutput final : public SoundOutput {
     std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override;
     void AdvanceTo(std::int64_t logicalUs) override;
 
+    std::uint64_t Mark() override;
+    bool Withdraw(std::uint64_t mark) override;
     void WhenHeard(std::function<void()> cue) override;
+    void AfterHeard(std::function<void()> cue) override;
+    void StepEnded() override { line_.StepEnded(); }
     std::int64_t RunDueCues() override;
     void RetryAfterFailure() override;
+    void SetBlocking(bool blocking) override { blocking_ = blocking; }
+    void FadeOut() override;
+    void WaitUntilHeard() override;
 
     // Closes the stream once what is placed has been played, waiting at most releaseWaitUs.
     void Release();
@@ -127,6 +135,8 @@ class AudioOutput final : public SoundOutput {
     std::unique_ptr<StreamFeeder> feeder_;
     StreamView view_;      // the stream as last seen (closed while none is on the time line)
     bool failed_ = false;  // an open was refused (or a stream failed)
+    StreamFrameConverter converter_;
+    bool blocking_ = true;
 };
 
 }  // namespace keylark

@@ -4,10 +4,10 @@
 
 namespace keylark {
 
-std::int32_t Amplitude = 7;
+thread_local std::int32_t Amplitude = kStartAmplitude;
 
 void ElementOutputFormCreate() {
-    Amplitude = 7;
+    Amplitude = kStartAmplitude;
 }
 
 void TrackBar1Change(std::int32_t position) {
@@ -39,28 +39,27 @@ void SpeakerBeep(SoundPlayer& player, std::int32_t frequencyHz, std::int32_t dur
     player.PlayPcm({kBeepRate, 16, bytes});
 }
 
-void DeviceElementOutput::PlayElement(std::int32_t lengthMs) {
+void DeviceElementOutput::PlayElement(std::int32_t toneHz, std::int32_t lengthMs) {
     if (lengthMs < 0) return;
     // The two devices are tested one after the other, each with its own test.
     if (panel_.SoundCardSelected()) {
-        tone_.PlayTone(keyer_.ToneHz, lengthMs, static_cast<std::uint8_t>(Amplitude));
+        tone_.PlayTone(toneHz, lengthMs, static_cast<std::uint8_t>(Amplitude));
     }
     if (panel_.SpeakerSelected()) {
-        SpeakerBeep(speaker_, keyer_.ToneHz, lengthMs);
+        SpeakerBeep(speaker_, toneHz, lengthMs);
     }
 }
 
-void DeviceElementOutput::PlayDot() {
-    PlayElement(keyer_.Timings.DotMs);
+void DeviceElementOutput::PlayDot(std::int32_t toneHz, const KeyingTimings& timings) {
+    PlayElement(toneHz, timings.DotMs);
 }
 
-void DeviceElementOutput::PlayDash() {
-    PlayElement(keyer_.Timings.DashMs);
+void DeviceElementOutput::PlayDash(std::int32_t toneHz, const KeyingTimings& timings) {
+    PlayElement(toneHz, timings.DashMs);
 }
 
-void DeviceElementOutput::ElementGap() {
-    const std::int32_t ms = keyer_.Timings.ElementGapMs;
-    if (ms > 0) pacer_.Wait(ms);
+void DeviceElementOutput::ElementGap(const KeyingTimings& timings) {
+    if (timings.ElementGapMs > 0) pacer_.Wait(timings.ElementGapMs);
 }
 
 }  // namespace keylark

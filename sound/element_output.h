@@ -6,16 +6,19 @@
 #include <cstdint>
 
 #include "keying/keying_timings.h"
-#include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
 #include "sound/sound_player.h"
 #include "sound/tone_synthesis.h"
 
 namespace keylark {
 
-// The volume of the sound card tones, 0..127, handed to PlayTone as its 8-bit amplitude. Owned
-// by the user-interface thread.
-extern std::int32_t Amplitude;
+// The volume of the sound card tones, 0..127, handed to PlayTone as its 8-bit amplitude. Each
+// thread that keys has its own: the user-interface thread's is the window's; a renderer that
+// keys on a thread of its own sets its own.
+extern thread_local std::int32_t Amplitude;
+
+// The amplitude the window starts with.
+inline constexpr std::int32_t kStartAmplitude = 7;
 
 // The main window's creation: Amplitude := 7 (the slider starts at 120 but is not read here).
 void ElementOutputFormCreate();
@@ -34,28 +37,26 @@ inline constexpr std::int32_t kSpeakerMaxHz = 32767;
 void SpeakerBeep(SoundPlayer& player, std::int32_t frequencyHz, std::int32_t durationMs);
 
 // keylark::ElementOutput over the tone synthesis (sound card) and SpeakerBeep (speaker), with
-// the element gap as a wait of the pacer. ToneHz and the timings are read from the playback
-// sequencer and the device choice from the panel at every call; a negative length is skipped
-// (no sound, no wait). Everything it uses comes in here and outlives it; the sequencer may be
-// constructed after the output (it is only read once playback runs).
+// the element gap as a wait of the pacer. The tone and the timings come with each call, the
+// device choice is read from the panel at every call; a negative length is skipped (no sound,
+// no wait). Everything it uses comes in here and outlives it.
 class DeviceElementOutput final : public ElementOutput {
   public:
     DeviceElementOutput(const KeyingPanel& panel, ToneSynthesis& tone, SoundPlayer& speaker,
-                        Pacer& pacer, const PlaybackSequencer& keyer)
-        : panel_(panel), tone_(tone), speaker_(speaker), pacer_(pacer), keyer_(keyer) {}
+                        Pacer& pacer)
+        : panel_(panel), tone_(tone), speaker_(speaker), pacer_(pacer) {}
 
-    void PlayDot() override;
-    void PlayDash() override;
-    void ElementGap() override;
+    void PlayDot(std::int32_t toneHz, const KeyingTimings& timings) override;
+    void PlayDash(std::int32_t toneHz, const KeyingTimings& timings) override;
+    void ElementGap(const KeyingTimings& timings) override;
 
   private:
-    void PlayElement(std::int32_t lengthMs);
+    void PlayElement(std::int32_t toneHz, std::int32_t lengthMs);
 
     const KeyingPanel& panel_;
     ToneSynthesis& tone_;
     SoundPlayer& speaker_;
     Pacer& pacer_;
-    const PlaybackSequencer& keyer_;
 };
 
 }  // namespace keylark

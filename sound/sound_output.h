@@ -2,28 +2,40 @@
 
 // What the main window needs of the sound: tones, beeps and speech (SoundPlayer), blocking waits
 // (Pacer) and the clock of its one-shot timers (PlaybackClock), all on one time line, and the
-// "when heard" cues that keep the displays with what is heard. The program's implementation is
+// ear's time line (HeardLine): the "when heard" cues that keep the displays with what is heard,
+// and the withdrawal of what has been placed and not yet heard. The program's implementation is
 // AudioOutput (sound/audio_output.h); every call is made from the user-interface thread.
 
 #include <cstdint>
 #include <functional>
 
+#include "keying/heard_line.h"
 #include "keying/playback_clock.h"
 #include "keying/sequencer_ports.h"
 #include "sound/sound_player.h"
 
 namespace keylark {
 
-class SoundOutput : public SoundPlayer, public Pacer, public PlaybackClock {
+class SoundOutput : public SoundPlayer, public Pacer, public PlaybackClock, public HeardLine {
   public:
-    // Runs `cue` on the calling thread once the sound placed at logical now is heard (at once
-    // when nothing lags behind the clock), from inside the blocking calls or from RunDueCues().
-    virtual void WhenHeard(std::function<void()> cue) = 0;
+    // The cues of HeardLine run on the calling thread, from inside the blocking calls or from
+    // RunDueCues().
     // Runs the cues that are due; returns the real delay until the next one [µs], -1 for none.
     virtual std::int64_t RunDueCues() = 0;
     // Allows the next sound to try the sound system again after it was found missing (the
     // window calls it at every start of playback).
     virtual void RetryAfterFailure() = 0;
+    // Whether the calls of SoundPlayer and Pacer wait until real time reaches the end of what
+    // they placed (the default), or return as soon as it is placed: the time line is the same,
+    // and the caller's timers (PlaybackClock) keep the rhythm.
+    virtual void SetBlocking(bool blocking) = 0;
+    // Returns when everything placed so far is being heard, running the cues on the way (cues
+    // still waiting for a sound go at their own times): what the window shows next, a message
+    // box, comes when the ear gets there.
+    virtual void WaitUntilHeard() = 0;
+    // The window is closing: the sound being heard ends with a short fade, nothing after it is
+    // played.
+    virtual void FadeOut() = 0;
 };
 
 }  // namespace keylark

@@ -34,6 +34,7 @@ struct StreamFeeder::Shared {
     struct Segment {
         std::int64_t start;  // stream position [frames]
         std::vector<std::int16_t> frames;
+        bool withdrawn = false;
         std::int64_t End() const { return start + static_cast<std::int64_t>(frames.size()); }
     };
     std::deque<Segment> queue;  // in stream order
@@ -82,12 +83,57 @@ StreamFeeder::Progress StreamFeeder::Now() const {
 void StreamFeeder::Queue(std::int64_t at, std::vector<std::int16_t> frames) {
     std::lock_guard lock(shared_->mutex);
     Shared& s = *shared_;
-    const std::int64_t cut = std::max<std::int64_t>(s.progress.taken - at, 0);
+    const std::int64_t taken = s.progress.taken;
+    // Done again as it was: the withdrawn sound is put back if it has not been passed.
+    for (Shared::Segment& seg : s.queue) {
+        if (seg.withdrawn && seg.start == at && at >= taken && seg.frames == frames) {
+            seg.withdrawn = false;
+            return;
+        }
+    }
+    // Withdrawn sounds from here on are superseded.
+    std::erase_if(s.queue,
+                  [at](const Shared::Segment& seg) { return seg.withdrawn && seg.End() > at; });
+    const std::int64_t cut = std::max<std::int64_t>(taken - at, 0);
     if (cut >= static_cast<std::int64_t>(frames.size())) return;
     frames.erase(frames.begin(), frames.begin() + cut);
     at += cut;
-    s.queue.push_back({at, std::move(frames)});
-    s.useEnd = std::max(s.useEnd, s.queue.back().End());
+    const auto place = std::find_if(s.queue.begin(), s.queue.end(),
+                                    [at](const Shared::Segment& seg) { return seg.start > at; });
+    const auto added = s.queue.insert(place, {at, std::move(frames)});
+    s.useEnd = std::max(s.useEnd, added->End());
+}
+
+bool StreamFeeder::Withdraw(std::int64_t from) {
+    std::lock_guard lock(shared_->mutex);
+    Shared& s = *shared_;
+    for (const Shared::Segment& seg : s.queue) {
+        if (!seg.withdrawn && seg.start >= from && seg.start < s.progress.taken) return false;
+    }
+    for (Shared::Segment& seg : s.queue) {
+        if (seg.start >= from) seg.withdrawn = true;
+    }
+    return true;
+}
+
+void StreamFeeder::FadeOut(std::int64_t fadeFrames) {
+    std::lock_guard lock(shared_->mutex);
+    Shared& s = *shared_;
+    const std::int64_t taken = s.progress.taken;
+    const std::int64_t end = taken + std::max<std::int64_t>(fadeFrames, 1);
+    for (Shared::Segment& seg : s.queue) {
+        if (seg.withdrawn || seg.End() <= taken) continue;
+        if (seg.start >= end) continue;
+        // The part from `taken` on ramps down to silence by `end`.
+        for (std::int64_t i = std::max(taken, seg.start); i < seg.End(); ++i) {
+            const std::int64_t left = std::max<std::int64_t>(end - i, 0);
+            auto& v = seg.frames[static_cast<std::size_t>(i - seg.start)];
+            v = static_cast<std::int16_t>(std::int64_t{v} * left / (end - taken));
+        }
+    }
+    std::erase_if(s.queue,
+                  [end](const Shared::Segment& seg) { return seg.withdrawn || seg.start >= end; });
+    s.useEnd = std::min(s.useEnd, end);
 }
 
 void StreamFeeder::UseUntil(std::int64_t end) {
@@ -108,15 +154,17 @@ bool StreamFeeder::Ended() const {
 std::int64_t StreamFeeder::QueuedFrames() const {
     std::lock_guard lock(shared_->mutex);
     std::int64_t n = 0;
-    for (const Shared::Segment& seg : shared_->queue)
-        n += static_cast<std::int64_t>(seg.frames.size());
+    for (const Shared::Segment& seg : shared_->queue) {
+        if (!seg.withdrawn) n += static_cast<std::int64_t>(seg.frames.size());
+    }
     return n;
 }
 
 bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) {
     const StreamFormat& f = s.format;
     const std::int64_t taken = s.progress.taken;
-    const bool empty = s.queue.empty();
+    const bool empty = std::all_of(s.queue.begin(), s.queue.end(),
+                                   [](const Shared::Segment& seg) { return seg.withdrawn; });
     const bool drained = empty && taken >= s.useEnd + f.bufferFrames + f.chunkFrames;
     const bool idle = empty && taken >= s.useEnd + f.idleCloseFrames;
     if (s.abandoned || (s.closeRequested && drained) || idle) return false;
@@ -125,6 +173,7 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
     const std::int64_t to = taken + f.chunkFrames;
     for (const Shared::Segment& seg : s.queue) {
         if (seg.start >= to) break;
+        if (seg.withdrawn) continue;
         const std::int64_t a = std::max(taken, seg.start);
         const std::int64_t b = std::min(to, seg.End());
         if (a < b) {

@@ -48,8 +48,16 @@ class StreamFeeder {
 
     Progress Now() const;
     // Queues `frames` at stream position `at` (not before Now().taken; earlier frames are cut
-    // off). Sounds are queued in stream order.
+    // off). A sound queued again where it was withdrawn, the same and not yet begun, is simply
+    // put back.
     void Queue(std::int64_t at, std::vector<std::int16_t> frames);
+    // Withdraws the sounds queued from stream position `from` on, unless one of them has begun
+    // to be taken (then nothing changes and the answer is false). A withdrawn sound plays as
+    // silence, unless it is queued again.
+    bool Withdraw(std::int64_t from);
+    // Ends the sound being played with a short fade from what has been taken on, and drops
+    // what is queued after it.
+    void FadeOut(std::int64_t fadeFrames);
     // The stream is in use up to stream position `end` (a sound or a wait ends there); the idle
     // spell before it closes counts from there.
     void UseUntil(std::int64_t end);

@@ -47,7 +47,8 @@ std::int64_t TimeLine::HeardNow(const StreamView& s, std::int64_t nowUs) const {
 
 std::int64_t TimeLine::LogicalNow(const StreamView& s, std::int64_t nowUs) {
     const std::int64_t real = RealNow(s, nowUs);
-    if (real > logical_ + format_.slackFrames) logical_ = real;
+    const bool held = s.open && s.written + format_.chunkFrames < holdUntil_;
+    if (real > logical_ + format_.slackFrames && !held) logical_ = real;
     return logical_;
 }
 
@@ -66,18 +67,59 @@ void TimeLine::StreamClosed(const StreamView& last, std::int64_t atUs) {
 }
 
 std::int64_t TimeLine::Place(const StreamView& s, std::int64_t frames, std::int64_t taken,
-                             std::int64_t nowUs) {
+                             std::int64_t nowUs, bool audible) {
     const std::int64_t start = LogicalNow(s, nowUs);
     logical_ = start + frames;
+    if (audible) cues_.SoundPlaced(start);
+    placed_.push_back({nextSeq_++, start, s.open ? start + offset_ : -1, audible});
+    if (placed_.size() > 512) placed_.pop_front();
     if (!s.open) return -1;
     std::int64_t at = start + offset_;
-    if (at < taken) {
+    if (audible && at < taken) {
         // Too late for its place: the feeder has passed it. Play it as early as the stream
         // allows and move the time line with it.
         offset_ += taken - at;
         at = taken;
+        placed_.back().at = at;
     }
     return at;
+}
+
+std::uint64_t TimeLine::Mark(const StreamView& s, std::int64_t nowUs) {
+    marks_.push_back({nextSeq_, LogicalNow(s, nowUs)});
+    if (marks_.size() > 64) {
+        marks_.pop_front();
+        ++firstMark_;
+    }
+    return firstMark_ + marks_.size() - 1;
+}
+
+std::optional<std::int64_t> TimeLine::WithdrawalFrom(std::uint64_t mark, const StreamView& s,
+                                                     std::int64_t nowUs) const {
+    if (mark < firstMark_ || mark - firstMark_ >= marks_.size()) return std::nullopt;
+    const MarkAt& m = marks_[mark - firstMark_];
+    if (cues_.RanSince(m.seq)) return std::nullopt;
+    for (const Placed& p : placed_) {
+        if (p.seq < m.seq || !p.audible) continue;
+        if (p.at >= 0) return p.at;
+        // Without a stream: refused once the sound's time has come.
+        if (p.logical <= RealNow(s, nowUs)) return std::nullopt;
+        return -1;
+    }
+    return -1;
+}
+
+void TimeLine::Withdrawn(std::uint64_t mark) {
+    const MarkAt m = marks_[mark - firstMark_];
+    for (const Placed& p : placed_) {
+        if (p.seq >= m.seq && p.audible && p.at >= 0) {
+            holdUntil_ = p.at;
+            break;
+        }
+    }
+    std::erase_if(placed_, [&](const Placed& p) { return p.seq >= m.seq; });
+    cues_.WithdrawFrom(m.seq);
+    logical_ = m.logical;
 }
 
 std::int64_t TimeLine::WakeUs(const StreamView& s, std::int64_t logical, bool heard,
@@ -97,20 +139,22 @@ std::int64_t TimeLine::WakeUs(const StreamView& s, std::int64_t logical, bool he
     return wake;
 }
 
-void TimeLine::AddCue(std::int64_t logical, std::function<void()> cue) {
-    cues_.push_back({logical, std::move(cue)});
+void TimeLine::AddCue(const StreamView& s, std::int64_t nowUs, std::function<void()> cue) {
+    cues_.Add(nextSeq_++, LogicalNow(s, nowUs), std::move(cue));
+}
+
+bool TimeLine::AddCueBehind(std::function<void()>& cue) {
+    return cues_.AddBehind(nextSeq_++, cue);
 }
 
 std::function<void()> TimeLine::TakeDueCue(const StreamView& s, std::int64_t nowUs) {
-    if (cues_.empty() || cues_.front().logical > HeardNow(s, nowUs)) return {};
-    std::function<void()> cue = std::move(cues_.front().run);
-    cues_.pop_front();
-    return cue;
+    return cues_.TakeDue(HeardNow(s, nowUs));
 }
 
 std::int64_t TimeLine::NextCueUs(const StreamView& s, std::int64_t nowUs) const {
-    if (cues_.empty()) return -1;
-    return WakeUs(s, cues_.front().logical, true, nowUs);
+    const std::optional<std::int64_t> next = cues_.Next();
+    if (!next) return -1;
+    return WakeUs(s, *next, true, nowUs);
 }
 
 }  // namespace keylark

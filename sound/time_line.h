@@ -19,6 +19,9 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
+
+#include "keying/heard_cues.h"
 
 namespace keylark {
 
@@ -59,18 +62,34 @@ class TimeLine {
     void StreamClosed(const StreamView& last, std::int64_t atUs);
 
     // Places `frames` at logical now; returns its stream position (-1 without a stream) and
-    // moves logical now to its end. A place the feeder has already passed (`taken`) moves the
-    // time line on to the first free frame, so the sound is played whole.
+    // moves logical now to its end. A sound (`audible`, not a wait) at a place the feeder has
+    // already passed (`taken`) moves the time line on to the first free frame, so that it is
+    // played whole.
     std::int64_t Place(const StreamView& s, std::int64_t frames, std::int64_t taken,
-                       std::int64_t nowUs);
+                       std::int64_t nowUs, bool audible);
+
+    // A mark at the present end of what is placed (HeardLine).
+    std::uint64_t Mark(const StreamView& s, std::int64_t nowUs);
+    // What withdrawing back to `mark` takes: nothing when refused (a cue after it has run, or,
+    // without a stream, a sound after it has begun); otherwise the stream position from which
+    // the feeder must give its sounds back (-1: none to give back).
+    std::optional<std::int64_t> WithdrawalFrom(std::uint64_t mark, const StreamView& s,
+                                               std::int64_t nowUs) const;
+    // The feeder has given them back: the time line returns to the mark. Until the stream
+    // reaches the first sound withdrawn, logical now does not catch up with real time, so that
+    // work done again goes where it was.
+    void Withdrawn(std::uint64_t mark);
 
     // The real time [µs] to look again at when waiting for RealNow (or, with `heard`, HeardNow)
     // to reach `logical`: exact between two writes, a guess while the stream has to move on.
     std::int64_t WakeUs(const StreamView& s, std::int64_t logical, bool heard,
                         std::int64_t nowUs) const;
 
-    // Display cues: run once the sound placed at logical now is heard.
-    void AddCue(std::int64_t logical, std::function<void()> cue);
+    // Display cues (HeardLine::WhenHeard, AfterHeard, StepEnded).
+    void AddCue(const StreamView& s, std::int64_t nowUs, std::function<void()> cue);
+    // False (the cue not taken) when no cue waits.
+    bool AddCueBehind(std::function<void()>& cue);
+    void StepEnded() { cues_.StepEnded(); }
     // The next cue that is due at `nowUs`, or an empty function.
     std::function<void()> TakeDueCue(const StreamView& s, std::int64_t nowUs);
     // Real time of the next cue [µs], -1 for none.
@@ -92,11 +111,22 @@ class TimeLine {
     std::int64_t anchorUs_ = 0;
     // With a stream: the stream position of logical 0.
     std::int64_t offset_ = 0;
-    struct Cue {
+    struct Placed {
+        std::uint64_t seq;
         std::int64_t logical;
-        std::function<void()> run;
+        std::int64_t at;  // stream position, -1 without a stream
+        bool audible;
     };
-    std::deque<Cue> cues_;  // in logical order
+    struct MarkAt {
+        std::uint64_t seq;
+        std::int64_t logical;
+    };
+    std::uint64_t nextSeq_ = 0;
+    std::deque<Placed> placed_;    // the last few, in placing order
+    std::deque<MarkAt> marks_;     // the last few
+    std::uint64_t firstMark_ = 0;  // the id of marks_.front()
+    std::int64_t holdUntil_ = -1;  // stream position; no catch-up before the stream gets there
+    HeardCues cues_;
 };
 
 }  // namespace keylark

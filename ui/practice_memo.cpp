@@ -193,9 +193,13 @@ void PracticeMemo::SetFontColour(Colour colour) {
     if (colour == colour_ && colourSet_) return;  // nothing to paint
     colourSet_ = true;
     colour_ = colour;
-    QPalette p = palette();
-    p.setColor(QPalette::Text, ToQColor(colour));
-    setPalette(p);
+    // The program's text colour comes with the program's background; the window-text colour
+    // with the desktop's whole colour set.
+    if (colour == Colour::WindowText) {
+        SetDesktopColours(this);
+    } else {
+        SetProgramColours(this, ToQColor(colour), ProgramTextBackground());
+    }
     // Painted at once (a step that changes the colour blocks before the event loop runs again);
     // only the visible lines are drawn.
     if (isVisible() && updatesEnabled()) viewport()->repaint();

@@ -57,6 +57,7 @@ void StepDispatcher::PostSettled() {
 }
 
 void StepDispatcher::AfterStep() {
+    if (afterStep_) afterStep_();
     if (!connection_) {
         PostSettled();
         return;

@@ -36,6 +36,8 @@ class StepDispatcher : public QObject, public QAbstractNativeEventFilter, privat
     void RunBetweenSteps(Handler handler) { rules_.RunBetweenSteps(std::move(handler)); }
 
     StepRules& Rules() { return rules_; }
+    // Called after every step (the window schedules the displays left for the event loop).
+    void SetAfterStep(std::function<void()> afterStep) { afterStep_ = std::move(afterStep); }
     bool InStep() const { return rules_.InStep(); }
     std::size_t HeldCount() const { return rules_.HeldCount(); }
 
@@ -47,6 +49,7 @@ class StepDispatcher : public QObject, public QAbstractNativeEventFilter, privat
     void PostSettled();
 
     ErrorReporter report_;
+    std::function<void()> afterStep_;
     StepRules rules_;
     void* connection_ = nullptr;  // the X connection, when the program runs on X
     std::uint32_t window_ = 0;    // an input-only window of our own that receives the markers

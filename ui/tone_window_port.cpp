@@ -10,7 +10,9 @@ std::string FormToneWindow::SampleRateText() const {
 
 void FormToneWindow::ShowMessage(const std::string& text) {
     // Runs inside the step that sounds the tone; the step dispatcher holds every timer event
-    // while the box's own event loop runs.
+    // while the box's own event loop runs. The box comes when the ear reaches the tone that it
+    // stands for, with the step's displays shown.
+    sound_.WaitUntilHeard();
     MessageBox::Show(owner_, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
                      QString::fromStdString(text));
 }

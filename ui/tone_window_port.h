@@ -3,6 +3,7 @@
 #include <QLineEdit>
 #include <string>
 
+#include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
 
 namespace keylark {
@@ -11,7 +12,9 @@ namespace keylark {
 // and the modal message box (the application's title, no icon, one OK button).
 class FormToneWindow final : public ToneSynthesisWindow {
   public:
-    FormToneWindow(QWidget* owner, QLineEdit* edit8) : owner_(owner), edit8_(edit8) {}
+    // `sound`: the message waits until what is placed before it is heard.
+    FormToneWindow(QWidget* owner, QLineEdit* edit8, SoundOutput& sound)
+        : owner_(owner), edit8_(edit8), sound_(sound) {}
 
     std::string SampleRateText() const override;
     void ShowMessage(const std::string& text) override;
@@ -19,6 +22,7 @@ class FormToneWindow final : public ToneSynthesisWindow {
   private:
     QWidget* owner_;
     QLineEdit* edit8_;
+    SoundOutput& sound_;
 };
 
 }  // namespace keylark

@@ -43,15 +43,109 @@ std::vector<std::string> Timeline::Lines(const std::vector<std::string>& kinds) 
     return lines;
 }
 
+void Timeline::Withdraw(std::size_t from) {
+    std::vector<TimelineEntry> kept(entries_.begin(), entries_.begin() + from);
+    for (std::size_t i = from; i < entries_.size(); ++i) {
+        if (!entries_[i].withdrawable) kept.push_back(entries_[i]);
+    }
+    entries_ = std::move(kept);
+}
+
 void VirtualClock::Wait(std::int32_t ms) {
     if (ms < 0) throw std::logic_error("negative wait reached the pacer");
-    timeline_.Add(now_, "wait " + std::to_string(ms));
-    now_ += ms;
+    Place("wait " + std::to_string(ms), ms, false);
+}
+
+void VirtualClock::Place(const std::string& what, std::int64_t ms, bool audible) {
+    logical_ = LogicalNow();
+    const std::uint64_t seq = nextSeq_++;
+    if (audible) cues_.SoundPlaced(logical_);
+    items_.push_back({seq, logical_, audible});
+    timeline_.Add(logical_, what);
+    logical_ += ms;
+    if (ear_.blocking) BlockUntil(RealFor(logical_));
+}
+
+void VirtualClock::RunDueCues() {
+    while (std::function<void()> cue = cues_.TakeDue(now_)) cue();
+}
+
+void VirtualClock::Advance(std::int64_t ms) {
+    const std::int64_t until = now_ + ms;
+    for (;;) {
+        RunDueCues();
+        const std::optional<std::int64_t> cue = cues_.Next();
+        if (!cue || *cue > until) break;
+        now_ = std::max(now_, *cue);
+    }
+    now_ = std::max(now_, until);
+}
+
+void VirtualClock::BlockUntil(std::int64_t real) {
+    for (;;) {
+        RunDueCues();
+        std::int64_t next = real;
+        if (const std::optional<std::int64_t> cue = cues_.Next(); cue && *cue < next) {
+            next = std::max(*cue, now_);
+        }
+        const std::int64_t input = nextInputAt ? nextInputAt() : INT64_MAX;
+        if (input <= next && input != INT64_MAX) {
+            now_ = std::max(now_, input);
+            RunDueCues();
+            inputArrived();  // may unwind the step
+            continue;
+        }
+        if (now_ >= real) return;
+        now_ = next;
+    }
+}
+
+std::int64_t VirtualClock::NowUs() {
+    logical_ = LogicalNow();
+    return logical_ * 1000;
+}
+
+std::int64_t VirtualClock::RealDelayUntilUs(std::int64_t logicalUs) {
+    return logicalUs - (now_ + ear_.leadMs) * 1000;
 }
 
 void VirtualClock::AdvanceTo(std::int64_t logicalUs) {
     const std::int64_t ms = (logicalUs + 999) / 1000;
-    if (ms > now_) now_ = ms;
+    if (ms > logical_) logical_ = ms;
+}
+
+std::uint64_t VirtualClock::Mark() {
+    marks_.push_back({nextSeq_, LogicalNow(), timeline_.Size()});
+    return marks_.size() - 1;
+}
+
+bool VirtualClock::Withdraw(std::uint64_t mark) {
+    const MarkAt m = marks_.at(mark);
+    for (const Item& item : items_) {
+        if (item.seq >= m.seq && item.audible && item.at <= now_ + ear_.commitMs) return false;
+    }
+    if (cues_.RanSince(m.seq)) return false;
+    holdUntil_ = logical_ - ear_.commitMs;
+    for (const Item& item : items_) {
+        if (item.seq >= m.seq && item.audible) {
+            holdUntil_ = item.at - ear_.commitMs;
+            break;
+        }
+    }
+    std::erase_if(items_, [&](const Item& item) { return item.seq >= m.seq; });
+    cues_.WithdrawFrom(m.seq);
+    timeline_.Withdraw(m.timelineSize);
+    logical_ = m.logical;
+    timeline_.Add(now_, "withdrawn", false);
+    return true;
+}
+
+void VirtualClock::AfterHeard(std::function<void()> cue) {
+    if (!cues_.AddBehind(nextSeq_++, cue)) cue();
+}
+
+void VirtualClock::WhenHeard(std::function<void()> cue) {
+    cues_.Add(nextSeq_++, LogicalNow(), std::move(cue));
 }
 
 void VirtualTimer::SetInterval(std::int32_t ms) {
@@ -97,7 +191,7 @@ void VirtualTextBox::Changed() {
 }
 
 void FakePanel::Log(const std::string& what) {
-    timeline_.Add(clock_.Now(), what);
+    timeline_.Add(clock_.Now(), what, false);
 }
 
 void FakePanel::SetPanel1Colour(Colour colour) {
@@ -135,44 +229,71 @@ void FakePanel::SetRunEnabled(bool enabled) {
     Log(std::string("run ") + (enabled ? "on" : "off"));
 }
 
-void FakeElementOutput::Element(const char* kind, std::int32_t ms) {
+void FakeElementOutput::Element(const char* kind, std::int32_t toneHz, std::int32_t ms) {
     if (ms < 0) throw std::logic_error("negative element length reached the output");
     ++elements_;
     if (elements_ == failAtElement) throw KeylarkError(failure);
-    timeline_.Add(clock_.Now(), std::string(kind) + " " + std::to_string(ms) + " " +
-                                    std::to_string(sequencer_->ToneHz) + "Hz");
-    clock_.Advance(ms);
+    clock_.Place(std::string(kind) + " " + std::to_string(ms) + " " + std::to_string(toneHz) + "Hz",
+                 ms, true);
 }
 
-void FakeElementOutput::PlayDot() {
-    Element("dot", sequencer_->Timings.DotMs);
+void FakeElementOutput::PlayDot(std::int32_t toneHz, const KeyingTimings& timings) {
+    Element("dot", toneHz, timings.DotMs);
 }
-void FakeElementOutput::PlayDash() {
-    Element("dash", sequencer_->Timings.DashMs);
+void FakeElementOutput::PlayDash(std::int32_t toneHz, const KeyingTimings& timings) {
+    Element("dash", toneHz, timings.DashMs);
 }
 
-void FakeElementOutput::ElementGap() {
-    const std::int32_t ms = sequencer_->Timings.ElementGapMs;
+void FakeElementOutput::ElementGap(const KeyingTimings& timings) {
+    const std::int32_t ms = timings.ElementGapMs;
     if (ms < 0) throw std::logic_error("negative gap reached the output");
-    timeline_.Add(clock_.Now(), "gap " + std::to_string(ms));
-    clock_.Advance(ms);
+    clock_.Place("gap " + std::to_string(ms), ms, false);
 }
 
 void FakeSpeech::SpeakText(const std::u32string& text) {
-    timeline_.Add(clock_.Now(), "speak '" + ToUtf8(text) + "'");
-    if (!text.empty()) clock_.Advance(speakMs);
+    clock_.Place("speak '" + ToUtf8(text) + "'", text.empty() ? 0 : speakMs, !text.empty());
 }
 
-VirtualKeyer::VirtualKeyer()
-    : sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output, speech, clock,
-                               network}) {
-    output.Bind(&sequencer);
+VirtualKeyer::VirtualKeyer(std::optional<EarOptions> ear)
+    : sequencer(SequencerPorts{memo, ear ? static_cast<KeyingPanel&>(heardPanel) : panel, timer1,
+                               timer2, timer3, timer4, output, speech, clock, network}) {
+    steps.AddState(sequencer);
+    if (ear) {
+        clock.SetEar(*ear);
+        steps.SetHeardLine(&clock);
+        clock.nextInputAt = [this] {
+            std::int64_t at = INT64_MAX;
+            for (const Pending& p : pending_) {
+                if (!p.announced) at = std::min(at, p.at);
+            }
+            return at;
+        };
+        clock.inputArrived = [this] {
+            for (Pending& p : pending_) {
+                if (p.at <= clock.Now()) p.announced = true;
+            }
+            steps.InputArrived();
+        };
+    }
     memo.onChange = [this] { steps.RunHandler([this] { sequencer.Memo1Change(); }); };
     Dispatch("create", [this] { sequencer.FormCreate(); });
 }
 
 void VirtualKeyer::At(std::int64_t at, std::string label, std::function<void()> action) {
     pending_.push_back({at, nextOrder_++, std::move(label), std::move(action)});
+}
+
+void VirtualKeyer::HandOverAt(std::int64_t at, std::string label, std::function<void()> action) {
+    pending_.push_back({at, nextOrder_++, std::move(label), std::move(action), true});
+}
+
+void VirtualKeyer::Run(Pending& p) {
+    if (!p.handedOver) {
+        Dispatch(p.label, p.action);
+        return;
+    }
+    timeline.Add(clock.Now(), "event " + p.label);
+    steps.RunBetweenSteps(p.action);
 }
 
 void VirtualKeyer::ReportError(const std::string& utf8Message) {
@@ -188,8 +309,9 @@ void VirtualKeyer::ReportError(const std::string& utf8Message) {
     // The box's own event loop: timer events that fall due while it is open reach the rules.
     const std::int64_t closes = clock.Now() + errorBoxMs;
     while (VirtualTimer* t = NextTimer()) {
-        if (t->Due() > closes) break;
-        if (t->Due() > clock.Now()) clock.Advance(t->Due() - clock.Now());
+        const std::int64_t due = clock.RealFor(t->Due());
+        if (due > closes) break;
+        if (due > clock.Now()) clock.Advance(due - clock.Now());
         t->CountdownEnded();
     }
     if (closes > clock.Now()) clock.Advance(closes - clock.Now());
@@ -212,7 +334,9 @@ void VirtualKeyer::Type(const std::u32string& text) {
 
 VirtualTimer* VirtualKeyer::NextTimer() {
     VirtualTimer* next = nullptr;
-    for (VirtualTimer* t : {&timer1, &timer2, &timer3, &timer4}) {
+    std::vector<VirtualTimer*> timers = {&timer1, &timer2, &timer3, &timer4};
+    timers.insert(timers.end(), moreTimers.begin(), moreTimers.end());
+    for (VirtualTimer* t : timers) {
         if (!t->FallsDue()) continue;
         if (!next || t->Due() < next->Due() ||
             (t->Due() == next->Due() && t->Order() < next->Order())) {
@@ -235,7 +359,7 @@ void VirtualKeyer::RunUntil(std::int64_t until) {
                  action = earliest()) {
                 Pending p = std::move(*action);
                 pending_.erase(action);
-                Dispatch(p.label, p.action);
+                Run(p);
             }
             steps.InputSettled();
             continue;
@@ -245,14 +369,18 @@ void VirtualKeyer::RunUntil(std::int64_t until) {
         VirtualTimer* timer = NextTimer();
         const std::int64_t actionAt =
             action == pending_.end() ? INT64_MAX : std::max(action->at, clock.Now());
-        const std::int64_t timerAt = timer ? std::max(timer->Due(), clock.Now()) : INT64_MAX;
-        const std::int64_t next = std::min(actionAt, timerAt);
+        const std::int64_t timerAt =
+            timer ? std::max(clock.RealFor(timer->Due()), clock.Now()) : INT64_MAX;
+        const std::optional<std::int64_t> cue = clock.NextCue();
+        const std::int64_t cueAt = cue ? std::max(*cue, clock.Now()) : INT64_MAX;
+        const std::int64_t next = std::min({actionAt, timerAt, cueAt});
         if (next == INT64_MAX || next > until) break;
         clock.Advance(next - clock.Now());
+        if (cueAt < std::min(actionAt, timerAt)) continue;  // a display ran on the way
         if (actionAt <= timerAt) {
             Pending p = std::move(*action);
             pending_.erase(action);
-            Dispatch(p.label, p.action);
+            Run(p);
         } else {
             timer->CountdownEnded();
         }

@@ -6,6 +6,7 @@
 // clicks run between steps, before a timer event that is due at the same moment. Everything that
 // happens is written to a timeline of (virtual ms, entry) pairs.
 
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -14,6 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "keying/heard_cues.h"
+#include "keying/heard_line.h"
+#include "keying/heard_panel.h"
 #include "keying/playback_clock.h"
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
@@ -26,11 +30,17 @@ namespace keylark::testing {
 struct TimelineEntry {
     std::int64_t ms;
     std::string what;
+    bool withdrawable = true;  // what a step computed ahead wrote; a display that ran is not
 };
 
 class Timeline {
   public:
-    void Add(std::int64_t ms, std::string what) { entries_.push_back({ms, std::move(what)}); }
+    void Add(std::int64_t ms, std::string what, bool withdrawable = true) {
+        entries_.push_back({ms, std::move(what), withdrawable});
+    }
+    std::size_t Size() const { return entries_.size(); }
+    // Takes back the withdrawable entries from index `from` on.
+    void Withdraw(std::size_t from);
     const std::vector<TimelineEntry>& Entries() const { return entries_; }
     // "ms what" lines of the entries whose first word is one of `kinds` (all when empty).
     std::vector<std::string> Lines(const std::vector<std::string>& kinds = {}) const;
@@ -40,21 +50,80 @@ class Timeline {
     std::vector<TimelineEntry> entries_;
 };
 
-// Virtual milliseconds; also the playback clock of the timers (logical time is virtual time).
-class VirtualClock : public Pacer, public PlaybackClock {
+// The ear's time line of the harness: with a lead, sound is placed that far ahead of the ear
+// and a sound placed at logical ms t is heard at virtual (real) ms t.
+struct EarOptions {
+    std::int64_t leadMs = 0;    // logical now ahead of what is heard
+    std::int64_t commitMs = 0;  // a sound begins to reach the ear this long before it is heard
+    // Whether a sound blocks until real time reaches its end less the lead (otherwise it returns
+    // once placed, as the window's sound does).
+    bool blocking = true;
+};
+
+// Virtual milliseconds, and the sound's time line on them: the pacer, the playback clock of the
+// timers and the ear's time line (cues and withdrawal). Every sound and wait is placed at logical
+// now and blocks until real time reaches its end less the lead; input that arrives meanwhile is
+// announced through `inputArrived` (the step rules may withdraw the step from there). Without a
+// lead, logical time is virtual time.
+class VirtualClock : public Pacer, public PlaybackClock, public HeardLine {
   public:
     explicit VirtualClock(Timeline& timeline) : timeline_(timeline) {}
+    void SetEar(const EarOptions& ear) { ear_ = ear; }
+    const EarOptions& Ear() const { return ear_; }
+    // Real time [ms]: what is being heard is logical time Now().
     std::int64_t Now() const { return now_; }
-    void Advance(std::int64_t ms) { now_ += ms; }
+    // Real time passes (cues that fall due meanwhile run on the way).
+    void Advance(std::int64_t ms);
     void Wait(std::int32_t ms) override;
+    // Places a sound (or a silence) of `ms` with its timeline entry and blocks for it.
+    void Place(const std::string& what, std::int64_t ms, bool audible);
+    // The real time at which logical ms `logical` is reached by the caller's clock.
+    std::int64_t RealFor(std::int64_t logical) const { return logical - ear_.leadMs; }
+    std::optional<std::int64_t> NextCue() const { return cues_.Next(); }
 
-    std::int64_t NowUs() override { return now_ * 1000; }
-    std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override { return logicalUs - NowUs(); }
+    std::int64_t NowUs() override;
+    std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override;
     void AdvanceTo(std::int64_t logicalUs) override;
 
+    std::uint64_t Mark() override;
+    bool Withdraw(std::uint64_t mark) override;
+    void WhenHeard(std::function<void()> cue) override;
+    void AfterHeard(std::function<void()> cue) override;
+    void StepEnded() override { cues_.StepEnded(); }
+
+    // The real time of the next input not yet announced (INT64_MAX for none), and its
+    // announcement.
+    std::function<std::int64_t()> nextInputAt;
+    std::function<void()> inputArrived;
+
   private:
+    struct Item {
+        std::uint64_t seq;
+        std::int64_t at;  // logical [ms]
+        bool audible;
+    };
+    struct MarkAt {
+        std::uint64_t seq;
+        std::int64_t logical;
+        std::size_t timelineSize;
+    };
+    // Caught up with real time, except while a withdrawn step's place is still ahead of the ear:
+    // its redo goes where it was.
+    std::int64_t LogicalNow() const {
+        return now_ < holdUntil_ ? logical_ : std::max(logical_, now_ + ear_.leadMs);
+    }
+    void BlockUntil(std::int64_t real);
+    void RunDueCues();
+
     Timeline& timeline_;
-    std::int64_t now_ = 0;
+    EarOptions ear_;
+    std::int64_t now_ = 0;      // real
+    std::int64_t logical_ = 0;  // logical now, before catching up with real time
+    std::int64_t holdUntil_ = 0;
+    std::uint64_t nextSeq_ = 0;
+    std::vector<Item> items_;
+    std::vector<MarkAt> marks_;
+    HeardCues cues_;
 };
 
 // One of the window's timers: the program's timer rules, with a countdown on the virtual clock
@@ -156,24 +225,22 @@ class FakeNetwork : public NetworkOptions {
     bool hideMessage = false, autoPlay = false, receiverOn = false;
 };
 
-// Dots and dashes as timeline entries of their length, read from the sequencer at each call.
+// Dots and dashes as timeline entries of the length and tone the step hands over.
 class FakeElementOutput : public ElementOutput {
   public:
     FakeElementOutput(Timeline& timeline, VirtualClock& clock)
         : timeline_(timeline), clock_(clock) {}
-    void Bind(const PlaybackSequencer* sequencer) { sequencer_ = sequencer; }
-    void PlayDot() override;
-    void PlayDash() override;
-    void ElementGap() override;
+    void PlayDot(std::int32_t toneHz, const KeyingTimings& timings) override;
+    void PlayDash(std::int32_t toneHz, const KeyingTimings& timings) override;
+    void ElementGap(const KeyingTimings& timings) override;
     // Raised instead of sounding the element with this 1-based number (0: never).
     int failAtElement = 0;
     std::string failure = "'x' 不是有效的整数值";
 
   private:
-    void Element(const char* kind, std::int32_t ms);
+    void Element(const char* kind, std::int32_t toneHz, std::int32_t ms);
     Timeline& timeline_;
     VirtualClock& clock_;
-    const PlaybackSequencer* sequencer_ = nullptr;
     int elements_ = 0;
 };
 
@@ -193,7 +260,9 @@ class FakeSpeech : public Speech {
 // queued up to the present before it lets held timer events go.
 class VirtualKeyer : private StepHost {
   public:
-    VirtualKeyer();
+    // With an ear (a lead), the rules run on the clock's ear time line: input withdraws the
+    // steps not yet heard, and the displays follow the sound (HeardPanel).
+    explicit VirtualKeyer(std::optional<EarOptions> ear = std::nullopt);
 
     Timeline timeline;
     VirtualClock clock{timeline};
@@ -208,6 +277,7 @@ class VirtualKeyer : private StepHost {
                         [this] { TimerEvent(timer4, &PlaybackSequencer::Timer4Timer); }};
     VirtualTextBox memo{timeline, clock};
     FakePanel panel{timeline, clock};
+    HeardPanel heardPanel{panel, clock, steps};
     FakeNetwork network;
     FakeElementOutput output{timeline, clock};
     FakeSpeech speech{timeline, clock};
@@ -216,6 +286,9 @@ class VirtualKeyer : private StepHost {
     // Queues a user action at virtual time `at` (run, pause, stop, clear, an edit, ...); it runs
     // as a step.
     void At(std::int64_t at, std::string label, std::function<void()> action);
+    // Queues a change that another thread's work hands to this thread at `at` (a received
+    // text); it runs between steps.
+    void HandOverAt(std::int64_t at, std::string label, std::function<void()> action);
     // Handles events until virtual time `until` or until nothing more is pending.
     void RunUntil(std::int64_t until);
     // Runs one handler as a step of the window: a failure is shown in the error box and the
@@ -227,6 +300,8 @@ class VirtualKeyer : private StepHost {
 
     std::int64_t errorBoxMs = 0;
     std::vector<std::string> errors;
+    // Timers of another keyer on the same step rules and clock, delivered by the same loop.
+    std::vector<VirtualTimer*> moreTimers;
 
   private:
     struct Pending {
@@ -234,7 +309,10 @@ class VirtualKeyer : private StepHost {
         std::uint64_t order;
         std::string label;
         std::function<void()> action;
+        bool handedOver = false;
+        bool announced = false;
     };
+    void Run(Pending& p);
     void AfterStep() override {}
     void TimerEvent(const VirtualTimer& timer, void (PlaybackSequencer::*handler)());
     void ReportError(const std::string& utf8Message) override;

@@ -257,34 +257,44 @@ TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
     const std::int64_t chunkUs = std::int64_t{options.chunkFrames} * 1'000'000 / kRate;
     out.Wait(100);                                  // the stream is open and running
     std::vector<std::pair<int, std::int64_t>> ran;  // cue, virtual real time it ran at
-    const std::int64_t placedUs = time.NowUs();
     out.WhenHeard([&] { ran.push_back({1, time.NowUs()}); });
     out.WhenHeard([&] { ran.push_back({2, time.NowUs()}); });
     EXPECT_TRUE(ran.empty()) << "nothing placed at logical now is heard yet";
-    out.Wait(20);
+    out.Wait(20);  // silence: the cues wait for the sound they go with
     out.WhenHeard([&] { ran.push_back({3, time.NowUs()}); });
-    // The cues run inside the blocking calls: one longer than the lead hears all three.
+    const std::int64_t placedUs = time.NowUs();
+    // The cues run inside the blocking calls, all three when the tone begins to be heard.
     out.PlayFrames(Mark(options.leadFrames + 50 * kFramesPerMs));
     ASSERT_EQ(ran.size(), 3u);
     EXPECT_EQ(ran[0].first, 1);
     EXPECT_EQ(ran[1].first, 2);
     EXPECT_EQ(ran[2].first, 3);
     EXPECT_NEAR(static_cast<double>(ran[0].second - placedUs), leadUs, chunkUs);
-    EXPECT_NEAR(static_cast<double>(ran[2].second - ran[0].second), 20'000, chunkUs);
+    EXPECT_EQ(ran[2].second, ran[0].second);
 
-    // A cue left when the caller returns to its event loop is run from there.
+    // A cue with no sound after it goes at its own time once the step has ended, and is run from
+    // the caller's event loop.
     out.WhenHeard([&] { ran.push_back({4, time.NowUs()}); });
+    out.StepEnded();
     const std::int64_t delay = out.RunDueCues();
     EXPECT_NEAR(static_cast<double>(delay), leadUs, chunkUs);
     EXPECT_EQ(ran.size(), 3u);
+    // Input's own changes follow the cues that wait, and run at once when none does.
+    out.AfterHeard([&] { ran.push_back({5, time.NowUs()}); });
+    EXPECT_EQ(ran.size(), 3u);
     time.AdvanceUs(delay);
     EXPECT_EQ(out.RunDueCues(), -1);
-    ASSERT_EQ(ran.size(), 4u);
+    ASSERT_EQ(ran.size(), 5u);
+    EXPECT_EQ(ran[4].first, 5);
+    out.AfterHeard([&] { ran.push_back({6, time.NowUs()}); });
+    EXPECT_EQ(ran.size(), 6u);
 
-    // Without a stream nothing lags behind the clock: a cue runs at once.
+    // Without a stream nothing lags behind the clock: a cue runs once its step has ended.
     out.Release();
-    out.WhenHeard([&] { ran.push_back({5, time.NowUs()}); });
-    EXPECT_EQ(ran.size(), 5u);
+    out.WhenHeard([&] { ran.push_back({7, time.NowUs()}); });
+    out.StepEnded();
+    EXPECT_EQ(out.RunDueCues(), -1);
+    EXPECT_EQ(ran.size(), 7u);
 }
 
 TEST_F(VirtualOutput, WithoutADeviceSoundReturnsAtOnceAndWaitsKeepTime) {

@@ -200,22 +200,20 @@ TEST(SpeakerBeep, SquareWaveOfTheElementsLengthOrNothing) {
 }
 
 TEST(ElementOutput, NegativeLengthsAreSkippedAndNeverWaited) {
-    testing::VirtualKeyer keyer;  // its keying state is set by hand here
+    testing::VirtualKeyer keyer;  // for its clock and panel
     testing::VirtualClock& clock = keyer.clock;
     testing::FakePanel& panel = keyer.panel;
     testing::CapturingPlayer speaker;
     testing::FakeToneWindow window;
     testing::CapturingPlayer card;
     ToneSynthesis tone{window, card};
-    keyer.sequencer.ToneHz = 750;
-    KeyingTimings& timings = keyer.sequencer.Timings;
-    timings = {-10, -30, -10, 0, 0};
-    DeviceElementOutput output{panel, tone, speaker, clock, keyer.sequencer};
+    KeyingTimings timings{-10, -30, -10, 0, 0};
+    DeviceElementOutput output{panel, tone, speaker, clock};
     for (bool soundCard : {true, false}) {
         panel.soundCard = soundCard;
-        output.PlayDot();
-        output.PlayDash();
-        output.ElementGap();
+        output.PlayDot(750, timings);
+        output.PlayDash(750, timings);
+        output.ElementGap(timings);
     }
     EXPECT_TRUE(card.images.empty());
     EXPECT_TRUE(speaker.blocks.empty());
@@ -225,7 +223,7 @@ TEST(ElementOutput, NegativeLengthsAreSkippedAndNeverWaited) {
     // Length 0 still goes through the tone synthesis (a header-only image), as a dot would.
     timings = {0, 0, 0, 0, 0};
     panel.soundCard = true;
-    output.PlayDot();
+    output.PlayDot(750, timings);
     ASSERT_EQ(card.images.size(), 1u);
     EXPECT_EQ(card.images[0].size(), 46u);
 }

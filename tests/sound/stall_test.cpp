@@ -77,6 +77,8 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
     const std::int64_t startUs = time.NowUs();
     rig.Play(text);
     const std::int64_t tookUs = time.NowUs() - startUs;
+    // The last display goes with the last dot, which is heard after its step has returned.
+    for (std::int64_t d = audio.RunDueCues(); d >= 0; d = audio.RunDueCues()) time.AdvanceUs(d);
     audio.Release();
     EXPECT_TRUE(rig.errors.empty());
 

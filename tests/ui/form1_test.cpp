@@ -10,6 +10,7 @@
 #include <QPaintEvent>
 #include <QTest>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -242,7 +243,8 @@ void Form1Test::startState() {
 void Form1Test::controlsStandWhereTheyShould_data() {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("geometry");  // a width of -1: only the position is fixed
+    // A width of -1: only the position is fixed (the caption labels fit their text to the font).
+    QTest::addColumn<QRect>("geometry");
 
     auto row = [](const char* name, const char* parent, const char* caption, int x, int y, int w,
                   int h) {
@@ -266,18 +268,18 @@ void Form1Test::controlsStandWhereTheyShould_data() {
     row("Edit5", "GroupBox2", "", 16, 72, 97, 24);
     row("Edit6", "GroupBox2", "", 16, 112, 97, 24);
     row("GroupBox3", "ClientArea", "速度和音调", 350, 220, 147, 166);
-    row("Label1", "GroupBox3", "声音频率(Hz) :", 5, 24, 84, 13);
+    row("Label1", "GroupBox3", "声音频率(Hz) :", 5, 24, -1, -1);
     row("Edit1", "GroupBox3", "750", 90, 20, 34, 24);
-    row("Label2", "GroupBox3", "速度  (wpm) :", 5, 60, 78, 13);
+    row("Label2", "GroupBox3", "速度  (wpm) :", 5, 60, -1, -1);
     row("Edit2", "GroupBox3", "12", 90, 55, 34, 24);
-    row("Label3", "GroupBox3", "间隔时间 (wpm) :", 5, 95, 96, 13);
+    row("Label3", "GroupBox3", "间隔时间 (wpm) :", 5, 95, -1, -1);
     row("Edit3", "GroupBox3", "12", 90, 90, 34, 24);
     row("GroupBox4", "ClientArea", "随机内容", 505, 220, 108, 265);
     row("Button2", "GroupBox4", "a - z", 16, 24, 75, 25);
     row("Button3", "GroupBox4", "1 - 9", 16, 64, 75, 25);
     row("Button5", "GroupBox4", "a - z 和 1-9", 16, 104, 80, 25);
     row("Button7", "GroupBox4", "随机组合", 16, 144, 75, 25);
-    row("Label5", "GroupBox4", "分段 :", 16, 228, 36, 13);
+    row("Label5", "GroupBox4", "分段 :", 16, 228, -1, -1);
     row("Edit7", "GroupBox4", "5", 56, 224, 25, 21);
     row("GroupBox5", "ClientArea", "填充字符", 344, 390, 153, 93);
     row("Edit4", "GroupBox5", "", 10, 22, 132, 21);
@@ -341,8 +343,11 @@ void Form1Test::menuAndAboutBox() {
         for (QAction* a : m->actions()) out << a->objectName() + "=" + a->text();
         return out;
     };
-    QCOMPARE(items(f.help1), QStringList{"Print1=打印"});
-    QCOMPARE(items(f.R1), (QStringList{"azwith1=a-z 使用 aoa", "Mixofall1=所有字符组合 + aoa"}));
+    QCOMPARE(items(f.help1), (QStringList{"Print1=打印", "ExportAudio1=导出音频…"}));
+    // The copy practice window's item after a separator.
+    QCOMPARE(items(f.R1), (QStringList{"azwith1=a-z 使用 aoa", "Mixofall1=所有字符组合 + aoa", "=",
+                                       "Copy1=抄收练习"}));
+    QVERIFY(f.R1->actions()[2]->isSeparator());
     QCOMPARE(items(f.Help2), QStringList{"AboutKeylark1=关于 Keylark"});
 
     bool modal = false;
@@ -485,7 +490,8 @@ void Form1Test::typedTextIsPlayedWithTheRightElements() {
     QCOMPARE(f.Edit5->text(), QString::fromUtf8("字符: 3"));
 
     Click(f.Button1);
-    QCOMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
+    // The run's displays change when its sound (the lead-in) is heard.
+    QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
     QVERIFY(!f.Edit1->isEnabled());
     WaitForFinish();
     QVERIFY(boxes_.empty());
@@ -522,7 +528,13 @@ void Form1Test::typedTextIsPlayedWithTheRightElements() {
     QCOMPARE(spoken, (std::vector<QString>{"a", " ", "e"}));
     QCOMPARE(panel, spoken);
     QCOMPARE(progress, (std::vector<QString>{kRate + "1", kRate + "2", kRate + "3"}));
-    QCOMPARE(whenAsked, (std::vector<QString>{"", "a", " "}));
+    // When a step began, the window showed none of what it was about to play.
+    for (std::size_t k = 0; k < whenAsked.size(); ++k) {
+        const auto shownBefore = std::vector<QString>(spoken.begin(), spoken.begin() + k);
+        QVERIFY2(whenAsked[k].isEmpty() || std::find(shownBefore.begin(), shownBefore.end(),
+                                                     whenAsked[k]) != shownBefore.end(),
+                 qPrintable(whenAsked[k]));
+    }
 
     // The display reset follows the finish.
     QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 251, 240));
@@ -537,7 +549,8 @@ void Form1Test::pauseAndStopByClicks() {
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
     Click(f.Button4);  // pause: between two characters
     QVERIFY(!f.Sequencer().Running);
-    QVERIFY(f.Edit1->isEnabled());
+    // The fields open once the last character heard has been shown.
+    QTRY_VERIFY(f.Edit1->isEnabled());
     const std::int32_t paused = f.Sequencer().Position;
     QTest::qWait(400);
     QCOMPARE(f.Sequencer().Position, paused);
@@ -570,8 +583,9 @@ void Form1Test::clearByClick() {
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 2, 10000);
     Click(f.Button6);
     QCOMPARE(f.Memo1->toPlainText(), QString());
-    QCOMPARE(f.Edit5->text(), " ");  // the count of the cleared text is not raised again
-    QCOMPARE(f.Edit6->text(), " ");
+    // The displays change once the last character heard has been shown.
+    QTRY_COMPARE(f.Edit5->text(), " ");  // the count of the cleared text is not raised again
+    QTRY_COMPARE(f.Edit6->text(), " ");
     QVERIFY(!f.Button1->isEnabled());
     QVERIFY(f.Edit1->isEnabled());
     QCOMPARE(f.Sequencer().Position, 0);
@@ -712,7 +726,7 @@ void Form1Test::enterOnAFocusedButtonClicksIt() {
     f.Button1->setFocus();
     QTest::keyClick(f.Button1, Qt::Key_Return);
     QVERIFY(f.Sequencer().Running);
-    QCOMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
+    QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
     f.Button9->setFocus();
     QTest::keyClick(f.Button9, Qt::Key_Enter);  // the keypad's Enter as well

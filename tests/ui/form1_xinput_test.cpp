@@ -43,6 +43,8 @@ class Form1XInputTest : public QObject {
     void cleanup();
 
     void pauseDuringACharacterLeavesThatCharactersTones();
+    void pauseActsWhereTheEarIs_data();
+    void pauseActsWhereTheEarIs();
     void deviceSwitchDuringACharacterTakesEffectWithTheNext();
     void stopDuringTheLastCharacterOfARepeatEndsPlayback();
     void closeDuringACharacterEndsKeying();
@@ -93,19 +95,60 @@ void Form1XInputTest::cleanup() {
 
 void Form1XInputTest::pauseDuringACharacterLeavesThatCharactersTones() {
     Prepare("00000");
-    // The first "0" (five dashes) is keyed from about 180 ms to 1060 ms after the run click.
+    // The first "0" (five dashes) is heard from about 450 ms to 1330 ms after the run click (the
+    // output runs 150 ms ahead of the ear).
     TForm1& f = Form();
-    sender_.Start({ClickAt(0, f.Button1), ClickAt(450, f.Button4)});
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(700, f.Button4)});
     QTest::qWait(2500);
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), "-----");
     QVERIFY(!f.Sequencer().Running);
     QCOMPARE(f.Sequencer().Position, 2);
 }
 
+void Form1XInputTest::pauseActsWhereTheEarIs_data() {
+    QTest::addColumn<int>("atMs");
+    QTest::addColumn<int>("tones");
+    // 20 wpm, "eeee...": each e 50 ms, 175 ms of silence after it. The third e is heard from
+    // about 1005 ms after the run click (the output's lead and the stream's opening, the lead-in
+    // and two characters); on a busy machine the window takes the run click a little later.
+    QTest::newRow("80 ms before the third e") << 925 << 2;
+    QTest::newRow("inside the third e") << 1030 << 3;
+    QTest::newRow("10 ms into the gap after it") << 1065 << 3;
+    QTest::newRow("50 ms into the gap after it") << 1105 << 3;
+    QTest::newRow("90 ms into the gap after it") << 1145 << 3;
+}
+
+void Form1XInputTest::pauseActsWhereTheEarIs() {
+    QFETCH(int, atMs);
+    QFETCH(int, tones);
+    TForm1& f = Form();
+    f.Edit2->setFocus();
+    f.Edit2->selectAll();
+    QTest::keyClicks(f.Edit2, "20");
+    f.Memo1->setFocus();
+    QTest::keyClicks(f.Memo1, "eeeeeeeeee");
+    const std::int64_t sentUs = SteadyTime().NowUs();
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(atMs, f.Button4)});
+    QTest::qWait(atMs + 1500);
+    const std::vector<Mark> marks = Marks();
+    // Where the click landed against what was heard (the device plays from its open in real
+    // time): 50 ms or more before the third e, or from its onset to 50 ms before the fourth.
+    const std::vector<RecordingDevice::Stream> streams = device_->Streams();
+    QVERIFY(!streams.empty() && marks.size() >= 2);
+    const double thirdMs =
+        static_cast<double>(streams.front().openedUs - sentUs) / 1000 + marks[1].startMs + 225;
+    const double clickToThird = atMs - thirdMs;
+    const bool landed = tones == 2 ? clickToThird <= -50 : clickToThird >= 0 && clickToThird <= 175;
+    QVERIFY2(landed, qPrintable(QString("click %1 ms from the third e").arg(clickToThird)));
+    QCOMPARE(static_cast<int>(marks.size()), tones);
+    QCOMPARE(f.Sequencer().Position, tones + 1);
+    QCOMPARE(f.Edit6->text(), QString::fromUtf8("已读数量:   ") + QString::number(tones));
+}
+
 void Form1XInputTest::deviceSwitchDuringACharacterTakesEffectWithTheNext() {
     Prepare("0ee");
     TForm1& f = Form();
-    sender_.Start({ClickAt(0, f.Button1), ClickAt(450, f.RadioButton2)});
+    sender_.Start({ClickAt(0, f.Button1), ClickAt(700, f.RadioButton2)});
     QTest::qWait(2500);
     QVERIFY(f.RadioButton2->isChecked());
     const std::vector<Mark> marks = Marks();
@@ -121,7 +164,7 @@ void Form1XInputTest::stopDuringTheLastCharacterOfARepeatEndsPlayback() {
     Prepare("ab");
     TForm1& f = Form();
     f.CheckBox3->setChecked(true);
-    // Lead-in to 120 ms, "a" 180-500 ms, "b" 500-980 ms; the repeat would start at 1040 ms.
+    // Heard: "a" 450-650 ms, "b" 770-1250 ms; the repeat would start about 1310 ms.
     sender_.Start({ClickAt(0, f.Button1), ClickAt(800, f.Button9)});
     QTest::qWait(2500);
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ".- -...");
@@ -133,10 +176,16 @@ void Form1XInputTest::closeDuringACharacterEndsKeying() {
     QApplication::setQuitOnLastWindowClosed(false);
     Prepare("00000");
     TForm1& f = Form();
-    sender_.Start({ClickAt(0, f.Button1), XInputSender::Close(450, f.winId())});
-    QTest::qWait(2500);
-    QVERIFY(!f.isVisible());
-    QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), "-----");
+    // The first "0" is heard from about 450 ms to 1330 ms after the run click; the close comes
+    // inside its second dash, which ends there with a short fade; nothing after it is heard.
+    sender_.Start({ClickAt(0, f.Button1), XInputSender::Close(700, f.winId())});
+    QTRY_VERIFY_WITH_TIMEOUT(!f.isVisible(), 2000);
+    QTest::qWait(1500);
+    const std::vector<Mark> marks = Marks();
+    const QString elements = QString::fromStdString(Elements(marks, 40));
+    QVERIFY2(!marks.empty() && marks.size() <= 3, qPrintable(elements));
+    QVERIFY2(QString("---").startsWith(elements.left(static_cast<int>(marks.size()) - 1)),
+             qPrintable(elements));
     for (auto* t : {f.Timer1, f.Timer2, f.Timer3, f.Timer4}) QVERIFY(!t->Enabled());
     QApplication::setQuitOnLastWindowClosed(true);
 }

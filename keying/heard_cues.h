@@ -1,0 +1,46 @@
+#pragma once
+
+// The "when heard" cues of a time line (HeardLine::WhenHeard), kept in the order they will run:
+// a cue waits for the next sound placed after it and then goes at that sound's onset; cues
+// still waiting when the step ends go at the logical time they were placed at. Logical times
+// are in the time line's own unit; every cue carries the time line's sequence number of its
+// placing, so that a withdrawal can take back what was placed after a mark.
+
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <optional>
+
+namespace keylark {
+
+class HeardCues {
+  public:
+    void Add(std::uint64_t seq, std::int64_t at, std::function<void()> cue);
+    // Places a cue behind every cue placed so far; false (the cue not taken) when none waits.
+    bool AddBehind(std::uint64_t seq, std::function<void()>& cue);
+    // A sound is placed at `onset`: the waiting cues go there.
+    void SoundPlaced(std::int64_t onset);
+    // The step has ended: the waiting cues go at the times they were placed at.
+    void StepEnded();
+    // Takes the next cue due when logical time `heard` is being heard, or an empty function.
+    std::function<void()> TakeDue(std::int64_t heard);
+    // The logical time of the next cue that has a place, if any.
+    std::optional<std::int64_t> Next() const;
+    // Whether a cue placed at or after sequence number `seq` has run.
+    bool RanSince(std::uint64_t seq) const { return anyRun_ && lastRunSeq_ >= seq; }
+    // Takes back the cues placed at or after `seq` that have not run.
+    void WithdrawFrom(std::uint64_t seq);
+
+  private:
+    struct Cue {
+        std::uint64_t seq;
+        std::int64_t at;
+        std::function<void()> run;
+    };
+    std::deque<Cue> placed_;   // in the order they run
+    std::deque<Cue> waiting_;  // for the next sound
+    bool anyRun_ = false;
+    std::uint64_t lastRunSeq_ = 0;
+};
+
+}  // namespace keylark
