@@ -12,6 +12,7 @@
 #include "keying/sequencer_ports.h"
 #include "keying/text8.h"
 #include "practice/group_generators.h"
+#include "ui/line_layout.h"
 #include "ui/text_wrap.h"
 #include "ui/utf16_index.h"
 
@@ -151,11 +152,19 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t ClampToBoundary(std::int32_t offset) const;
     std::int32_t PreviousBoundary(std::int32_t offset) const;
     std::int32_t NextBoundary(std::int32_t offset) const;
+    // The next or previous place the caret may stand, as the shown lines lay out their
+    // characters (a letter and its combining marks are one step).
+    std::int32_t CaretNext(std::int32_t offset) const;
+    std::int32_t CaretPrevious(std::int32_t offset) const;
+    // A shown line laid out for drawing and measuring; the cursor's line with the composition.
+    LineLayout LayoutOf(std::int32_t line) const;
     // Whether the character at an offset belongs to a word (letters, digits, wide characters).
     bool IsWordAt(std::int32_t offset) const;
     std::int32_t WordStart(std::int32_t offset) const;
     std::int32_t WordEnd(std::int32_t offset) const;
     std::int32_t LineMove(std::int32_t lines) const;
+    // The caret place on a line nearest to x [px], before the point the line wraps at.
+    std::int32_t OffsetOnLine(std::int32_t line, double x) const;
     // Moves the cursor for a navigation key; false when the key is none.
     bool Navigate(QKeyEvent* event);
 
@@ -195,6 +204,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     bool typingRun_ = false;          // the last edit was typing and the cursor has not moved since
     bool joinNext_ = false;           // the next edit goes with the one before it (moving text)
     QString preedit_;                 // what an input method is composing, shown at the cursor
+    int preeditCursor_ = 0;           // where its caret stands in it [UTF-16 units]
     std::int32_t dropAt_ = -1;  // where dragged text would go; -1 when nothing is dragged over
     QFont drawFont_;            // the font without kerning or shaping, and its metrics [px]
     int lineHeight_ = 1;

@@ -443,11 +443,19 @@ void PracticeMemoTest::inputMethodsAndDropsBringText() {
         return false;
     };
 
-    // What an input method composes is shown at the cursor but is not text until committed.
+    // What an input method composes is shown at the cursor but is not text until committed; the
+    // caret stands where the input method puts it in the composition (by default at its end).
+    const int textX = memo_->CursorRectAt(3).x();
     QInputMethodEvent composing(QStringLiteral("zhong"), {});
     QCoreApplication::sendEvent(memo_.get(), &composing);
     QCOMPARE(memo_->Text(), U"cq ");
     QCOMPARE(changes_, 0);
+    QVERIFY(!inkAfterCursor());
+    QVERIFY(memo_->CursorRectAt(3).x() > textX + 20);
+    QInputMethodEvent caretFirst(QStringLiteral("zhong"),
+                                 {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 0, 1)});
+    QCoreApplication::sendEvent(memo_.get(), &caretFirst);
+    QCOMPARE(memo_->CursorRectAt(3).x(), textX);
     QVERIFY(inkAfterCursor());
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("中"));
