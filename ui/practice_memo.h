@@ -88,6 +88,9 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     // The offset under a point of the viewport.
     std::int32_t OffsetAtPoint(QPoint point) const;
     const TextWrap& Wrap() const { return wrap_; }
+    // The font the lines are drawn in: the box's, without kerning or shaping where a script can
+    // do without.
+    const QFont& DrawFont() const { return drawFont_; }
     // A screen reader's offsets: the UTF-16 units before a code offset, and the code offset after
     // so many units.
     std::int64_t Utf16Before(std::int32_t offset) const;

@@ -9,7 +9,9 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
@@ -46,6 +48,7 @@ class PracticeMemoTest : public QObject {
     void pasteBringsLineBreaksAsTheBoxHoldsThem();
     void clicksAndDragsPlaceTheCursorWhereTheTextIsDrawn();
     void inkLiesWhereTheLayoutPutsTheCharacters();
+    void caretSelectionAndPointerFollowTheLayout();
     void linesWrapAtTheWidthAndFollowAResize();
     void appendedLinesAreScrolledIntoView();
     void contextMenuOffersTheEditsThatApply();
@@ -338,6 +341,114 @@ void PracticeMemoTest::inkLiesWhereTheLayoutPutsTheCharacters() {
     // The colour the keyer sets is the colour of the ink.
     memo_->SetFontColour(Colour::Cream);
     QCOMPARE(ink(memo_->viewport()->grab().toImage(), memo_->CursorRectAt(0)).first, -1);
+}
+
+void PracticeMemoTest::caretSelectionAndPointerFollowTheLayout() {
+    // Each text on one line, laid out on its own as Qt lays out text; the box must step the
+    // caret, place it, hit it with the pointer and highlight a selection as that layout does.
+    struct Case {
+        const char* name;
+        std::u32string text;
+        std::int32_t selFrom, selTo;  // a selection [codes]
+    };
+    const std::vector<Case> cases = {
+        // Right-to-left letters inside left-to-right text: the run is drawn reversed.
+        {"hebrew", U"x \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd y", 2, 6},
+        {"hebrew with digits", U"x \u05d0\u05d1 12 \u05d2\u05d3 y", 4, 9},
+        // A letter and its combining marks are one caret step.
+        {"combining marks", U"x e\u0301a\u0308\u0323o y", 2, 4},
+        {"cjk", U"x \u4e2d\U00020000\u6587\u5b57 y", 4, 8},
+    };
+    const QColor highlight(255, 0, 0);
+    QPalette pal = memo_->palette();
+    pal.setColor(QPalette::Highlight, highlight);
+    memo_->setPalette(pal);
+    memo_->resize(600, 160);
+    // Columns of the line's row where the highlight shows.
+    const auto highlighted = [&](const QImage& image, int top) {
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = top + 1; y < top + memo_->CursorRectAt(0).height() - 1; ++y) {
+                if (image.pixelColor(x, y) == highlight) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    for (const Case& c : cases) {
+        memo_->SetText(c.text);
+        QCOMPARE(memo_->Wrap().LineCount(), 1);
+        const QString text = QString::fromStdU32String(c.text);
+        QTextLayout ref(text, memo_->DrawFont());
+        QTextOption option;
+        option.setWrapMode(QTextOption::NoWrap);
+        ref.setTextOption(option);
+        ref.beginLayout();
+        ref.createLine().setLineWidth(10000);
+        ref.endLayout();
+        const QTextLine line = ref.lineAt(0);
+        const QRect origin = memo_->CursorRectAt(0);  // before the "x": the line's left
+        const auto units = [&](std::int32_t o) { return int(memo_->Utf16Before(o)); };
+        const QString at = QString::fromUtf8(c.name);
+
+        // Right steps the caret as the layout does, Left steps it back; each stands at the
+        // layout's x.
+        memo_->SetCursorOffset(0);
+        std::vector<int> steps{0};
+        std::vector<int> expected{0};
+        for (int p = 0; p < text.size();) {
+            p = ref.nextCursorPosition(p);
+            expected.push_back(p);
+            QTest::keyClick(memo_.get(), Qt::Key_Right);
+            steps.push_back(units(memo_->CursorOffset()));
+            const int x = memo_->CursorRectAt(memo_->CursorOffset()).x() - origin.x();
+            QVERIFY2(std::abs(x - line.cursorToX(p)) <= 1,
+                     qPrintable(at + QStringLiteral(" x at %1: %2").arg(p).arg(x)));
+        }
+        QCOMPARE(steps, expected);
+        for (std::size_t k = expected.size() - 1; k-- > 0;) {
+            QTest::keyClick(memo_.get(), Qt::Key_Left);
+            QCOMPARE(units(memo_->CursorOffset()), expected[k]);
+        }
+
+        // The pointer finds the offset the layout finds at each x along the line.
+        for (int x = 0; x < line.naturalTextWidth() + 6; x += 2) {
+            const std::int32_t o = memo_->OffsetAtPoint(origin.topLeft() + QPoint(x, 2));
+            const int want = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+            QVERIFY2(
+                units(o) == want,
+                qPrintable(at +
+                           QStringLiteral(" at %1 px: %2, not %3").arg(x).arg(units(o)).arg(want)));
+        }
+
+        // A selection is highlighted where the layout draws the selected characters.
+        memo_->SetCursorOffset(c.selFrom);
+        memo_->SetCursorOffset(c.selTo, true);
+        QImage drawn(memo_->viewport()->size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            QTextLayout::FormatRange selected;
+            selected.start = units(c.selFrom);
+            selected.length = units(c.selTo) - selected.start;
+            selected.format.setBackground(highlight);
+            ref.draw(&painter, origin.topLeft(), {selected});
+        }
+        const std::vector<int> want = highlighted(drawn, origin.top());
+        QVERIFY2(!want.empty(), c.name);
+        QCOMPARE(highlighted(memo_->viewport()->grab().toImage(), origin.top()), want);
+    }
+
+    // Backspace takes back the last combining mark alone; Delete takes the letter with its marks.
+    memo_->SetText(U"e\u0301a\u0308\u0323o");
+    memo_->SetCursorOffset(memo_->View().Length() - 1);
+    QTest::keyClick(memo_.get(), Qt::Key_Backspace);
+    QCOMPARE(memo_->Text(), U"e\u0301a\u0308o");
+    memo_->SetCursorOffset(0);
+    QTest::keyClick(memo_.get(), Qt::Key_Delete);
+    QCOMPARE(memo_->Text(), U"a\u0308o");
 }
 
 void PracticeMemoTest::linesWrapAtTheWidthAndFollowAResize() {
