@@ -151,7 +151,7 @@ void PracticeMemo::ResetText(Text8 text) {
         after = after.substr(same, after.size() - same - sameEnd);
     }
     text_ = std::move(text);
-    units_.Edited(0);
+    units_.Reset();
     undo_.clear();
     redo_.clear();
     cursor_ = anchor_ = 0;
@@ -213,8 +213,8 @@ void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32str
         tell ? QString::fromStdU32String(text_.TextOf(at, at + count)) : QString();
     const std::int32_t before = text_.Length();
     text_.Replace(at, count, text);
-    units_.Edited(at);
     const std::int32_t inserted = text_.Length() - before + count;
+    units_.Edited(text_, at, count, inserted);
     // The lines around the edit and a few screens on are right at once; where the edit moves
     // line breaks further on (text without blanks), the rest follows while the box is idle.
     wrap_.Edited(text_, at, count, inserted, kRewrapLines);
