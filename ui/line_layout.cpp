@@ -17,7 +17,7 @@ bool IsHidden(char32_t c) {
 }  // namespace
 
 LineLayout::LineLayout(const Text8& text, std::int32_t start, std::int32_t end, const Style& style,
-                       const QString& preedit, std::int32_t preeditAt)
+                       const LinePreedit& preedit)
     : start_(start), end_(end) {
     const std::u32string chars = text.TextOf(start, end);
     QString line;
@@ -45,15 +45,20 @@ LineLayout::LineLayout(const Text8& text, std::int32_t start, std::int32_t end, 
     option.setTabStopDistance(style.tabStop);
     option.setTextDirection(style.direction);
     layout_.setTextOption(option);
-    if (!preedit.isEmpty() && preeditAt >= start && preeditAt <= end) {
-        preeditAt_ = PositionOf(preeditAt);
-        preeditUnits_ = static_cast<int>(preedit.size());
-        layout_.setPreeditArea(preeditAt_, preedit);
-        QTextLayout::FormatRange underline;
-        underline.start = preeditAt_;
-        underline.length = preeditUnits_;
-        underline.format.setFontUnderline(true);
-        layout_.setFormats({underline});
+    if (!preedit.text.isEmpty() && preedit.at >= start && preedit.at <= end) {
+        preeditAt_ = PositionOf(preedit.at);
+        preeditUnits_ = static_cast<int>(preedit.text.size());
+        layout_.setPreeditArea(preeditAt_, preedit.text);
+        QList<QTextLayout::FormatRange> formats = preedit.formats;
+        if (formats.isEmpty()) {
+            QTextLayout::FormatRange underline;
+            underline.start = 0;
+            underline.length = preeditUnits_;
+            underline.format.setFontUnderline(true);
+            formats << underline;
+        }
+        for (QTextLayout::FormatRange& f : formats) f.start += preeditAt_;
+        layout_.setFormats(formats);
     }
     layout_.setCacheEnabled(true);
     layout_.beginLayout();

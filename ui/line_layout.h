@@ -19,6 +19,14 @@ class QPalette;
 
 namespace keylark {
 
+// A composition of an input method, not yet text: shown at an offset of the line, in the
+// input method's formats (positions within the composition; underlined when it gives none).
+struct LinePreedit {
+    QString text;
+    std::int32_t at = -1;
+    QList<QTextLayout::FormatRange> formats;
+};
+
 class LineLayout {
   public:
     struct Style {
@@ -29,9 +37,9 @@ class LineLayout {
     };
 
     // Lays out the codes [start, end) of the text (both between characters, no line break
-    // inside), with `preedit` (a composition, not yet text) shown at the offset `preeditAt`.
+    // inside), with a composition when its offset lies on the line.
     LineLayout(const Text8& text, std::int32_t start, std::int32_t end, const Style& style,
-               const QString& preedit = {}, std::int32_t preeditAt = -1);
+               const LinePreedit& preedit = {});
     LineLayout(const LineLayout&) = delete;
     LineLayout& operator=(const LineLayout&) = delete;
 

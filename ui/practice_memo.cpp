@@ -423,8 +423,10 @@ LineLayout PracticeMemo::LayoutOf(std::int32_t line) const {
     const LineLayout::Style style{drawFont_, kTabStop, WrapWidth(), layoutDirection()};
     const std::int32_t start = wrap_.LineStart(line);
     const std::int32_t end = wrap_.LineEnd(text_, line);
-    const bool composing = !preedit_.isEmpty() && cursor_ >= start && wrap_.LineOf(cursor_) == line;
-    return LineLayout(text_, start, end, style, composing ? preedit_ : QString(), cursor_);
+    if (preedit_.isEmpty() || wrap_.LineOf(cursor_) != line) {
+        return LineLayout(text_, start, end, style);
+    }
+    return LineLayout(text_, start, end, style, {preedit_, cursor_, preeditFormats_});
 }
 
 std::int32_t PracticeMemo::LineMove(std::int32_t lines) const {
@@ -717,8 +719,13 @@ void PracticeMemo::keyPressEvent(QKeyEvent* e) {
 void PracticeMemo::inputMethodEvent(QInputMethodEvent* e) {
     preedit_ = e->preeditString();
     preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditFormats_.clear();
     for (const QInputMethodEvent::Attribute& a : e->attributes()) {
         if (a.type == QInputMethodEvent::Cursor) preeditCursor_ = a.start;
+        if (a.type == QInputMethodEvent::TextFormat && a.length > 0) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid()) preeditFormats_.push_back({a.start, a.length, format});
+        }
     }
     if (e->replacementLength() > 0 || e->replacementStart() != 0) {
         // The commit replaces a range given in UTF-16 units from the cursor.

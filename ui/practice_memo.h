@@ -208,6 +208,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     bool joinNext_ = false;           // the next edit goes with the one before it (moving text)
     QString preedit_;                 // what an input method is composing, shown at the cursor
     int preeditCursor_ = 0;           // where its caret stands in it [UTF-16 units]
+    QList<QTextLayout::FormatRange> preeditFormats_;  // how the input method marks its parts
     std::int32_t dropAt_ = -1;  // where dragged text would go; -1 when nothing is dragged over
     QFont drawFont_;            // the font without kerning or shaping, and its metrics [px]
     int lineHeight_ = 1;

@@ -11,6 +11,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QTest>
+#include <QTextCharFormat>
 #include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
@@ -568,6 +569,30 @@ void PracticeMemoTest::inputMethodsAndDropsBringText() {
     QCoreApplication::sendEvent(memo_.get(), &caretFirst);
     QCOMPARE(memo_->CursorRectAt(3).x(), textX);
     QVERIFY(inkAfterCursor());
+    // The parts the input method marks (the one being converted, here "zh") are drawn so.
+    QTextCharFormat converting;
+    converting.setBackground(QColor(255, 0, 0));
+    QInputMethodEvent marked(
+        QStringLiteral("zhong"),
+        {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 2, converting)});
+    QCoreApplication::sendEvent(memo_.get(), &marked);
+    {
+        const QImage image = memo_->viewport()->grab().toImage();
+        const QRect line = memo_->CursorRectAt(0);
+        int left = -1, right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, line.top() + 1) != QColor(255, 0, 0)) continue;
+            if (left < 0) left = x;
+            right = x;
+        }
+        const int end = memo_->CursorRectAt(3).x();  // the caret after the whole composition
+        QVERIFY2(std::abs(left - textX) <= 1 && right > left + 5 && right < end - 5,
+                 qPrintable(QStringLiteral("marked %1..%2, composition %3..%4")
+                                .arg(left)
+                                .arg(right)
+                                .arg(textX)
+                                .arg(end)));
+    }
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("中"));
     QCoreApplication::sendEvent(memo_.get(), &commit);
