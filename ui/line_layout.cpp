@@ -1,5 +1,6 @@
 #include "ui/line_layout.h"
 
+#include <QGlyphRun>
 #include <QPainter>
 #include <QPalette>
 #include <QTextOption>
@@ -95,6 +96,23 @@ double LineLayout::PreeditX(int units) const {
 
 std::int32_t LineLayout::OffsetAt(double x) const {
     return OffsetOf(layout_.lineAt(0).xToCursor(x, QTextLine::CursorBetweenCharacters));
+}
+
+std::int32_t LineLayout::CharacterAt(double x) const {
+    return OffsetOf(layout_.lineAt(0).xToCursor(x, QTextLine::CursorOnCharacter));
+}
+
+std::pair<double, double> LineLayout::Box(std::int32_t offset) const {
+    // The glyphs drawn for the character (a letter with its marks, as a rule), where the layout
+    // put them.
+    const int position = PositionOf(std::clamp(offset, start_, end_));
+    const int length = std::max(1, PositionOf(Next(offset)) - position);
+    QRectF box;
+    for (const QGlyphRun& run : layout_.glyphRuns(position, length)) {
+        box = box.united(run.boundingRect());
+    }
+    if (box.isNull()) return {X(offset), X(offset)};
+    return {box.left(), box.right()};
 }
 
 std::int32_t LineLayout::Next(std::int32_t offset) const {

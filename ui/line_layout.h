@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTextLayout>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 #include "keying/text8.h"
@@ -51,6 +52,11 @@ class LineLayout {
     double PreeditX(int units) const;
     // The caret place nearest to x [px]; inside the composition, the offset it stands at.
     std::int32_t OffsetAt(double x) const;
+    // The offset of the character drawn at x [px] (the line's end past its last one).
+    std::int32_t CharacterAt(double x) const;
+    // The left and right edge of the character at an offset [px]; the caret's x, twice, for
+    // one that takes no room.
+    std::pair<double, double> Box(std::int32_t offset) const;
     // The caret place after and before an offset (by whole characters as the user sees them);
     // the line's end and start at most.
     std::int32_t Next(std::int32_t offset) const;

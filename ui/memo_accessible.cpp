@@ -62,16 +62,12 @@ class MemoAccessible : public QAccessibleWidget,
     }
     int characterCount() const override { return Units(memo_->View().Length()); }
     QRect characterRect(int offset) const override {
-        const std::int32_t at = Codes(offset);
-        const QRect here = memo_->CursorRectAt(at);
-        const QRect next = memo_->CursorRectAt(Codes(offset + 1));
-        const int width = next.top() == here.top() ? std::max(1, next.x() - here.x()) : 1;
-        const QPoint global = memo_->viewport()->mapToGlobal(here.topLeft());
-        return QRect(global, QSize(width, here.height()));
+        const QRect box = memo_->CharacterRectAt(Codes(offset));
+        return QRect(memo_->viewport()->mapToGlobal(box.topLeft()), box.size());
     }
     int offsetAtPoint(const QPoint& point) const override {
         const QPoint local = memo_->viewport()->mapFromGlobal(point);
-        return Units(memo_->OffsetAtPoint(local));
+        return Units(memo_->CharacterAtPoint(local));
     }
     void scrollToSubstring(int start, int) override { setCursorPosition(start); }
     QString attributes(int offset, int* start, int* end) const override {

@@ -468,10 +468,26 @@ QRect PracticeMemo::CursorRectAt(std::int32_t offset) const {
     return QRect(x, y, 1, lineHeight_);
 }
 
-std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
+std::int32_t PracticeMemo::LineAtPoint(QPoint point) const {
     const int row = static_cast<int>(std::floor(double(point.y() - kMargin) / lineHeight_));
-    const std::int32_t line = std::clamp(FirstVisibleLine() + row, 0, wrap_.LineCount() - 1);
-    return OffsetOnLine(line, point.x() - kMargin);
+    return std::clamp(FirstVisibleLine() + row, 0, wrap_.LineCount() - 1);
+}
+
+std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
+    return OffsetOnLine(LineAtPoint(point), point.x() - kMargin);
+}
+
+std::int32_t PracticeMemo::CharacterAtPoint(QPoint point) const {
+    return LayoutOf(LineAtPoint(point)).CharacterAt(point.x() - kMargin);
+}
+
+QRect PracticeMemo::CharacterRectAt(std::int32_t offset) const {
+    offset = std::clamp(offset, 0, text_.Length());
+    const std::int32_t line = wrap_.LineOf(offset);
+    const auto [left, right] = LayoutOf(line).Box(offset);
+    const int x = kMargin + static_cast<int>(std::lround(left));
+    const int width = std::max(1, static_cast<int>(std::lround(right - left)));
+    return QRect(x, kMargin + (line - FirstVisibleLine()) * lineHeight_, width, lineHeight_);
 }
 
 QStringList PracticeMemo::LaidOutLines() const {

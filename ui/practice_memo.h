@@ -85,8 +85,12 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t VisibleLines() const;
     // Where an offset is drawn, in the viewport's coordinates: the cursor's rectangle there.
     QRect CursorRectAt(std::int32_t offset) const;
-    // The offset under a point of the viewport.
+    // The caret place nearest to a point of the viewport.
     std::int32_t OffsetAtPoint(QPoint point) const;
+    // The offset of the character drawn under a point of the viewport, and the rectangle the
+    // character at an offset is drawn in.
+    std::int32_t CharacterAtPoint(QPoint point) const;
+    QRect CharacterRectAt(std::int32_t offset) const;
     const TextWrap& Wrap() const { return wrap_; }
     // The font the lines are drawn in: the box's, without kerning or shaping where a script can
     // do without.
@@ -168,6 +172,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t LineMove(std::int32_t lines) const;
     // The caret place on a line nearest to x [px], before the point the line wraps at.
     std::int32_t OffsetOnLine(std::int32_t line, double x) const;
+    // The shown line under a point of the viewport.
+    std::int32_t LineAtPoint(QPoint point) const;
     // Moves the cursor for a navigation key; false when the key is none.
     bool Navigate(QKeyEvent* event);
 

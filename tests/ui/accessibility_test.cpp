@@ -237,8 +237,14 @@ void AccessibilityTest::practiceTextIsReadAsEditableText() {
     QCOMPARE(std::pair(start, end), std::pair(3, 5));
     memo.SetCursorOffset(memo.View().Length());
     QCOMPARE(text->cursorPosition(), plain.size());
-    // What is under a character's rectangle is that character.
+    // What is under a character's rectangle is that character, in either direction of writing.
     QCOMPARE(text->offsetAtPoint(text->characterRect(4).center()), 4);
+    memo.SetText(U"ab \u05d0\u05d1\u05d2 cd");
+    for (int k = 0; k < text->characterCount(); ++k) {
+        const QRect box = text->characterRect(k);
+        QVERIFY2(box.width() > 1, qPrintable(QString::number(k)));
+        QCOMPARE(text->offsetAtPoint(box.center()), k);
+    }
 }
 
 KEYLARK_GUI_TEST_MAIN(AccessibilityTest)
