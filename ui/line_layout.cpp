@@ -41,7 +41,8 @@ LineLayout::LineLayout(const Text8& text, std::int32_t start, std::int32_t end, 
 
     layout_.setText(line);
     layout_.setFont(style.font);
-    QTextOption option(Qt::AlignLeft);
+    // A paragraph written right to left stands at the right edge.
+    QTextOption option(style.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
     option.setWrapMode(QTextOption::NoWrap);
     option.setTabStopDistance(style.tabStop);
     option.setTextDirection(style.direction);

@@ -61,6 +61,7 @@ class LineLayout {
     // the line's end and start at most.
     std::int32_t Next(std::int32_t offset) const;
     std::int32_t Previous(std::int32_t offset) const;
+    bool RightToLeft() const { return layout_.textOption().textDirection() == Qt::RightToLeft; }
     // The left and right edges of the drawn text [px].
     double Left() const;
     double Right() const;

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "ui/colours.h"
 #include "ui/memo_accessible.h"
@@ -151,6 +152,7 @@ void PracticeMemo::ResetText(Text8 text) {
         after = after.substr(same, after.size() - same - sameEnd);
     }
     text_ = std::move(text);
+    ++revision_;
     units_.Reset();
     undo_.clear();
     redo_.clear();
@@ -213,6 +215,7 @@ void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32str
         tell ? QString::fromStdU32String(text_.TextOf(at, at + count)) : QString();
     const std::int32_t before = text_.Length();
     text_.Replace(at, count, text);
+    ++revision_;
     const std::int32_t inserted = text_.Length() - before + count;
     units_.Edited(text_, at, count, inserted);
     // The lines around the edit and a few screens on are right at once; where the edit moves
@@ -420,13 +423,54 @@ std::int32_t PracticeMemo::CaretPrevious(std::int32_t offset) const {
 }
 
 LineLayout PracticeMemo::LayoutOf(std::int32_t line) const {
-    const LineLayout::Style style{drawFont_, kTabStop, WrapWidth(), layoutDirection()};
     const std::int32_t start = wrap_.LineStart(line);
+    const LineLayout::Style style{drawFont_, kTabStop, WrapWidth(), DirectionAt(start)};
     const std::int32_t end = wrap_.LineEnd(text_, line);
     if (preedit_.isEmpty() || wrap_.LineOf(cursor_) != line) {
         return LineLayout(text_, start, end, style);
     }
     return LineLayout(text_, start, end, style, {preedit_, cursor_, preeditFormats_});
+}
+
+Qt::LayoutDirection PracticeMemo::DirectionAt(std::int32_t lineStart) const {
+    constexpr std::int32_t kLookAhead = 65536;  // codes looked at for a letter with a direction
+    const std::string& codes = text_.Codes();
+    const char* data = codes.data();
+    Paragraph& p = paragraph_;
+    // The line after the one asked about before, in the same paragraph: the same direction.
+    if (p.revision == revision_ && p.lineStart >= 0 && p.lineStart <= lineStart &&
+        std::memchr(data + p.lineStart, '\n', static_cast<std::size_t>(lineStart - p.lineStart)) ==
+            nullptr) {
+        p.lineStart = lineStart;
+        return p.direction;
+    }
+    const void* lf =
+        lineStart > 0 ? memrchr(data, '\n', static_cast<std::size_t>(lineStart)) : nullptr;
+    std::int32_t i =
+        lf == nullptr ? 0 : static_cast<std::int32_t>(static_cast<const char*>(lf) - data) + 1;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    const std::int32_t end = std::min(text_.Length(), i + kLookAhead);
+    for (; i < end && codes[static_cast<std::size_t>(i)] != '\r'; ++i) {
+        const auto code = static_cast<unsigned char>(codes[static_cast<std::size_t>(i)]);
+        char32_t c = code;
+        if (code == kWideHalfCode && text_.IsBoundary(i) && !text_.IsBoundary(i + 1)) {
+            const std::u32string wide = text_.CharAt(i + 1);
+            if (!wide.empty()) c = wide[0];
+            ++i;
+        }
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirL) break;
+        if (d == QChar::DirR || d == QChar::DirAL) {
+            direction = Qt::RightToLeft;
+            break;
+        }
+    }
+    p = Paragraph{revision_, lineStart, direction};
+    return direction;
+}
+
+QPoint PracticeMemo::TextOrigin() const {
+    return QPoint(kMargin, kMargin);
 }
 
 std::int32_t PracticeMemo::LineMove(std::int32_t lines) const {
@@ -613,9 +657,8 @@ void PracticeMemo::paintEvent(QPaintEvent* e) {
         const std::int32_t end = layout.End();
         const std::int32_t next = line + 1 < wrap_.LineCount() ? wrap_.LineStart(line + 1) : end;
         if (selStart <= end && selEnd > end && next > end) {
-            const double x = layoutDirection() == Qt::RightToLeft
-                                 ? layout.Left() - wrap_.Widths().code[' ']
-                                 : layout.Right();
+            const double x =
+                layout.RightToLeft() ? layout.Left() - wrap_.Widths().code[' '] : layout.Right();
             p.fillRect(QRectF(kMargin + x, y, wrap_.Widths().code[' '], lineHeight_),
                        pal.color(QPalette::Highlight));
         }
@@ -648,7 +691,14 @@ bool PracticeMemo::Navigate(QKeyEvent* e) {
     const bool word = e->modifiers() & Qt::ControlModifier;
     std::int32_t to = -1;
     bool vertical = false;
-    switch (e->key()) {
+    // Left and right go back and on in the text, where the paragraph is written right to left
+    // the other way round.
+    int key = e->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) &&
+        DirectionAt(wrap_.LineStart(wrap_.LineOf(cursor_))) == Qt::RightToLeft) {
+        key = key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+    }
+    switch (key) {
         case Qt::Key_Left:
             to = word ? WordStart(cursor_) : CaretPrevious(cursor_);
             if (!select && !word && cursor_ != anchor_) to = SelectionStart();

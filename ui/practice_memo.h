@@ -80,6 +80,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t SelectionStart() const { return std::min(cursor_, anchor_); }
     std::int32_t SelectionEnd() const { return std::max(cursor_, anchor_); }
     QString SelectedText() const;
+    // Where the first visible line's top left is drawn, in the viewport's coordinates.
+    QPoint TextOrigin() const;
     // The visible lines: the first one shown and how many fit.
     std::int32_t FirstVisibleLine() const;
     std::int32_t VisibleLines() const;
@@ -165,6 +167,9 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t CaretPrevious(std::int32_t offset) const;
     // A shown line laid out for drawing and measuring; the cursor's line with the composition.
     LineLayout LayoutOf(std::int32_t line) const;
+    // The direction of writing of the paragraph a shown line belongs to: that of its first
+    // letter with a direction of its own, left to right when none has one.
+    Qt::LayoutDirection DirectionAt(std::int32_t lineStart) const;
     // Whether the character at an offset belongs to a word (letters, digits, wide characters).
     bool IsWordAt(std::int32_t offset) const;
     std::int32_t WordStart(std::int32_t offset) const;
@@ -190,6 +195,15 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
 
     std::function<void()> onChange_;
     Text8 text_;
+    std::uint64_t revision_ = 0;  // counts the changes of the text
+    // The paragraph of the line last asked about, and its direction (for the next line, as a
+    // paint asks line by line, without looking for the paragraph's start again).
+    struct Paragraph {
+        std::uint64_t revision = ~std::uint64_t{0};
+        std::int32_t lineStart = -1;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+    };
+    mutable Paragraph paragraph_;
     TextWrap wrap_;
     Utf16Index units_;
     std::int32_t cursor_ = 0;

@@ -350,12 +350,16 @@ void PracticeMemoTest::caretSelectionAndPointerFollowTheLayout() {
     struct Case {
         const char* name;
         std::u32string text;
-        std::int32_t selFrom, selTo;  // a selection [codes]
+        std::int32_t selFrom, selTo;                      // a selection [codes]
+        Qt::LayoutDirection direction = Qt::LeftToRight;  // the paragraph's
     };
     const std::vector<Case> cases = {
         // Right-to-left letters inside left-to-right text: the run is drawn reversed.
         {"hebrew", U"x \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd y", 2, 6},
         {"hebrew with digits", U"x \u05d0\u05d1 12 \u05d2\u05d3 y", 4, 9},
+        // A paragraph that starts with a right-to-left letter is written right to left, from
+        // the right edge, Latin words within it left to right.
+        {"hebrew paragraph", U"\u05e9\u05dc\u05d5\u05dd, cq de \u05d0.", 2, 12, Qt::RightToLeft},
         // A letter and its combining marks are one caret step.
         {"combining marks", U"x e\u0301a\u0308\u0323o y", 2, 4},
         {"cjk", U"x \u4e2d\U00020000\u6587\u5b57 y", 4, 8},
@@ -383,26 +387,29 @@ void PracticeMemoTest::caretSelectionAndPointerFollowTheLayout() {
         QCOMPARE(memo_->Wrap().LineCount(), 1);
         const QString text = QString::fromStdU32String(c.text);
         QTextLayout ref(text, memo_->DrawFont());
-        QTextOption option;
+        QTextOption option(c.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
         option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(c.direction);
         ref.setTextOption(option);
         ref.beginLayout();
-        ref.createLine().setLineWidth(10000);
+        ref.createLine().setLineWidth(memo_->Wrap().Width());
         ref.endLayout();
         const QTextLine line = ref.lineAt(0);
-        const QRect origin = memo_->CursorRectAt(0);  // before the "x": the line's left
+        const QPoint origin = memo_->TextOrigin();
         const auto units = [&](std::int32_t o) { return int(memo_->Utf16Before(o)); };
         const QString at = QString::fromUtf8(c.name);
 
-        // Right steps the caret as the layout does, Left steps it back; each stands at the
-        // layout's x.
+        // Right steps the caret on as the layout does (Left where the paragraph is written
+        // right to left), the other key steps it back; each stands at the layout's x.
+        const Qt::Key on = c.direction == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key back = on == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
         memo_->SetCursorOffset(0);
         std::vector<int> steps{0};
         std::vector<int> expected{0};
         for (int p = 0; p < text.size();) {
             p = ref.nextCursorPosition(p);
             expected.push_back(p);
-            QTest::keyClick(memo_.get(), Qt::Key_Right);
+            QTest::keyClick(memo_.get(), on);
             steps.push_back(units(memo_->CursorOffset()));
             const int x = memo_->CursorRectAt(memo_->CursorOffset()).x() - origin.x();
             QVERIFY2(std::abs(x - line.cursorToX(p)) <= 1,
@@ -410,13 +417,14 @@ void PracticeMemoTest::caretSelectionAndPointerFollowTheLayout() {
         }
         QCOMPARE(steps, expected);
         for (std::size_t k = expected.size() - 1; k-- > 0;) {
-            QTest::keyClick(memo_.get(), Qt::Key_Left);
+            QTest::keyClick(memo_.get(), back);
             QCOMPARE(units(memo_->CursorOffset()), expected[k]);
         }
 
         // The pointer finds the offset the layout finds at each x along the line.
-        for (int x = 0; x < line.naturalTextWidth() + 6; x += 2) {
-            const std::int32_t o = memo_->OffsetAtPoint(origin.topLeft() + QPoint(x, 2));
+        const QRectF drawnText = line.naturalTextRect();
+        for (int x = int(drawnText.left()) - 6; x < drawnText.right() + 6; x += 2) {
+            const std::int32_t o = memo_->OffsetAtPoint(origin + QPoint(x, 2));
             const int want = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
             QVERIFY2(
                 units(o) == want,
@@ -435,12 +443,18 @@ void PracticeMemoTest::caretSelectionAndPointerFollowTheLayout() {
             selected.start = units(c.selFrom);
             selected.length = units(c.selTo) - selected.start;
             selected.format.setBackground(highlight);
-            ref.draw(&painter, origin.topLeft(), {selected});
+            ref.draw(&painter, origin, {selected});
         }
-        const std::vector<int> want = highlighted(drawn, origin.top());
+        const std::vector<int> want = highlighted(drawn, origin.y());
         QVERIFY2(!want.empty(), c.name);
-        QCOMPARE(highlighted(memo_->viewport()->grab().toImage(), origin.top()), want);
+        QCOMPARE(highlighted(memo_->viewport()->grab().toImage(), origin.y()), want);
     }
+
+    // A paragraph turns right to left when its first letter becomes a right-to-left one.
+    memo_->SetText(U"cq de");
+    QCOMPARE(memo_->CursorRectAt(0).x(), memo_->TextOrigin().x());
+    memo_->EditRange(0, 0, U"\u05d0 ");
+    QVERIFY(memo_->CursorRectAt(0).x() > memo_->width() / 2);  // its start at the right edge
 
     // Backspace takes back the last combining mark alone; Delete takes the letter with its marks.
     memo_->SetText(U"e\u0301a\u0308\u0323o");
