@@ -557,7 +557,6 @@ void PracticeMemo::FontChanged() {
         QFont::StyleStrategy(drawFont_.styleStrategy() | QFont::PreferNoShaping));
     const QFontMetrics fm(drawFont_);
     lineHeight_ = std::max(1, fm.lineSpacing());
-    ascent_ = fm.ascent();
     Rewrap();
 }
 

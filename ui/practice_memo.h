@@ -232,7 +232,6 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t dropAt_ = -1;  // where dragged text would go; -1 when nothing is dragged over
     QFont drawFont_;            // the font without kerning or shaping, and its metrics [px]
     int lineHeight_ = 1;
-    int ascent_ = 0;
     Colour colour_ = Colour::WindowText;
     bool colourSet_ = false;
 };
