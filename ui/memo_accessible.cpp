@@ -9,6 +9,9 @@
 namespace keylark {
 namespace {
 
+// The shown lines on either side of an offset a sentence is looked for in.
+constexpr int kSentenceLines = 40;
+
 class MemoAccessible : public QAccessibleWidget,
                        public QAccessibleTextInterface,
                        public QAccessibleEditableTextInterface {
@@ -59,16 +62,12 @@ class MemoAccessible : public QAccessibleWidget,
     }
     int characterCount() const override { return Units(memo_->View().Length()); }
     QRect characterRect(int offset) const override {
-        const std::int32_t at = Codes(offset);
-        const QRect here = memo_->CursorRectAt(at);
-        const QRect next = memo_->CursorRectAt(Codes(offset + 1));
-        const int width = next.top() == here.top() ? std::max(1, next.x() - here.x()) : 1;
-        const QPoint global = memo_->viewport()->mapToGlobal(here.topLeft());
-        return QRect(global, QSize(width, here.height()));
+        const QRect box = memo_->CharacterRectAt(Codes(offset));
+        return QRect(memo_->viewport()->mapToGlobal(box.topLeft()), box.size());
     }
     int offsetAtPoint(const QPoint& point) const override {
         const QPoint local = memo_->viewport()->mapFromGlobal(point);
-        return Units(memo_->OffsetAtPoint(local));
+        return Units(memo_->CharacterAtPoint(local));
     }
     void scrollToSubstring(int start, int) override { setCursorPosition(start); }
     QString attributes(int offset, int* start, int* end) const override {
@@ -133,29 +132,32 @@ class MemoAccessible : public QAccessibleWidget,
     }
 
     // Characters, words, sentences and paragraphs: found by Qt's boundary rules in a piece of
-    // the text around the offset: the paragraph (its line break included) for sentences and
-    // paragraphs, the shown line and the lines on either side within it for the others.
+    // the text around the offset, within its paragraph (its line break included): the whole
+    // paragraph for paragraphs, up to kSentenceLines shown lines on either side for sentences
+    // (a longer sentence is told in pieces), the shown line and one on either side for the
+    // others.
     bool Within(int offset, QAccessible::TextBoundaryType type, int step, std::int32_t* from,
                 std::int32_t* to) const {
         const Text8& text = memo_->View();
         const std::string& codes = text.Codes();
         const TextWrap& wrap = memo_->Wrap();
         const std::int32_t at = Codes(offset);
-        const bool wide =
-            type == QAccessible::SentenceBoundary || type == QAccessible::ParagraphBoundary;
+        const int lines = type == QAccessible::ParagraphBoundary  ? 0x7FFFFFFF
+                          : type == QAccessible::SentenceBoundary ? kSentenceLines
+                                                                  : 1;
         const auto startsParagraph = [&](std::int32_t i) {
             return i == 0 || codes[static_cast<std::size_t>(i) - 1] == '\n';
         };
         std::int32_t line = wrap.LineOf(at);
         std::int32_t pFrom = wrap.LineStart(line);
-        for (int k = 0; !startsParagraph(pFrom) && (wide || k < 1); ++k) {
+        for (int k = 0; !startsParagraph(pFrom) && k < lines; ++k) {
             pFrom = wrap.LineStart(--line);
         }
         line = wrap.LineOf(at);
         std::int32_t pTo = 0;
         for (int k = 0;; ++k) {
             pTo = line + 1 < wrap.LineCount() ? wrap.LineStart(line + 1) : text.Length();
-            if (pTo == text.Length() || startsParagraph(pTo) || (!wide && k >= 1)) break;
+            if (pTo == text.Length() || startsParagraph(pTo) || k >= lines) break;
             ++line;
         }
         if (step < 0) {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstring>
 
 #include "ui/colours.h"
 #include "ui/memo_accessible.h"
@@ -151,7 +152,8 @@ void PracticeMemo::ResetText(Text8 text) {
         after = after.substr(same, after.size() - same - sameEnd);
     }
     text_ = std::move(text);
-    units_.Edited(0);
+    ++revision_;
+    units_.Reset();
     undo_.clear();
     redo_.clear();
     cursor_ = anchor_ = 0;
@@ -213,8 +215,9 @@ void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32str
         tell ? QString::fromStdU32String(text_.TextOf(at, at + count)) : QString();
     const std::int32_t before = text_.Length();
     text_.Replace(at, count, text);
-    units_.Edited(at);
+    ++revision_;
     const std::int32_t inserted = text_.Length() - before + count;
+    units_.Edited(text_, at, count, inserted);
     // The lines around the edit and a few screens on are right at once; where the edit moves
     // line breaks further on (text without blanks), the rest follows while the box is idle.
     wrap_.Edited(text_, at, count, inserted, kRewrapLines);
@@ -404,12 +407,90 @@ std::int32_t PracticeMemo::WordEnd(std::int32_t offset) const {
     return offset;
 }
 
+std::int32_t PracticeMemo::CaretNext(std::int32_t offset) const {
+    const std::int32_t line = wrap_.LineOf(offset);
+    if (offset < wrap_.LineEnd(text_, line)) return LayoutOf(line).Next(offset);
+    return NextBoundary(offset);  // over the line break
+}
+
+std::int32_t PracticeMemo::CaretPrevious(std::int32_t offset) const {
+    std::int32_t line = wrap_.LineOf(offset);
+    if (offset == wrap_.LineStart(line)) {
+        if (line == 0 || wrap_.LineEnd(text_, line - 1) != offset) return PreviousBoundary(offset);
+        --line;  // where the text wraps: the last step of the line before
+    }
+    return LayoutOf(line).Previous(offset);
+}
+
+LineLayout PracticeMemo::LayoutOf(std::int32_t line) const {
+    const std::int32_t start = wrap_.LineStart(line);
+    const LineLayout::Style style{drawFont_, kTabStop, WrapWidth(), DirectionAt(start)};
+    const std::int32_t end = wrap_.LineEnd(text_, line);
+    if (preedit_.isEmpty() || wrap_.LineOf(cursor_) != line) {
+        return LineLayout(text_, start, end, style);
+    }
+    return LineLayout(text_, start, end, style, {preedit_, cursor_, preeditFormats_});
+}
+
+Qt::LayoutDirection PracticeMemo::DirectionAt(std::int32_t lineStart) const {
+    constexpr std::int32_t kLookAhead = 65536;  // codes looked at for a letter with a direction
+    const std::string& codes = text_.Codes();
+    const char* data = codes.data();
+    Paragraph& p = paragraph_;
+    // The line after the one asked about before, in the same paragraph: the same direction.
+    if (p.revision == revision_ && p.lineStart >= 0 && p.lineStart <= lineStart &&
+        std::memchr(data + p.lineStart, '\n', static_cast<std::size_t>(lineStart - p.lineStart)) ==
+            nullptr) {
+        p.lineStart = lineStart;
+        return p.direction;
+    }
+    const void* lf =
+        lineStart > 0 ? memrchr(data, '\n', static_cast<std::size_t>(lineStart)) : nullptr;
+    std::int32_t i =
+        lf == nullptr ? 0 : static_cast<std::int32_t>(static_cast<const char*>(lf) - data) + 1;
+    Qt::LayoutDirection direction = Qt::LeftToRight;
+    const std::int32_t end = std::min(text_.Length(), i + kLookAhead);
+    for (; i < end && codes[static_cast<std::size_t>(i)] != '\r'; ++i) {
+        const auto code = static_cast<unsigned char>(codes[static_cast<std::size_t>(i)]);
+        char32_t c = code;
+        if (code == kWideHalfCode && text_.IsBoundary(i) && !text_.IsBoundary(i + 1)) {
+            const std::u32string wide = text_.CharAt(i + 1);
+            if (!wide.empty()) c = wide[0];
+            ++i;
+        }
+        const QChar::Direction d = QChar::direction(c);
+        if (d == QChar::DirL) break;
+        if (d == QChar::DirR || d == QChar::DirAL) {
+            direction = Qt::RightToLeft;
+            break;
+        }
+    }
+    p = Paragraph{revision_, lineStart, direction};
+    return direction;
+}
+
+QPoint PracticeMemo::TextOrigin() const {
+    return QPoint(kMargin, kMargin);
+}
+
 std::int32_t PracticeMemo::LineMove(std::int32_t lines) const {
     const std::int32_t line = wrap_.LineOf(cursor_);
     const std::int32_t target = std::clamp(line + lines, 0, wrap_.LineCount() - 1);
     if (target == line && lines != 0) return lines < 0 ? 0 : text_.Length();
-    const double x = goalX_ >= 0 ? goalX_ : wrap_.X(text_, line, cursor_);
-    return wrap_.OffsetAt(text_, target, x);
+    const double x = goalX_ >= 0 ? goalX_ : LayoutOf(line).X(cursor_);
+    return OffsetOnLine(target, x);
+}
+
+std::int32_t PracticeMemo::OffsetOnLine(std::int32_t line, double x) const {
+    const LineLayout layout = LayoutOf(line);
+    const std::int32_t at = layout.OffsetAt(x);
+    // Where the text wraps, the line's end is the next line's start: stay before the line's last
+    // character (the blank it wrapped after, as a rule).
+    if (at == layout.End() && at > layout.Start() && line + 1 < wrap_.LineCount() &&
+        at == wrap_.LineStart(line + 1)) {
+        return layout.Previous(at);
+    }
+    return at;
 }
 
 std::int32_t PracticeMemo::FirstVisibleLine() const {
@@ -423,15 +504,34 @@ std::int32_t PracticeMemo::VisibleLines() const {
 QRect PracticeMemo::CursorRectAt(std::int32_t offset) const {
     offset = std::clamp(offset, 0, text_.Length());
     const std::int32_t line = wrap_.LineOf(offset);
-    const int x = kMargin + static_cast<int>(std::lround(wrap_.X(text_, line, offset)));
+    const LineLayout layout = LayoutOf(line);
+    const double at = offset == cursor_ && !preedit_.isEmpty() ? layout.PreeditX(preeditCursor_)
+                                                               : layout.X(offset);
+    const int x = kMargin + static_cast<int>(std::lround(at));
     const int y = kMargin + (line - FirstVisibleLine()) * lineHeight_;
     return QRect(x, y, 1, lineHeight_);
 }
 
-std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
+std::int32_t PracticeMemo::LineAtPoint(QPoint point) const {
     const int row = static_cast<int>(std::floor(double(point.y() - kMargin) / lineHeight_));
-    const std::int32_t line = std::clamp(FirstVisibleLine() + row, 0, wrap_.LineCount() - 1);
-    return wrap_.OffsetAt(text_, line, point.x() - kMargin);
+    return std::clamp(FirstVisibleLine() + row, 0, wrap_.LineCount() - 1);
+}
+
+std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
+    return OffsetOnLine(LineAtPoint(point), point.x() - kMargin);
+}
+
+std::int32_t PracticeMemo::CharacterAtPoint(QPoint point) const {
+    return LayoutOf(LineAtPoint(point)).CharacterAt(point.x() - kMargin);
+}
+
+QRect PracticeMemo::CharacterRectAt(std::int32_t offset) const {
+    offset = std::clamp(offset, 0, text_.Length());
+    const std::int32_t line = wrap_.LineOf(offset);
+    const auto [left, right] = LayoutOf(line).Box(offset);
+    const int x = kMargin + static_cast<int>(std::lround(left));
+    const int width = std::max(1, static_cast<int>(std::lround(right - left)));
+    return QRect(x, kMargin + (line - FirstVisibleLine()) * lineHeight_, width, lineHeight_);
 }
 
 QStringList PracticeMemo::LaidOutLines() const {
@@ -457,7 +557,6 @@ void PracticeMemo::FontChanged() {
         QFont::StyleStrategy(drawFont_.styleStrategy() | QFont::PreferNoShaping));
     const QFontMetrics fm(drawFont_);
     lineHeight_ = std::max(1, fm.lineSpacing());
-    ascent_ = fm.ascent();
     Rewrap();
 }
 
@@ -538,98 +637,38 @@ bool PracticeMemo::event(QEvent* e) {
     return QAbstractScrollArea::event(e);
 }
 
-void PracticeMemo::paintEvent(QPaintEvent*) {
+void PracticeMemo::paintEvent(QPaintEvent* e) {
     QPainter p(viewport());
     p.setFont(drawFont_);
     const QPalette& pal = palette();
-    const CharacterWidths& widths = wrap_.Widths();
     const std::int32_t first = FirstVisibleLine();
     const std::int32_t last = std::min(wrap_.LineCount(), first + VisibleLines() + 1);
     const std::int32_t selStart = SelectionStart();
     const std::int32_t selEnd = SelectionEnd();
-    const std::string& codes = text_.Codes();
-
-    // Draws a line's characters in runs between tabs and controls, each run where the line's
-    // widths put it.
-    const auto drawLine = [&](std::int32_t start, std::int32_t end, int y) {
-        double x = 0;
-        double runX = 0;
-        QString run;
-        const auto flush = [&] {
-            if (!run.isEmpty()) p.drawText(QPointF(kMargin + runX, y + ascent_), run);
-            run.clear();
-        };
-        for (std::int32_t i = start; i < end;) {
-            const auto code = static_cast<unsigned char>(codes[static_cast<std::size_t>(i)]);
-            if (code == '\t') {
-                flush();
-                x = (std::floor(x / widths.tabStop) + 1) * widths.tabStop;
-                runX = x;
-                ++i;
-                continue;
-            }
-            if (code == kWideHalfCode && i + 1 < end) {
-                const std::u32string c = text_.CharAt(i + 1);
-                if (!c.empty() && c[0] != kWideHalfCode) {
-                    if (run.isEmpty()) runX = x;
-                    run += QString::fromStdU32String(c);
-                    x += widths.wide ? widths.wide(c[0]) : 0;
-                    i += 2;
-                    continue;
-                }
-            }
-            if (IsInvisible(code)) {
-                flush();
-                runX = x;
-                ++i;
-                continue;
-            }
-            if (run.isEmpty()) runX = x;
-            run += QChar(code);
-            x += widths.code[code];
-            ++i;
-        }
-        flush();
-    };
-
+    const QRect dirty = e->rect();
+    const bool caret = dropAt_ < 0 && hasFocus() && caretShown_ && cursor_ == anchor_;
     for (std::int32_t line = first; line < last; ++line) {
-        const std::int32_t start = wrap_.LineStart(line);
-        const std::int32_t end = wrap_.LineEnd(text_, line);
         const int y = kMargin + (line - first) * lineHeight_;
-        p.setPen(pal.color(QPalette::Text));
-        drawLine(start, end, y);
+        if (y >= dirty.bottom() + 1 || y + lineHeight_ <= dirty.top()) continue;
+        const LineLayout layout = LayoutOf(line);
+        layout.Draw(p, QPointF(kMargin, y), selStart, selEnd, pal);
+        // A selected line break: a blank's width after the line's text.
+        const std::int32_t end = layout.End();
         const std::int32_t next = line + 1 < wrap_.LineCount() ? wrap_.LineStart(line + 1) : end;
-        if (selStart < std::max(next, end + (end == text_.Length() ? 0 : 1)) && selEnd > start &&
-            selEnd > selStart) {
-            const double x0 = wrap_.X(text_, line, std::max(selStart, start));
-            double x1 = wrap_.X(text_, line, std::min(selEnd, end));
-            if (selEnd > end && next > end) x1 += widths.code[' '];  // the line break
-            const QRectF area(kMargin + x0, y, std::max(1.0, x1 - x0), lineHeight_);
-            p.fillRect(area, pal.color(QPalette::Highlight));
-            p.save();
-            p.setClipRect(area);
-            p.setPen(pal.color(QPalette::HighlightedText));
-            drawLine(start, end, y);
-            p.restore();
+        if (selStart <= end && selEnd > end && next > end) {
+            const double x =
+                layout.RightToLeft() ? layout.Left() - wrap_.Widths().code[' '] : layout.Right();
+            p.fillRect(QRectF(kMargin + x, y, wrap_.Widths().code[' '], lineHeight_),
+                       pal.color(QPalette::Highlight));
+        }
+        if (caret && wrap_.LineOf(cursor_) == line) {
+            const double x =
+                preedit_.isEmpty() ? layout.X(cursor_) : layout.PreeditX(preeditCursor_);
+            p.fillRect(QRectF(kMargin + std::round(x), y, 1, lineHeight_),
+                       pal.color(QPalette::Text));
         }
     }
-
-    if (!preedit_.isEmpty()) {
-        // The composition stands at the cursor, over the text, underlined; it is not text yet.
-        const QRect at = CursorRectAt(cursor_);
-        const QFontMetricsF fm(drawFont_);
-        const QRectF area(at.x(), at.y(), fm.horizontalAdvance(preedit_), lineHeight_);
-        p.fillRect(area, pal.color(QPalette::Base));
-        p.setPen(pal.color(QPalette::Text));
-        p.drawText(QPointF(at.x(), at.y() + ascent_), preedit_);
-        p.drawLine(QPointF(area.left(), at.y() + ascent_ + 2),
-                   QPointF(area.right(), at.y() + ascent_ + 2));
-    }
-    if (dropAt_ >= 0) {
-        p.fillRect(CursorRectAt(dropAt_), pal.color(QPalette::Text));
-    } else if (hasFocus() && caretShown_ && cursor_ == anchor_ && preedit_.isEmpty()) {
-        p.fillRect(CursorRectAt(cursor_), pal.color(QPalette::Text));
-    }
+    if (dropAt_ >= 0) p.fillRect(CursorRectAt(dropAt_), pal.color(QPalette::Text));
 }
 
 void PracticeMemo::resizeEvent(QResizeEvent* e) {
@@ -651,13 +690,20 @@ bool PracticeMemo::Navigate(QKeyEvent* e) {
     const bool word = e->modifiers() & Qt::ControlModifier;
     std::int32_t to = -1;
     bool vertical = false;
-    switch (e->key()) {
+    // Left and right go back and on in the text, where the paragraph is written right to left
+    // the other way round.
+    int key = e->key();
+    if ((key == Qt::Key_Left || key == Qt::Key_Right) &&
+        DirectionAt(wrap_.LineStart(wrap_.LineOf(cursor_))) == Qt::RightToLeft) {
+        key = key == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+    }
+    switch (key) {
         case Qt::Key_Left:
-            to = word ? WordStart(cursor_) : PreviousBoundary(cursor_);
+            to = word ? WordStart(cursor_) : CaretPrevious(cursor_);
             if (!select && !word && cursor_ != anchor_) to = SelectionStart();
             break;
         case Qt::Key_Right:
-            to = word ? WordEnd(cursor_) : NextBoundary(cursor_);
+            to = word ? WordEnd(cursor_) : CaretNext(cursor_);
             if (!select && !word && cursor_ != anchor_) to = SelectionEnd();
             break;
         case Qt::Key_Up:
@@ -691,7 +737,7 @@ bool PracticeMemo::Navigate(QKeyEvent* e) {
             return false;
     }
     if (vertical) {
-        if (goalX_ < 0) goalX_ = wrap_.X(text_, wrap_.LineOf(cursor_), cursor_);
+        if (goalX_ < 0) goalX_ = LayoutOf(wrap_.LineOf(cursor_)).X(cursor_);
     } else {
         goalX_ = -1;
     }
@@ -720,8 +766,9 @@ void PracticeMemo::keyPressEvent(QKeyEvent* e) {
         UserDelete((e->modifiers() & Qt::ControlModifier) ? WordStart(cursor_)
                                                           : PreviousBoundary(cursor_));
     } else if (e->key() == Qt::Key_Delete) {
-        UserDelete((e->modifiers() & Qt::ControlModifier) ? WordEnd(cursor_)
-                                                          : NextBoundary(cursor_));
+        // Backspace takes back one character (a combining mark alone); Delete takes what the
+        // caret steps over.
+        UserDelete((e->modifiers() & Qt::ControlModifier) ? WordEnd(cursor_) : CaretNext(cursor_));
     } else if (e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter) {
         UserReplace(U"\n", true);
     } else if (!(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) &&
@@ -736,6 +783,15 @@ void PracticeMemo::keyPressEvent(QKeyEvent* e) {
 
 void PracticeMemo::inputMethodEvent(QInputMethodEvent* e) {
     preedit_ = e->preeditString();
+    preeditCursor_ = static_cast<int>(preedit_.size());
+    preeditFormats_.clear();
+    for (const QInputMethodEvent::Attribute& a : e->attributes()) {
+        if (a.type == QInputMethodEvent::Cursor) preeditCursor_ = a.start;
+        if (a.type == QInputMethodEvent::TextFormat && a.length > 0) {
+            const QTextCharFormat format = qvariant_cast<QTextFormat>(a.value).toCharFormat();
+            if (format.isValid()) preeditFormats_.push_back({a.start, a.length, format});
+        }
+    }
     if (e->replacementLength() > 0 || e->replacementStart() != 0) {
         // The commit replaces a range given in UTF-16 units from the cursor.
         const std::int64_t at = Utf16Before(cursor_) + e->replacementStart();

@@ -12,6 +12,7 @@
 #include "keying/sequencer_ports.h"
 #include "keying/text8.h"
 #include "practice/group_generators.h"
+#include "ui/line_layout.h"
 #include "ui/text_wrap.h"
 #include "ui/utf16_index.h"
 
@@ -79,14 +80,23 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t SelectionStart() const { return std::min(cursor_, anchor_); }
     std::int32_t SelectionEnd() const { return std::max(cursor_, anchor_); }
     QString SelectedText() const;
+    // Where the first visible line's top left is drawn, in the viewport's coordinates.
+    QPoint TextOrigin() const;
     // The visible lines: the first one shown and how many fit.
     std::int32_t FirstVisibleLine() const;
     std::int32_t VisibleLines() const;
     // Where an offset is drawn, in the viewport's coordinates: the cursor's rectangle there.
     QRect CursorRectAt(std::int32_t offset) const;
-    // The offset under a point of the viewport.
+    // The caret place nearest to a point of the viewport.
     std::int32_t OffsetAtPoint(QPoint point) const;
+    // The offset of the character drawn under a point of the viewport, and the rectangle the
+    // character at an offset is drawn in.
+    std::int32_t CharacterAtPoint(QPoint point) const;
+    QRect CharacterRectAt(std::int32_t offset) const;
     const TextWrap& Wrap() const { return wrap_; }
+    // The font the lines are drawn in: the box's, without kerning or shaping where a script can
+    // do without.
+    const QFont& DrawFont() const { return drawFont_; }
     // A screen reader's offsets: the UTF-16 units before a code offset, and the code offset after
     // so many units.
     std::int64_t Utf16Before(std::int32_t offset) const;
@@ -151,11 +161,24 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::int32_t ClampToBoundary(std::int32_t offset) const;
     std::int32_t PreviousBoundary(std::int32_t offset) const;
     std::int32_t NextBoundary(std::int32_t offset) const;
+    // The next or previous place the caret may stand, as the shown lines lay out their
+    // characters (a letter and its combining marks are one step).
+    std::int32_t CaretNext(std::int32_t offset) const;
+    std::int32_t CaretPrevious(std::int32_t offset) const;
+    // A shown line laid out for drawing and measuring; the cursor's line with the composition.
+    LineLayout LayoutOf(std::int32_t line) const;
+    // The direction of writing of the paragraph a shown line belongs to: that of its first
+    // letter with a direction of its own, left to right when none has one.
+    Qt::LayoutDirection DirectionAt(std::int32_t lineStart) const;
     // Whether the character at an offset belongs to a word (letters, digits, wide characters).
     bool IsWordAt(std::int32_t offset) const;
     std::int32_t WordStart(std::int32_t offset) const;
     std::int32_t WordEnd(std::int32_t offset) const;
     std::int32_t LineMove(std::int32_t lines) const;
+    // The caret place on a line nearest to x [px], before the point the line wraps at.
+    std::int32_t OffsetOnLine(std::int32_t line, double x) const;
+    // The shown line under a point of the viewport.
+    std::int32_t LineAtPoint(QPoint point) const;
     // Moves the cursor for a navigation key; false when the key is none.
     bool Navigate(QKeyEvent* event);
 
@@ -172,6 +195,15 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
 
     std::function<void()> onChange_;
     Text8 text_;
+    std::uint64_t revision_ = 0;  // counts the changes of the text
+    // The paragraph of the line last asked about, and its direction (for the next line, as a
+    // paint asks line by line, without looking for the paragraph's start again).
+    struct Paragraph {
+        std::uint64_t revision = ~std::uint64_t{0};
+        std::int32_t lineStart = -1;
+        Qt::LayoutDirection direction = Qt::LeftToRight;
+    };
+    mutable Paragraph paragraph_;
     TextWrap wrap_;
     Utf16Index units_;
     std::int32_t cursor_ = 0;
@@ -195,10 +227,11 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     bool typingRun_ = false;          // the last edit was typing and the cursor has not moved since
     bool joinNext_ = false;           // the next edit goes with the one before it (moving text)
     QString preedit_;                 // what an input method is composing, shown at the cursor
+    int preeditCursor_ = 0;           // where its caret stands in it [UTF-16 units]
+    QList<QTextLayout::FormatRange> preeditFormats_;  // how the input method marks its parts
     std::int32_t dropAt_ = -1;  // where dragged text would go; -1 when nothing is dragged over
     QFont drawFont_;            // the font without kerning or shaping, and its metrics [px]
     int lineHeight_ = 1;
-    int ascent_ = 0;
     Colour colour_ = Colour::WindowText;
     bool colourSet_ = false;
 };

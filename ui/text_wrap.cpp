@@ -268,25 +268,4 @@ double TextWrap::X(const Text8& text, std::int32_t line, std::int32_t offset) co
     return x;
 }
 
-std::int32_t TextWrap::OffsetAt(const Text8& text, std::int32_t line, double x) const {
-    const std::int32_t end = LineEnd(text, line);
-    double at = 0;
-    std::int32_t i = LineStart(line);
-    while (i < end) {
-        std::int32_t len = 1;
-        const double w = Advance(text, i, at, &len);
-        if (x < at + w / 2) break;
-        at += w;
-        i += len;
-    }
-    // Where the text wraps, the line's end is the next line's start: stay before the line's
-    // last character (the blank it wrapped after, as a rule).
-    if (i == end && line + 1 < LineCount() && end == LineStart(line + 1) && i > LineStart(line)) {
-        do {
-            --i;
-        } while (i > LineStart(line) && !text.IsBoundary(i));
-    }
-    return i;
-}
-
 }  // namespace keylark

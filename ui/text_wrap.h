@@ -52,10 +52,8 @@ class TextWrap {
     // The line that holds an offset; an offset where the text wraps belongs to the line it starts.
     std::int32_t LineOf(std::int32_t offset) const;
 
-    // The distance from the line's start to an offset on it [px].
+    // The distance from the line's start to an offset on it, as the wrap measures it [px].
     double X(const Text8& text, std::int32_t line, std::int32_t offset) const;
-    // The offset on a line nearest to x [px] (between characters, never after the line break).
-    std::int32_t OffsetAt(const Text8& text, std::int32_t line, double x) const;
 
     double Width() const { return width_; }
     const CharacterWidths& Widths() const { return widths_; }

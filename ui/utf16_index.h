@@ -1,8 +1,9 @@
 #pragma once
 
 // Where a screen reader's offsets (UTF-16 units) fall in the 8-bit text and back, without
-// counting from the start of the text on every question: the units before every block of codes
-// are kept, and an edit forgets only the blocks after it, counted again when next asked for.
+// counting from the start of the text on every question: the units before block starts about
+// kBlock codes apart are kept. An edit counts again only the blocks it touches (and the text it
+// inserts); the blocks after it move with the text.
 
 #include <cstdint>
 #include <vector>
@@ -13,8 +14,10 @@ namespace keylark {
 
 class Utf16Index {
   public:
-    // The text changed from the 0-based offset `at` on.
-    void Edited(std::int32_t at);
+    // The text was replaced as a whole.
+    void Reset();
+    // After text.Replace(at, removed, <inserted codes>) (`text` as it is now).
+    void Edited(const Text8& text, std::int32_t at, std::int32_t removed, std::int32_t inserted);
     // The UTF-16 units before a code offset (between characters).
     std::int64_t UnitsBefore(const Text8& text, std::int32_t offset) const;
     // The code offset after `units` UTF-16 units (clamped to the text; never inside a character).
@@ -23,9 +26,13 @@ class Utf16Index {
     static constexpr std::int32_t kBlock = 4096;  // [codes]
 
   private:
-    // The block starts (each between characters) and the units before them, up to `block`.
-    void Extend(const Text8& text, std::size_t block) const;
+    // Counts blocks on from the last one known until one starts after `offset` (or the text
+    // ends).
+    void Extend(const Text8& text, std::int32_t offset) const;
+    // The start of a block about kBlock codes after `start` (between characters).
+    static std::int32_t NextStart(const Text8& text, std::int32_t start);
 
+    // The block starts (each between characters, in order) and the units before them.
     mutable std::vector<std::int32_t> starts_{0};
     mutable std::vector<std::int64_t> units_{0};
 };

@@ -11,7 +11,8 @@
 # chooses the text instead of "paris " words; a typed key should cost the same in each.
 #
 # Targets at 2 MB: CPU per step within 1.5x of the 1 KB figure, gaps exact to +-1 ms, paste
-# under 300 ms, memory while keying less than 3x the text's size above the idle figure.
+# under 300 ms, a typed key (type_ms) at most 3 ms in each of the three texts, memory while
+# keying less than 3x the text's size above the idle figure.
 # Builds outside the source tree (KEYLARK_BENCH_BUILD=dir to choose where).
 set -euo pipefail
 

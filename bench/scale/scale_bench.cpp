@@ -7,7 +7,7 @@
 // character two 8-bit positions), or Latin letters without a blank (unbroken).
 //
 // Prints one line of key=value pairs:
-//   bytes             the practice text's length ("paris " words in one paragraph)
+//   bytes             the practice text's length in 8-bit positions, in one paragraph
 //   paste_ms          from the paste until the window has handled it and is idle again [ms]
 //   paint_ms          one paint of the text box's visible lines
 //   type_ms           a character typed in the middle of the text, handled and painted [ms]
@@ -52,11 +52,11 @@ void Spin(int ms) {
     loop.exec();
 }
 
-// "paris" words in one paragraph (a line break would send playback back to the first
-// character); every character of "paris" outlasts the step timer's countdown, so the gaps do not
-// depend on the character.
-QString PracticeText(long bytes) {
-    const QString word = QStringLiteral("paris ");
+// A word repeated in one paragraph ("paris " words, or "paris" without blanks), made up to the
+// length with "s" (a line break would send playback back to the first character); every
+// character of "paris" outlasts the step timer's countdown, so the gaps do not depend on the
+// character.
+QString Repeated(const QString& word, long bytes) {
     QString text;
     text.reserve(bytes);
     while (text.size() + word.size() <= bytes) text += word;
@@ -72,15 +72,6 @@ QString ChineseText(long bytes) {
     text.reserve(bytes / 2);
     while ((text.size() + sentence.size()) * 2 <= bytes) text += sentence;
     while (text.size() * 2 < bytes) text += QChar(0x4E2D);
-    return text;
-}
-
-QString UnbrokenText(long bytes) {
-    const QString word = QStringLiteral("paris");
-    QString text;
-    text.reserve(bytes);
-    while (text.size() + word.size() <= bytes) text += word;
-    while (text.size() < bytes) text += QLatin1Char('s');
     return text;
 }
 
@@ -108,8 +99,8 @@ int main(int argc, char* argv[]) {
     form.Edit2->setText(QStringLiteral("20"));
     const std::string_view kind = argc > 3 ? argv[3] : "latin";
     const QString text = kind == "chinese"    ? ChineseText(bytes)
-                         : kind == "unbroken" ? UnbrokenText(bytes)
-                                              : PracticeText(bytes);
+                         : kind == "unbroken" ? Repeated(QStringLiteral("paris"), bytes)
+                                              : Repeated(QStringLiteral("paris "), bytes);
     QApplication::clipboard()->setText(text);
     Spin(200);
     const long rssIdle = keylark::bench::RssKib();

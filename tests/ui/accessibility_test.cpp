@@ -44,6 +44,7 @@ class AccessibilityTest : public QObject {
     void controlsAreNamedAfterTheirCaptions();
     void characterDisplayTellsWhatItShows();
     void practiceTextIsReadAsEditableText();
+    void practiceTextIsReadByShownLinesAndEditedByAScreenReader();
 
   private:
     std::unique_ptr<RecordingDevice> device_;
@@ -237,8 +238,75 @@ void AccessibilityTest::practiceTextIsReadAsEditableText() {
     QCOMPARE(std::pair(start, end), std::pair(3, 5));
     memo.SetCursorOffset(memo.View().Length());
     QCOMPARE(text->cursorPosition(), plain.size());
-    // What is under a character's rectangle is that character.
+    // What is under a character's rectangle is that character, in either direction of writing.
     QCOMPARE(text->offsetAtPoint(text->characterRect(4).center()), 4);
+    memo.SetText(U"ab \u05d0\u05d1\u05d2 cd");
+    for (int k = 0; k < text->characterCount(); ++k) {
+        const QRect box = text->characterRect(k);
+        QVERIFY2(box.width() > 1, qPrintable(QString::number(k)));
+        QCOMPARE(text->offsetAtPoint(box.center()), k);
+    }
+}
+
+void AccessibilityTest::practiceTextIsReadByShownLinesAndEditedByAScreenReader() {
+    PracticeMemo& memo = *form_->Memo1;
+    std::u32string first;
+    for (int i = 0; i < 30; ++i) first += U"Cq de keylark. ";
+    memo.SetText(first + U"\n\u4e2d\u6587 pse k");
+    const TextWrap& wrap = memo.Wrap();
+    QVERIFY(wrap.LineCount() >= 4);
+    QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&memo);
+    QAccessibleTextInterface* text = node->textInterface();
+    const auto units = [&](std::int32_t o) { return int(memo.Utf16Before(o)); };
+    const auto lineText = [&](std::int32_t l) {
+        const std::int32_t end =
+            l + 1 < wrap.LineCount() ? wrap.LineStart(l + 1) : memo.View().Length();
+        return QString::fromStdU32String(memo.View().TextOf(wrap.LineStart(l), end));
+    };
+    // A line is a line as the box shows it; before and after it, the lines shown there.
+    for (std::int32_t l = 0; l < wrap.LineCount(); ++l) {
+        const int at = units(wrap.LineStart(l)) + 1;
+        int start = 0, end = 0;
+        QCOMPARE(text->textAtOffset(at, QAccessible::LineBoundary, &start, &end), lineText(l));
+        QCOMPARE(start, units(wrap.LineStart(l)));
+        if (l > 0) {
+            QCOMPARE(text->textBeforeOffset(at, QAccessible::LineBoundary, &start, &end),
+                     lineText(l - 1));
+        }
+        if (l + 1 < wrap.LineCount()) {
+            QCOMPARE(text->textAfterOffset(at, QAccessible::LineBoundary, &start, &end),
+                     lineText(l + 1));
+        }
+    }
+    // Words, sentences and paragraphs as Qt's boundary rules find them, far into the text too.
+    const int late = 15 * 24 + 8;  // in the 25th "keylark", some lines down
+    QVERIFY(wrap.LineOf(late) >= 2);
+    int start = 0, end = 0;
+    QCOMPARE(text->textAtOffset(late, QAccessible::WordBoundary, &start, &end), "keylark");
+    QCOMPARE(start, 15 * 24 + 6);
+    const QString sentence = text->textAtOffset(late, QAccessible::SentenceBoundary, &start, &end);
+    QCOMPARE(sentence, "Cq de keylark. ");
+    QCOMPARE(text->text(start, end), sentence);
+    const QString paragraph =
+        text->textAtOffset(late, QAccessible::ParagraphBoundary, &start, &end);
+    QCOMPARE(paragraph, QString::fromStdU32String(first) + "\n");
+    QCOMPARE(text->textAfterOffset(late, QAccessible::ParagraphBoundary, &start, &end),
+             QString::fromUtf8("中文 pse k"));
+
+    // A screen reader edits the text as the user would: each edit one step of undo.
+    memo.SetText(U"cq de k");
+    QAccessibleEditableTextInterface* edit = node->editableTextInterface();
+    QVERIFY(edit);
+    edit->insertText(2, QStringLiteral(" cq"));
+    QCOMPARE(memo.Text(), U"cq cq de k");
+    edit->deleteText(0, 3);
+    QCOMPARE(memo.Text(), U"cq de k");
+    edit->replaceText(3, 5, QString::fromUtf8("中文"));
+    QCOMPARE(memo.Text(), U"cq \u4e2d\u6587 k");
+    memo.undo();
+    QCOMPARE(memo.Text(), U"cq de k");
+    memo.undo();
+    QCOMPARE(memo.Text(), U"cq cq de k");
 }
 
 KEYLARK_GUI_TEST_MAIN(AccessibilityTest)

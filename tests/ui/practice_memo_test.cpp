@@ -9,7 +9,10 @@
 #include <QLibraryInfo>
 #include <QMenu>
 #include <QMimeData>
+#include <QPainter>
 #include <QTest>
+#include <QTextCharFormat>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTranslator>
 #include <functional>
@@ -46,6 +49,7 @@ class PracticeMemoTest : public QObject {
     void pasteBringsLineBreaksAsTheBoxHoldsThem();
     void clicksAndDragsPlaceTheCursorWhereTheTextIsDrawn();
     void inkLiesWhereTheLayoutPutsTheCharacters();
+    void caretSelectionAndPointerFollowTheLayout();
     void linesWrapAtTheWidthAndFollowAResize();
     void appendedLinesAreScrolledIntoView();
     void contextMenuOffersTheEditsThatApply();
@@ -340,6 +344,128 @@ void PracticeMemoTest::inkLiesWhereTheLayoutPutsTheCharacters() {
     QCOMPARE(ink(memo_->viewport()->grab().toImage(), memo_->CursorRectAt(0)).first, -1);
 }
 
+void PracticeMemoTest::caretSelectionAndPointerFollowTheLayout() {
+    // Each text on one line, laid out on its own as Qt lays out text; the box must step the
+    // caret, place it, hit it with the pointer and highlight a selection as that layout does.
+    struct Case {
+        const char* name;
+        std::u32string text;
+        std::int32_t selFrom, selTo;                      // a selection [codes]
+        Qt::LayoutDirection direction = Qt::LeftToRight;  // the paragraph's
+    };
+    const std::vector<Case> cases = {
+        // Right-to-left letters inside left-to-right text: the run is drawn reversed.
+        {"hebrew", U"x \u05e9\u05dc\u05d5\u05dd \u05e2\u05d5\u05dc\u05dd y", 2, 6},
+        {"hebrew with digits", U"x \u05d0\u05d1 12 \u05d2\u05d3 y", 4, 9},
+        // A paragraph that starts with a right-to-left letter is written right to left, from
+        // the right edge, Latin words within it left to right.
+        {"hebrew paragraph", U"\u05e9\u05dc\u05d5\u05dd, cq de \u05d0.", 2, 12, Qt::RightToLeft},
+        // A letter and its combining marks are one caret step.
+        {"combining marks", U"x e\u0301a\u0308\u0323o y", 2, 4},
+        {"cjk", U"x \u4e2d\U00020000\u6587\u5b57 y", 4, 8},
+    };
+    const QColor highlight(255, 0, 0);
+    QPalette pal = memo_->palette();
+    pal.setColor(QPalette::Highlight, highlight);
+    memo_->setPalette(pal);
+    memo_->resize(600, 160);
+    // Columns of the line's row where the highlight shows.
+    const auto highlighted = [&](const QImage& image, int top) {
+        std::vector<int> columns;
+        for (int x = 0; x < image.width(); ++x) {
+            for (int y = top + 1; y < top + memo_->CursorRectAt(0).height() - 1; ++y) {
+                if (image.pixelColor(x, y) == highlight) {
+                    columns.push_back(x);
+                    break;
+                }
+            }
+        }
+        return columns;
+    };
+    for (const Case& c : cases) {
+        memo_->SetText(c.text);
+        QCOMPARE(memo_->Wrap().LineCount(), 1);
+        const QString text = QString::fromStdU32String(c.text);
+        QTextLayout ref(text, memo_->DrawFont());
+        QTextOption option(c.direction == Qt::RightToLeft ? Qt::AlignRight : Qt::AlignLeft);
+        option.setWrapMode(QTextOption::NoWrap);
+        option.setTextDirection(c.direction);
+        ref.setTextOption(option);
+        ref.beginLayout();
+        ref.createLine().setLineWidth(memo_->Wrap().Width());
+        ref.endLayout();
+        const QTextLine line = ref.lineAt(0);
+        const QPoint origin = memo_->TextOrigin();
+        const auto units = [&](std::int32_t o) { return int(memo_->Utf16Before(o)); };
+        const QString at = QString::fromUtf8(c.name);
+
+        // Right steps the caret on as the layout does (Left where the paragraph is written
+        // right to left), the other key steps it back; each stands at the layout's x.
+        const Qt::Key on = c.direction == Qt::RightToLeft ? Qt::Key_Left : Qt::Key_Right;
+        const Qt::Key back = on == Qt::Key_Left ? Qt::Key_Right : Qt::Key_Left;
+        memo_->SetCursorOffset(0);
+        std::vector<int> steps{0};
+        std::vector<int> expected{0};
+        for (int p = 0; p < text.size();) {
+            p = ref.nextCursorPosition(p);
+            expected.push_back(p);
+            QTest::keyClick(memo_.get(), on);
+            steps.push_back(units(memo_->CursorOffset()));
+            const int x = memo_->CursorRectAt(memo_->CursorOffset()).x() - origin.x();
+            QVERIFY2(std::abs(x - line.cursorToX(p)) <= 1,
+                     qPrintable(at + QStringLiteral(" x at %1: %2").arg(p).arg(x)));
+        }
+        QCOMPARE(steps, expected);
+        for (std::size_t k = expected.size() - 1; k-- > 0;) {
+            QTest::keyClick(memo_.get(), back);
+            QCOMPARE(units(memo_->CursorOffset()), expected[k]);
+        }
+
+        // The pointer finds the offset the layout finds at each x along the line.
+        const QRectF drawnText = line.naturalTextRect();
+        for (int x = int(drawnText.left()) - 6; x < drawnText.right() + 6; x += 2) {
+            const std::int32_t o = memo_->OffsetAtPoint(origin + QPoint(x, 2));
+            const int want = line.xToCursor(x, QTextLine::CursorBetweenCharacters);
+            QVERIFY2(
+                units(o) == want,
+                qPrintable(at +
+                           QStringLiteral(" at %1 px: %2, not %3").arg(x).arg(units(o)).arg(want)));
+        }
+
+        // A selection is highlighted where the layout draws the selected characters.
+        memo_->SetCursorOffset(c.selFrom);
+        memo_->SetCursorOffset(c.selTo, true);
+        QImage drawn(memo_->viewport()->size(), QImage::Format_RGB32);
+        drawn.fill(Qt::white);
+        {
+            QPainter painter(&drawn);
+            QTextLayout::FormatRange selected;
+            selected.start = units(c.selFrom);
+            selected.length = units(c.selTo) - selected.start;
+            selected.format.setBackground(highlight);
+            ref.draw(&painter, origin, {selected});
+        }
+        const std::vector<int> want = highlighted(drawn, origin.y());
+        QVERIFY2(!want.empty(), c.name);
+        QCOMPARE(highlighted(memo_->viewport()->grab().toImage(), origin.y()), want);
+    }
+
+    // A paragraph turns right to left when its first letter becomes a right-to-left one.
+    memo_->SetText(U"cq de");
+    QCOMPARE(memo_->CursorRectAt(0).x(), memo_->TextOrigin().x());
+    memo_->EditRange(0, 0, U"\u05d0 ");
+    QVERIFY(memo_->CursorRectAt(0).x() > memo_->width() / 2);  // its start at the right edge
+
+    // Backspace takes back the last combining mark alone; Delete takes the letter with its marks.
+    memo_->SetText(U"e\u0301a\u0308\u0323o");
+    memo_->SetCursorOffset(memo_->View().Length() - 1);
+    QTest::keyClick(memo_.get(), Qt::Key_Backspace);
+    QCOMPARE(memo_->Text(), U"e\u0301a\u0308o");
+    memo_->SetCursorOffset(0);
+    QTest::keyClick(memo_.get(), Qt::Key_Delete);
+    QCOMPARE(memo_->Text(), U"a\u0308o");
+}
+
 void PracticeMemoTest::linesWrapAtTheWidthAndFollowAResize() {
     std::u32string text;
     for (int i = 0; i < 40; ++i) text += U"cqcq de ";
@@ -443,12 +569,44 @@ void PracticeMemoTest::inputMethodsAndDropsBringText() {
         return false;
     };
 
-    // What an input method composes is shown at the cursor but is not text until committed.
+    // What an input method composes is shown at the cursor but is not text until committed; the
+    // caret stands where the input method puts it in the composition (by default at its end).
+    const int textX = memo_->CursorRectAt(3).x();
     QInputMethodEvent composing(QStringLiteral("zhong"), {});
     QCoreApplication::sendEvent(memo_.get(), &composing);
     QCOMPARE(memo_->Text(), U"cq ");
     QCOMPARE(changes_, 0);
+    QVERIFY(!inkAfterCursor());
+    QVERIFY(memo_->CursorRectAt(3).x() > textX + 20);
+    QInputMethodEvent caretFirst(QStringLiteral("zhong"),
+                                 {QInputMethodEvent::Attribute(QInputMethodEvent::Cursor, 0, 1)});
+    QCoreApplication::sendEvent(memo_.get(), &caretFirst);
+    QCOMPARE(memo_->CursorRectAt(3).x(), textX);
     QVERIFY(inkAfterCursor());
+    // The parts the input method marks (the one being converted, here "zh") are drawn so.
+    QTextCharFormat converting;
+    converting.setBackground(QColor(255, 0, 0));
+    QInputMethodEvent marked(
+        QStringLiteral("zhong"),
+        {QInputMethodEvent::Attribute(QInputMethodEvent::TextFormat, 0, 2, converting)});
+    QCoreApplication::sendEvent(memo_.get(), &marked);
+    {
+        const QImage image = memo_->viewport()->grab().toImage();
+        const QRect line = memo_->CursorRectAt(0);
+        int left = -1, right = -1;
+        for (int x = 0; x < image.width(); ++x) {
+            if (image.pixelColor(x, line.top() + 1) != QColor(255, 0, 0)) continue;
+            if (left < 0) left = x;
+            right = x;
+        }
+        const int end = memo_->CursorRectAt(3).x();  // the caret after the whole composition
+        QVERIFY2(std::abs(left - textX) <= 1 && right > left + 5 && right < end - 5,
+                 qPrintable(QStringLiteral("marked %1..%2, composition %3..%4")
+                                .arg(left)
+                                .arg(right)
+                                .arg(textX)
+                                .arg(end)));
+    }
     QInputMethodEvent commit;
     commit.setCommitString(QString::fromUtf8("中"));
     QCoreApplication::sendEvent(memo_.get(), &commit);

@@ -129,16 +129,8 @@ TEST(TextWrap, PositionsOnALine) {
     EXPECT_EQ(wrap.X(text, 0, 4), 40);  // past the wide character
     EXPECT_EQ(wrap.X(text, 0, 7), 70);  // "ab中c d" is 70 px, and the tab stops at 80
     EXPECT_EQ(wrap.X(text, 0, 8), 80);
-    EXPECT_EQ(wrap.OffsetAt(text, 0, 0), 0);
-    EXPECT_EQ(wrap.OffsetAt(text, 0, 14), 1);
-    EXPECT_EQ(wrap.OffsetAt(text, 0, 16), 2);
-    EXPECT_EQ(wrap.OffsetAt(text, 0, 31), 4);  // the nearer side of the wide character
-    EXPECT_EQ(wrap.OffsetAt(text, 0, 29), 2);
-    // Past the end of a wrapped line: before its last blank, not at the next line's start.
-    EXPECT_EQ(wrap.OffsetAt(text, 0, 500), 9);
     EXPECT_EQ(wrap.LineOf(10), 1);
     EXPECT_EQ(wrap.LineOf(9), 0);
-    EXPECT_EQ(wrap.OffsetAt(text, 1, 500), text.Length());
     EXPECT_EQ(wrap.LineOf(text.Length()), 1);
 }
 

@@ -52,18 +52,31 @@ TEST(Utf16Index, AnswersAsTheCharactersCountAndStaysRightAfterEdits) {
     } edits[] = {
         {Utf16Index::kBlock * 3 + 8, 0, U"\U0001F601\n"},  // in a later block
         {100, 0, Mixed(300)},                              // a block's worth early on
+        {50, 0, Mixed(2000)},                              // blocks' worth: new blocks
         {0, 2, U""},                                       // at the start
         {Utf16Index::kBlock * 2, 3000, U"x"},              // across a block start
+        {Utf16Index::kBlock * 3, 9000, U""},               // several blocks removed
     };
     for (const auto& e : edits) {
         std::int32_t at = e.at;
         while (!text.IsBoundary(at)) --at;
         std::int32_t end = at + e.count;
         while (!text.IsBoundary(end)) ++end;
+        const std::int32_t before = text.Length();
         text.Replace(at, end - at, e.inserted);
-        index.Edited(at);
+        index.Edited(text, at, end - at, text.Length() - before + (end - at));
         ExpectAgreesEverywhere(text, index);
     }
+    // An edit while only the first blocks were counted: those after them are counted later.
+    Utf16Index partial;
+    (void)partial.UnitsBefore(text, Utf16Index::kBlock * 2);
+    std::int32_t at = Utf16Index::kBlock + 10;
+    while (!text.IsBoundary(at)) --at;
+    const std::int32_t before = text.Length();
+    text.Replace(at, 0, Mixed(40));
+    partial.Edited(text, at, 0, text.Length() - before);
+    ExpectAgreesEverywhere(text, partial);
+
     // Past the end and inside a pair of units: clamped, never inside a character.
     EXPECT_EQ(index.OffsetOf(text, Counted(text, text.Length()) + 10), text.Length());
     const Text8 emoji(U"a\U0001F600b");

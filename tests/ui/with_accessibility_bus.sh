@@ -2,22 +2,60 @@
 # Runs a command as on a desktop with a screen reader: a private session bus, the accessibility
 # bus on it, an X server of its own, and Qt's bridge to that bus switched on.
 #   with_accessibility_bus.sh COMMAND [ARGS...]
+#
+# Several of these may run at once (a parallel test run): the accessibility bus's socket lives
+# in the runtime directory, so each run has a runtime directory of its own (the sound server
+# stays reachable through PULSE_SERVER), and the X server picks a free display itself
+# (-displayfd) rather than after a look at which are taken.
 set -euo pipefail
 if [ -z "${KEYLARK_ACCESSIBILITY_BUS:-}" ]; then
-    export KEYLARK_ACCESSIBILITY_BUS=1
-    exec dbus-run-session -- "$0" "$@"
-fi
-/usr/libexec/at-spi-bus-launcher --launch-immediately &
-launcher=$!
-trap 'kill "$launcher" 2>/dev/null; wait "$launcher" 2>/dev/null || true' EXIT
-# The bus is there once the launcher answers for its address.
-for _ in $(seq 100); do
-    if dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus org.a11y.Bus.GetAddress \
-        >/dev/null 2>&1; then
-        break
+    runtime=$(mktemp -d /tmp/keylark-a11y-XXXXXX)
+    chmod 700 "$runtime"
+    trap 'rm -rf "$runtime"' EXIT
+    if [ -z "${PULSE_SERVER:-}" ] && [ -S "${XDG_RUNTIME_DIR:-/nonexistent}/pulse/native" ]; then
+        export PULSE_SERVER=unix:$XDG_RUNTIME_DIR/pulse/native
     fi
-    sleep 0.05
-done
+    status=0
+    KEYLARK_ACCESSIBILITY_BUS=$runtime XDG_RUNTIME_DIR=$runtime \
+        dbus-run-session -- "$0" "$@" || status=$?
+    exit "$status"
+fi
+runtime=$KEYLARK_ACCESSIBILITY_BUS
+
+pids=()
+cleanup() {
+    for p in "${pids[@]}"; do kill "$p" 2>/dev/null || true; done
+    wait 2>/dev/null || true
+}
+trap cleanup EXIT
+
+# Waits until a command succeeds (at most 10 s); false if it never does.
+await() {
+    for _ in $(seq 200); do
+        "$@" >/dev/null 2>&1 && return 0
+        sleep 0.05
+    done
+    return 1
+}
+
+/usr/libexec/at-spi-bus-launcher --launch-immediately &
+pids+=($!)
+# The bus is there once the launcher answers for its address.
+await dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
+    org.a11y.Bus.GetAddress || {
+    echo "FAIL: the accessibility bus did not start"
+    exit 1
+}
+
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" \
+    2>"$runtime/xvfb.log" &
+pids+=($!)
+await test -s "$runtime/display" || {
+    echo "FAIL: the X server did not start"
+    cat "$runtime/xvfb.log"
+    exit 1
+}
+export DISPLAY=:$(head -n 1 "$runtime/display")
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_QPA_PLATFORM=xcb
-xvfb-run -a -s "-screen 0 1280x1024x24" "$@"
+"$@"
