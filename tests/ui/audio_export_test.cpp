@@ -234,6 +234,8 @@ void AudioExportTest::theWindowKeysOnWhileItRenders() {
     Retype(f.Edit2, "25");  // dot 40 ms, dash 120 ms
     SetText("paris");
     f.Button1->click();
+    // The displays follow what is heard: the progress shows, then the finish.
+    QTRY_VERIFY_WITH_TIMEOUT(f.Edit6->text().startsWith(QString::fromUtf8("已读数量")), 15000);
     QTRY_VERIFY_WITH_TIMEOUT(f.Edit6->text() == " " && f.Edit1->isEnabled(), 15000);
     QTest::qWait(150);
     QVERIFY(!f.ExportAudio1->isEnabled());  // still rendering
@@ -244,6 +246,13 @@ void AudioExportTest::theWindowKeysOnWhileItRenders() {
     for (const testing::Mark& m : marks) {
         QVERIFY2(std::abs(m.lengthMs - (m.lengthMs < 80 ? 40 : 120)) < 3,
                  qPrintable(QString::number(m.lengthMs)));
+    }
+    // A character's gaps are placed with it and come out exact; between characters the next
+    // step's timer comes in, and a user-interface thread held up can only stretch the gap.
+    for (std::size_t k = 1; k < marks.size(); ++k) {
+        const double gap = marks[k].startMs - (marks[k - 1].startMs + marks[k - 1].lengthMs);
+        QVERIFY2(gap < 80 ? std::abs(gap - 40) < 3 : gap > 120 - 3 && gap < 120 + 100,
+                 qPrintable(QString::number(gap)));
     }
     // The window's volume is its own: the render keys at its own.
     QCOMPARE(Amplitude, 7);

@@ -121,10 +121,13 @@ void PaletteContrastTest::programColouredTextsAreReadable() {
 
     // Keying: the program colours the practice text, the character display and the counts.
     f.Edit2->setText(QStringLiteral("30"));
+    // The displays follow what is heard: the pause comes once the first character is heard,
+    // and what the window shows then stays as it is.
     QTest::mouseClick(f.Button1, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
-    QTest::mouseClick(f.Button4, Qt::LeftButton);  // pause: the displays stay as they are
+    QTRY_COMPARE_WITH_TIMEOUT(f.Panel2->text(), QStringLiteral("e"), 10000);
+    QTest::mouseClick(f.Button4, Qt::LeftButton);
     QVERIFY(!f.Sequencer().Running);
+    QTRY_VERIFY(f.Edit1->isEnabled());  // the pause's own display change, after the heard ones
     QCOMPARE(f.Memo1->FontColour(), Colour::Black);
     QVERIFY(!f.Edit5->text().isEmpty() && !f.Edit6->text().isEmpty());
     QCOMPARE(f.Panel2->text(), "e");
