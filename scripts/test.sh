@@ -2,7 +2,7 @@
 # Builds Keylark and runs every test: once in the normal build, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the threaded tests (ctest label "threaded") once more under
 # ThreadSanitizer. Warnings are errors here. The window tests run on Qt's offscreen platform (a
-# test that needs a real X server starts its own with xvfb-run -a); the sound tests play to a
+# test that needs a real X server starts its own with scripts/with-xvfb.sh); the sound tests play to a
 # private PulseAudio server with a null sink. Installs the Debian packages it needs first.
 #
 #   KEYLARK_BUILD_ROOT=dir   where the build directories go (default: the source tree)

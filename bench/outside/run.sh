@@ -20,7 +20,7 @@ if [ -z "${KEYLARK_OUTSIDE_INNER:-}" ]; then
     export KEYLARK_OUTSIDE_INNER=1 KEYLARK=$build/app/keylark
     export CLOSE_REQUEST=$build/tests/x_close_window
     export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORMTHEME=
-    xvfb-run -a -s "-screen 0 1280x1024x24" "$root/scripts/with-pulse.sh" "$0"
+    "$root/scripts/with-xvfb.sh" -s "-screen 0 1280x1024x24" "$root/scripts/with-pulse.sh" "$0"
     exit $?
 fi
 

@@ -15,4 +15,4 @@ cmake --build "$build" -j 6 --target keylark_practice_bench >/dev/null
 
 . "$(cd "$(dirname "$0")/../.." && pwd)/scripts/private_session.sh"
 
-xvfb-run -a -s "-screen 0 1024x768x24" "$build/keylark_practice_bench" "${1:-7}"
+"$root/scripts/with-xvfb.sh" -s "-screen 0 1024x768x24" "$build/keylark_practice_bench" "${1:-7}"

@@ -30,6 +30,6 @@ cmake --build "$build" -j 6 --target keylark_scale_bench >/dev/null
 . "$(cd "$(dirname "$0")/../.." && pwd)/scripts/private_session.sh"
 
 for bytes in "${sizes[@]}"; do
-    xvfb-run -a -s "-screen 0 1024x768x24" "$build/keylark_scale_bench" "$bytes" "$seconds" \
+    "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1024x768x24" "$build/keylark_scale_bench" "$bytes" "$seconds" \
         "${KEYLARK_SCALE_TEXT:-latin}" 2>/dev/null | grep '^bytes='
 done

@@ -28,7 +28,7 @@ results=$runtime/results.txt
 # program starts.
 launch='exec "$0" "$(date +%s%N)" "$1" "$2"'
 for i in $(seq 1 "$runs"); do
-    line=$(xvfb-run -a -s "-screen 0 1024x768x24" "$root/scripts/with-pulse.sh" \
+    line=$("$root/scripts/with-xvfb.sh" -s "-screen 0 1024x768x24" "$root/scripts/with-pulse.sh" \
         bash -c "$launch" "$build/keylark_startup_bench" "$idle" "$keying" 2>/dev/null |
         grep '^first_frame_ms=' || true)
     echo "run $i: $line"

@@ -19,7 +19,7 @@ if [ -z "${KEYLARK_SCREEN_READER_INNER:-}" ]; then
         fail "pyatspi is not installed (package python3-pyatspi; scripts/install-deps.sh installs it)"
     [ -x "$launcher" ] || fail "$launcher is missing (package at-spi2-core)"
     command -v dbus-run-session >/dev/null || fail "dbus-run-session is missing (package dbus)"
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" env KEYLARK_SCREEN_READER_INNER=1 \
+    exec "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1280x1024x24" env KEYLARK_SCREEN_READER_INNER=1 \
         dbus-run-session -- "$0" "$@"
 fi
 

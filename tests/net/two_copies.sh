@@ -22,7 +22,7 @@ if [ -z "${KEYLARK_TWO_COPIES_INNER:-}" ]; then
         exec unshare -n env KEYLARK_TWO_COPIES_NET=1 "$0" "$@"
     fi
     [ -n "${KEYLARK_TWO_COPIES_NET:-}" ] && ip link set lo up
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" env KEYLARK_TWO_COPIES_INNER=1 \
+    exec "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1600x1200x24" env KEYLARK_TWO_COPIES_INNER=1 \
         "$here/../../scripts/with-pulse.sh" "$0" "$@"
 fi
 

@@ -16,9 +16,9 @@ root=$(cd "$here/../.." && pwd)
 keylark=$1
 
 if [ -z "${KEYLARK_COPY_X:-}" ]; then
-    command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 77; }
+    command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
     command -v dbus-run-session >/dev/null || { echo "SKIP: no dbus-run-session"; exit 77; }
-    exec env KEYLARK_COPY_X=1 xvfb-run -a -s "-screen 0 1280x1024x24" \
+    exec env KEYLARK_COPY_X=1 "$root/scripts/with-xvfb.sh" -s "-screen 0 1280x1024x24" \
         dbus-run-session -- "$0" "$@"
 fi
 if [ -z "${KEYLARK_COPY_PULSE:-}" ]; then

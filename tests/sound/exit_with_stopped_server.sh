@@ -6,7 +6,7 @@
 #
 #   exit_with_stopped_server.sh KEYLARK SEND_CLOSE
 #
-# Runs under its own X server (xvfb-run -a) and its own PulseAudio server (with-pulse.sh), so it
+# Runs under its own X server (scripts/with-xvfb.sh) and its own PulseAudio server (with-pulse.sh), so it
 # stops nobody else's. Exits 77 (skipped) when either cannot be had.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -15,8 +15,8 @@ keylark=$1
 send_close=$2
 
 if [ -z "${KEYLARK_E2E_X:-}" ]; then
-    command -v xvfb-run >/dev/null || { echo "SKIP: no xvfb-run"; exit 77; }
-    exec env KEYLARK_E2E_X=1 xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+    command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
+    exec env KEYLARK_E2E_X=1 "$root/scripts/with-xvfb.sh" -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 if [ -z "${KEYLARK_E2E_PULSE:-}" ]; then
     exec env KEYLARK_E2E_PULSE=1 "$root/scripts/with-pulse.sh" "$0" "$@"

@@ -10,7 +10,7 @@ closer=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${KEYLARK_CLOSE_INNER:-}" ]; then
-    exec xvfb-run -a -s "-screen 0 1280x1024x24" env KEYLARK_CLOSE_INNER=1 \
+    exec "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1280x1024x24" env KEYLARK_CLOSE_INNER=1 \
         "$here/../../scripts/with-pulse.sh" "$0" "$@"
 fi
 

@@ -2,7 +2,7 @@
 // a triple click, a double click held and dragged, a click on the selection, and a
 // drag-selection past the box's edge. (A drag of the selection itself is not driven from here:
 // once Qt's drag has started under Xvfb it hears no more of xdotool's pointer.) Runs on the xcb
-// platform under `xvfb-run -a`.
+// platform under an X server of its own (scripts/with-xvfb.sh).
 
 #include <QApplication>
 #include <QScrollBar>

@@ -1,6 +1,6 @@
 // The main window driven from outside, as a user drives it: real pointer and key events through
 // an X server of the test's own (xdotool), real menus and a real print dialog. Runs on the xcb
-// platform under `xvfb-run -a`.
+// platform under an X server of its own (scripts/with-xvfb.sh).
 
 #include <QAction>
 #include <QApplication>

@@ -5,8 +5,8 @@
 #
 # Several of these may run at once (a parallel test run): the accessibility bus's socket lives
 # in the runtime directory, so each run has a runtime directory of its own (the sound server
-# stays reachable through PULSE_SERVER), and the X server picks a free display itself
-# (-displayfd) rather than after a look at which are taken.
+# stays reachable through PULSE_SERVER), and the X server (scripts/with-xvfb.sh) picks a free
+# display itself.
 set -euo pipefail
 if [ -z "${KEYLARK_ACCESSIBILITY_BUS:-}" ]; then
     runtime=$(mktemp -d /tmp/keylark-a11y-XXXXXX)
@@ -47,15 +47,6 @@ await dbus-send --session --print-reply --dest=org.a11y.Bus /org/a11y/bus \
     exit 1
 }
 
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$runtime/display" \
-    2>"$runtime/xvfb.log" &
-pids+=($!)
-await test -s "$runtime/display" || {
-    echo "FAIL: the X server did not start"
-    cat "$runtime/xvfb.log"
-    exit 1
-}
-export DISPLAY=:$(head -n 1 "$runtime/display")
 export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1
 export QT_QPA_PLATFORM=xcb
-"$@"
+"$(dirname "$0")/../../scripts/with-xvfb.sh" "$@"
