@@ -132,12 +132,16 @@ void StepRules::Step(const Handler& handler, const Held* trigger) {
     // The error box is shown while the step still counts as running, so no timer event starts
     // a step while a box that the step caused is open.
     bool withdrawn = false;
+    bool failed = false;
     try {
-        Guarded(handler);
+        failed = !Guarded(handler);
     } catch (const StepWithdrawn&) {
         withdrawn = true;
     }
     --depth_;
+    // A failure shown in the error box is not taken back: the step is final, and so is
+    // everything before it.
+    if (failed) provisional_.clear();
     if (line_) line_->StepEnded();
     // Put back only now: the step's own failure paths have run while it unwound.
     if (withdrawn) RestoreWithdrawn();

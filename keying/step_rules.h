@@ -52,7 +52,7 @@ class StepHost {
 // of them, a step that is running is unwound, and the timer event that started that step is held
 // again, to run after the input. So input acts as if it had come before the first step not yet
 // heard. A step that input started (a run click) is final at once, and so is everything before
-// it.
+// it; so is a step whose failure has been shown in the error box.
 class StepRules {
   public:
     using Handler = std::function<void()>;

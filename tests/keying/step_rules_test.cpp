@@ -238,6 +238,28 @@ TEST_F(Rules, AStateTakenBackIsNotPutBackAndItsEventsAreDropped) {
     EXPECT_EQ(kept.value, 1);
 }
 
+TEST_F(Rules, AStepWhoseFailureWasShownIsFinal) {
+    // A timer's step computed ahead fails (a start refused with a message): the error box has
+    // been shown, so input that follows withdraws nothing and the step does not run again.
+    OpenLine line;
+    steps.SetHeardLine(&line);
+    int restores = 0;
+    Value value(restores);
+    steps.AddState(value);
+    steps.Deliver(
+        0, 0, [] { return true; },
+        [&] {
+            value.value = 1;
+            throw KeylarkError("refused");
+        });
+    EXPECT_EQ(steps.ProvisionalCount(), 0u);
+    steps.RunHandler([&] { log.push_back("click"); });
+    for (int i = 0; i < 3; ++i) steps.InputSettled();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "error refused"), 1);
+    EXPECT_EQ(restores, 0);
+    EXPECT_EQ(value.value, 1);
+}
+
 // Each case: what is done to a timer of interval 100 ms, with the clock moved between the actions,
 // and the due time that results (-1: no countdown).
 TEST(TimerRulesTest, EnableAndIntervalRestartOnlyOnChange) {

@@ -82,9 +82,16 @@ class CopyWindowTest : public QObject {
         const QString t = form3_->Edit1->text();
         return t.section(QLatin1Char(' '), 1, 1).toInt();
     }
+    // The round's result is shown once its end is heard.
+    void WaitForResults(std::size_t rounds) {
+        QTRY_COMPARE_WITH_TIMEOUT(form3_->Results().size(), rounds, 3000);
+        QVERIFY(form3_->Button1->isEnabled());
+    }
     void StopAndWait() {
+        const std::size_t rounds = form3_->Results().size();
         Click(form3_->Button2);
-        QTRY_VERIFY(!form3_->Round().Playing());
+        QVERIFY(!form3_->Round().Playing());
+        WaitForResults(rounds + 1);
         QTest::qWait(300);  // the last tone reaches the device
     }
 
@@ -240,7 +247,8 @@ void CopyWindowTest::enterStartsAndEscStops() {
     QTest::keyClicks(form3_->Memo1, QStringLiteral("mk"));
     QVERIFY(form3_->Round().Playing());
     QTest::keyClick(form3_->Memo1, Qt::Key_Escape);
-    QTRY_VERIFY(!form3_->Round().Playing());
+    QVERIFY(!form3_->Round().Playing());
+    WaitForResults(1);
     QCOMPARE(QString::fromStdU32String(form3_->Results().back().copied), QStringLiteral("km\nmk"));
     // Enter on a focused button clicks it.
     form3_->Button1->setFocus();
@@ -248,15 +256,15 @@ void CopyWindowTest::enterStartsAndEscStops() {
     QVERIFY(form3_->Round().Playing());
     form3_->Button2->setFocus();
     QTest::keyClick(form3_->Button2, Qt::Key_Enter);
-    QTRY_VERIFY(!form3_->Round().Playing());
-    QCOMPARE(form3_->Results().size(), std::size_t{2});
+    QVERIFY(!form3_->Round().Playing());
+    WaitForResults(2);
     // The lesson field too starts a round on Enter, and Esc there stops it.
     form3_->SpinEdit1->setFocus();
     QTest::keyClick(form3_->SpinEdit1, Qt::Key_Enter);
     QVERIFY(form3_->Round().Playing());
     QTest::keyClick(form3_->SpinEdit1, Qt::Key_Escape);
-    QTRY_VERIFY(!form3_->Round().Playing());
-    QCOMPARE(form3_->Results().size(), std::size_t{3});
+    QVERIFY(!form3_->Round().Playing());
+    WaitForResults(3);
 }
 
 void CopyWindowTest::resultsAreSavedOnlyWhereTheUserChooses() {
