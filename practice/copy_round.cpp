@@ -19,11 +19,6 @@ void CopyRound::RoundPanel::SetEdit6(const std::string& text) {
     });
 }
 
-void CopyRound::RoundPanel::SetSpeedFieldsEnabled(bool enabled) {
-    round_.writes_.Write(
-        [&settings = settings_, enabled] { settings.SetSpeedFieldsEnabled(enabled); });
-}
-
 CopyRound::CopyRound(KeyingPanel& settings, StepRules& steps, HeardLine& line, Progress progress,
                      Ended ended)
     : steps_(steps),

@@ -35,14 +35,15 @@ class CopyRound : public StepState {
     // The round is over; `keyed` is what was keyed (all of it, unless it was stopped).
     using Ended = std::function<void(const std::u32string& keyed)>;
 
-    // `settings`: the main window's panel, whose fields and device the round reads and whose
-    // speed fields it locks while it plays, as the main window's own playback does. `steps` and
-    // `line`: the step rules and the time line the round's timers and sound share with the main
-    // window. `progress` and `ended` are called when what they report is heard.
+    // `settings`: the main window's panel on the ear's time line (its HeardPanel), whose fields
+    // and device the round reads and whose speed fields it locks while it plays, as the main
+    // window's own playback does. `steps` and `line`: the step rules and the time line the
+    // round's timers and sound share with the main window. `progress` and `ended` are called
+    // when what they report is heard.
     CopyRound(KeyingPanel& settings, StepRules& steps, HeardLine& line, Progress progress,
               Ended ended);
-    // Takes the round's state and its sequencer's back from the step rules; what it was still
-    // to show is dropped.
+    // Takes the round's state and its sequencer's back from the step rules; the progress and the
+    // end it was still to report are dropped (what it writes to the main window is not).
     ~CopyRound() override;
     CopyRound(const CopyRound&) = delete;
     CopyRound& operator=(const CopyRound&) = delete;
@@ -101,7 +102,9 @@ class CopyRound : public StepState {
         void SetPanel2Caption(const std::u32string&) override {}
         void SetEdit5(const std::string&) override {}
         void SetEdit6(const std::string& text) override;
-        void SetSpeedFieldsEnabled(bool enabled) override;
+        void SetSpeedFieldsEnabled(bool enabled) override {
+            settings_.SetSpeedFieldsEnabled(enabled);
+        }
         void SetRunEnabled(bool) override {}
 
       private:

@@ -154,7 +154,7 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher, [this] { round_->Timer4Timer(); }, 1000, this);
     round_ = std::make_unique<CopyRound>(
-        form1_.KeyingPanelPort(), dispatcher.Rules(), audio,
+        form1_.HeardKeyingPanel(), dispatcher.Rules(), audio,
         [this](std::int32_t keyed, std::int32_t total) { ShowProgress(keyed, total); },
         [this](const std::u32string& keyed) { RoundEnded(keyed); });
     keying_ = form1_.NewKeying(form1_.KeyingPanelPort(), [&](ElementOutput& output) {

@@ -91,7 +91,7 @@ struct RoundParts {
     std::vector<std::int64_t> progressAt;  // real ms
     std::optional<std::u32string> ended;
     std::int64_t endedAt = -1;
-    CopyRound round{k.panel, k.steps, k.clock,
+    CopyRound round{k.heardPanel, k.steps, k.clock,
                     [this](std::int32_t keyed, std::int32_t) {
                         progress.push_back(keyed);
                         progressAt.push_back(k.clock.Now());

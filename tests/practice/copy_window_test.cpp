@@ -60,6 +60,7 @@ class CopyWindowTest : public QObject {
     void enterStartsAndEscStops();
     void resultsAreSavedOnlyWhereTheUserChooses();
     void mainWindowAndRoundRefuseEachOther();
+    void aWindowThatGoesInARoundLeavesTheMainWindowWhole();
 
   private:
     void Retype(QLineEdit* edit, const QString& text) {
@@ -343,6 +344,36 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     Click(form1_->Button1);
     QVERIFY(form1_->KeyingUnderWay());
     QCOMPARE(boxes_.size(), std::size_t{3});
+}
+
+void CopyWindowTest::aWindowThatGoesInARoundLeavesTheMainWindowWhole() {
+    // The copy window goes while its round plays, its steps computed ahead of the ear: the round
+    // stops where the ear is and leaves nothing behind on the main window's step rules and
+    // time line.
+    Open();
+    StartAndKey(2);
+    QVERIFY(!form1_->Edit1->isEnabled());
+    form3_.reset();
+    QTest::qWait(300);
+    const auto roundMarks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const QString round = QString::fromStdString(Elements(roundMarks, 25));
+    for (const QString& character : round.split(QLatin1Char(' '))) {
+        QVERIFY2(character == QStringLiteral("-.-") || character == QStringLiteral("--"),
+                 qPrintable(round));
+    }
+    QVERIFY(form1_->Edit1->isEnabled());
+
+    // The main window keys alone afterwards, on the same stream.
+    form1_->Memo1->SetText(U"eee");
+    Click(form1_->Button1);
+    QVERIFY(form1_->KeyingUnderWay());
+    QTRY_VERIFY_WITH_TIMEOUT(!form1_->Sequencer().Running, 5000);
+    QTest::qWait(300);
+    const auto marks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const std::vector<keylark::testing::Mark> mainMarks(marks.begin() + roundMarks.size(),
+                                                        marks.end());
+    QCOMPARE(QString::fromStdString(Elements(mainMarks, 25)), QStringLiteral(". . ."));
+    QCOMPARE(device_->Streams().size(), std::size_t{1});
 }
 
 KEYLARK_GUI_TEST_MAIN(CopyWindowTest)
