@@ -171,7 +171,7 @@ TEST(CopyRound, KeysTheGroupsAsTheEngineKeysThemInTheMainWindow) {
     }
     // The round ends when the moment of its end is heard: one step interval after the last
     // character's space.
-    const std::string& last = KeyedFrom(rig.k.timeline, 0).back();
+    const std::string last = KeyedFrom(rig.k.timeline, 0).back();
     const std::int64_t keyedUntil = std::stoll(last) + std::stoll(last.substr(last.rfind(' ') + 1));
     EXPECT_EQ(last.substr(last.find(' ') + 1, 5), "wait ");
     EXPECT_EQ(rig.r.endedAt, keyedUntil + rig.r.t2.Interval());
