@@ -1,10 +1,8 @@
 #pragma once
 
-// The main window's settings and displays as the sequencer sees them on the ear's time line:
-// inside a step every write to the window waits for the sound it goes with (HeardLine::WhenHeard)
-// and is taken back with it when the step is withdrawn; outside a step it follows the displays
-// of the steps already heard (at once when none is waiting). The settings are read from the
-// window as they are.
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include "keying/heard_line.h"
 #include "keying/sequencer_ports.h"
@@ -12,10 +10,40 @@
 
 namespace keylark {
 
+// Writes to a window on the ear's time line: inside a step a write waits for the sound it goes
+// with and is taken back with it when the step is withdrawn; outside a step it follows the
+// writes of the steps already heard (at once when none is waiting). A write still waiting when
+// this goes away is dropped, so a window that closes leaves no write behind on the time line.
+class HeardWrites {
+  public:
+    HeardWrites(HeardLine& line, const StepRules& steps) : line_(line), steps_(steps) {}
+    HeardWrites(const HeardWrites&) = delete;
+    HeardWrites& operator=(const HeardWrites&) = delete;
+
+    void Write(std::function<void()> write) {
+        auto cue = [alive = std::weak_ptr<const bool>(alive_), write = std::move(write)] {
+            if (!alive.expired()) write();
+        };
+        if (steps_.InStep()) {
+            line_.WhenHeard(std::move(cue));
+        } else {
+            line_.AfterHeard(std::move(cue));
+        }
+    }
+
+  private:
+    HeardLine& line_;
+    const StepRules& steps_;
+    std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
+};
+
+// The main window's settings and displays as the sequencer sees them on the ear's time line:
+// every write to the window goes through HeardWrites; the settings are read from the window as
+// they are.
 class HeardPanel final : public KeyingPanel {
   public:
     HeardPanel(KeyingPanel& panel, HeardLine& line, const StepRules& steps)
-        : panel_(panel), line_(line), steps_(steps) {}
+        : panel_(panel), writes_(line, steps) {}
 
     std::string FieldText(Field field) const override { return panel_.FieldText(field); }
     bool Checked(Option option) const override { return panel_.Checked(option); }
@@ -45,18 +73,10 @@ class HeardPanel final : public KeyingPanel {
     }
 
   private:
-    template <typename F>
-    void Write(F&& write) {
-        if (steps_.InStep()) {
-            line_.WhenHeard(std::forward<F>(write));
-        } else {
-            line_.AfterHeard(std::forward<F>(write));
-        }
-    }
+    void Write(std::function<void()> write) { writes_.Write(std::move(write)); }
 
     KeyingPanel& panel_;
-    HeardLine& line_;
-    const StepRules& steps_;
+    HeardWrites writes_;
 };
 
 }  // namespace keylark

@@ -35,6 +35,18 @@ void StepRules::Shutdown() {
     between_.clear();
 }
 
+void StepRules::RemoveState(const StepState& state) {
+    std::erase_if(states_, [&state](const StepState* s) { return s == &state; });
+    const auto owned = [&state](const Held& h) { return h.owner == &state; };
+    const auto forget = [&](Provisional& p) {
+        std::erase_if(p.restore, [&state](const Saved& s) { return s.state == &state; });
+        std::erase_if(p.held, owned);
+    };
+    for (Provisional& p : provisional_) forget(p);
+    if (withdrawn_) forget(*withdrawn_);
+    std::erase_if(held_, owned);
+}
+
 void StepRules::InsertHeld(std::vector<Held>& held, Held event) {
     const auto at =
         std::upper_bound(held.begin(), held.end(), event, [](const Held& a, const Held& b) {
@@ -63,7 +75,7 @@ void StepRules::RestoreWithdrawn() {
     if (!withdrawn_) return;
     Provisional p = std::move(*withdrawn_);
     withdrawn_.reset();
-    for (const auto& restore : p.restore) restore();
+    for (const Saved& saved : p.restore) saved.restore();
     held_ = std::move(p.held);
     between_ = std::move(p.between);
 }
@@ -85,7 +97,7 @@ void StepRules::BeginProvisional(const Held& trigger) {
     if (provisional_.size() >= kMaxProvisional) provisional_.erase(provisional_.begin());
     Provisional p{line_->Mark(), {}, held_, between_};
     p.restore.reserve(states_.size());
-    for (StepState* state : states_) p.restore.push_back(state->Save());
+    for (StepState* state : states_) p.restore.push_back({state, state->Save()});
     InsertHeld(p.held, trigger);
     provisional_.push_back(std::move(p));
 }
@@ -120,12 +132,16 @@ void StepRules::Step(const Handler& handler, const Held* trigger) {
     // The error box is shown while the step still counts as running, so no timer event starts
     // a step while a box that the step caused is open.
     bool withdrawn = false;
+    bool failed = false;
     try {
-        Guarded(handler);
+        failed = !Guarded(handler);
     } catch (const StepWithdrawn&) {
         withdrawn = true;
     }
     --depth_;
+    // A failure shown in the error box is not taken back: the step is final, and so is
+    // everything before it.
+    if (failed) provisional_.clear();
     if (line_) line_->StepEnded();
     // Put back only now: the step's own failure paths have run while it unwound.
     if (withdrawn) RestoreWithdrawn();
@@ -157,10 +173,10 @@ void StepRules::InputSettled() {
     if (depth_ == 0) ReleaseNext();
 }
 
-void StepRules::Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillDue,
-                        Handler handler) {
+void StepRules::Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillDue, Handler handler,
+                        const StepState* owner) {
     if (shutDown_) return;
-    Held event{dueUs, order, std::move(stillDue), std::move(handler)};
+    Held event{dueUs, order, std::move(stillDue), std::move(handler), owner};
     if (!Busy()) {
         if (event.stillDue()) Step(event.handler, &event);
         return;

@@ -52,7 +52,7 @@ class StepHost {
 // of them, a step that is running is unwound, and the timer event that started that step is held
 // again, to run after the input. So input acts as if it had come before the first step not yet
 // heard. A step that input started (a run click) is final at once, and so is everything before
-// it.
+// it; so is a step whose failure has been shown in the error box.
 class StepRules {
   public:
     using Handler = std::function<void()>;
@@ -64,14 +64,21 @@ class StepRules {
 
     void RunStep(const Handler& handler);
     void RunHandler(const Handler& handler);
-    // `dueUs` is the logical time the event fell due, `order` its timer's arming (NextOrder()).
-    void Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillDue, Handler handler);
+    // `dueUs` is the logical time the event fell due, `order` its timer's arming (NextOrder()),
+    // `owner` the timer's state, if it has one registered (AddState): the event goes with it.
+    void Deliver(std::int64_t dueUs, std::uint64_t order, StillDue stillDue, Handler handler,
+                 const StepState* owner = nullptr);
     void RunBetweenSteps(Handler handler);
 
     // The ear's time line; without one every step is final as it runs.
     void SetHeardLine(HeardLine* line) { line_ = line; }
-    // A part of the keying state that withdrawing a step puts back; it outlives the rules.
+    // A part of the keying state that withdrawing a step puts back. It stays registered until
+    // RemoveState(), which it must call before it goes when the rules outlive it.
     void AddState(StepState& state) { states_.push_back(&state); }
+    // The state goes away (a window of its own closes while the rules live on): it is no longer
+    // saved, a withdrawal no longer puts it back, and the timer events it owns, held or saved
+    // with a step computed ahead, are dropped.
+    void RemoveState(const StepState& state);
     // Input has reached the program while a step blocks (the host looks while it waits). Throws
     // StepWithdrawn when the running step has been withdrawn.
     void InputArrived();
@@ -102,12 +109,17 @@ class StepRules {
         std::uint64_t order;
         StillDue stillDue;
         Handler handler;
+        const StepState* owner = nullptr;
+    };
+    struct Saved {
+        const StepState* state;
+        std::function<void()> restore;
     };
 
     // A step computed ahead: what it started from.
     struct Provisional {
         std::uint64_t mark;
-        std::vector<std::function<void()>> restore;
+        std::vector<Saved> restore;
         std::vector<Held> held;  // the held events before it, its own trigger among them
         std::vector<Handler> between;
     };

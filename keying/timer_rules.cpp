@@ -14,6 +14,10 @@ TimerRules::TimerRules(PlaybackClock& clock, StepRules& steps, Countdown& countd
     steps_.AddState(*this);
 }
 
+TimerRules::~TimerRules() {
+    steps_.RemoveState(*this);
+}
+
 void TimerRules::SetEnabled(bool enabled) {
     if (enabled == enabled_) return;
     enabled_ = enabled;
@@ -82,7 +86,8 @@ void TimerRules::CountdownEnded() {
                 throw;
             }
             if (StillArmed(arming)) Arm();
-        });
+        },
+        this);
 }
 
 }  // namespace keylark

@@ -30,12 +30,15 @@ class Countdown {
 // is busy; when it runs, the clock is first advanced to T + I, so that the next sound starts
 // exactly there. An event held from an earlier arming, or of a timer turned off meanwhile, is
 // dropped. A handler that leaves its timer running gets the next event one interval after it has
-// returned. The timer is part of the state that a withdrawn step puts back (it registers itself
-// with the step rules, which it outlives or dies with).
+// returned. The timer is part of the state that a withdrawn step puts back: it registers itself
+// with the step rules and takes itself back when it goes, so the rules must outlive it.
 class TimerRules : public OneShotTimer, public StepState {
   public:
     TimerRules(PlaybackClock& clock, StepRules& steps, Countdown& countdown,
                std::function<void()> handler, std::int32_t intervalMs);
+    ~TimerRules() override;
+    TimerRules(const TimerRules&) = delete;
+    TimerRules& operator=(const TimerRules&) = delete;
 
     void SetEnabled(bool enabled) override;
     bool Enabled() const override { return enabled_; }

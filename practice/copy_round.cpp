@@ -14,11 +14,29 @@ void CopyRound::RoundPanel::SetEdit6(const std::string& text) {
     // The sequencer writes the progress at the start of every step and blanks it at the end.
     const PlaybackSequencer* s = round_.sequencer_;
     if (!round_.playing_ || !s || !round_.progress_ || text == " ") return;
-    round_.progress_(s->Position, s->TextLength);
+    round_.writes_.Write([&round = round_, keyed = s->Position, total = s->TextLength] {
+        round.progress_(keyed, total);
+    });
 }
 
-CopyRound::CopyRound(KeyingPanel& settings, Progress progress, Ended ended)
-    : panel_(*this, settings), progress_(std::move(progress)), ended_(std::move(ended)) {}
+CopyRound::CopyRound(KeyingPanel& settings, StepRules& steps, HeardLine& line, Progress progress,
+                     Ended ended)
+    : steps_(steps),
+      writes_(line, steps),
+      panel_(*this, settings),
+      progress_(std::move(progress)),
+      ended_(std::move(ended)) {
+    steps_.AddState(*this);
+}
+
+CopyRound::~CopyRound() {
+    steps_.RemoveState(*this);
+    if (sequencer_) steps_.RemoveState(*sequencer_);
+}
+
+std::function<void()> CopyRound::Save() {
+    return [this, playing = playing_] { playing_ = playing; };
+}
 
 SequencerPorts CopyRound::Ports(OneShotTimer& step, OneShotTimer& reset, OneShotTimer& repeat,
                                 OneShotTimer& autoPlay, ElementOutput& output, Pacer& pacer) {
@@ -27,7 +45,9 @@ SequencerPorts CopyRound::Ports(OneShotTimer& step, OneShotTimer& reset, OneShot
 }
 
 void CopyRound::Bind(PlaybackSequencer& sequencer) {
+    if (sequencer_) steps_.RemoveState(*sequencer_);
     sequencer_ = &sequencer;
+    steps_.AddState(sequencer);
     sequencer_->FormCreate();
 }
 
@@ -48,17 +68,21 @@ void CopyRound::Start(const std::u32string& groups) {
 
 void CopyRound::Stop() {
     if (!playing_) return;
-    // Position is the next character; those before it have been keyed.
+    // Position is the next character; those before it have been keyed. A playback that has
+    // finished (the round's end not yet heard) has keyed them all.
     const std::int32_t next = sequencer_->Position;
     const std::u32string& all = text_.Text32();
-    const auto keyed = static_cast<std::size_t>(next > 1 ? next - 1 : 0);
+    const auto keyed =
+        sequencer_->Running ? static_cast<std::size_t>(next > 1 ? next - 1 : 0) : all.size();
     sequencer_->Button9Click();
     End(all.substr(0, std::min(keyed, all.size())));
 }
 
 void CopyRound::End(std::u32string keyed) {
     playing_ = false;
-    if (ended_) ended_(keyed);
+    writes_.Write([this, keyed = std::move(keyed)] {
+        if (ended_) ended_(keyed);
+    });
 }
 
 void CopyRound::Timer1Timer() {

@@ -6,41 +6,63 @@
 // on its step rules and time line). Nothing is spoken, nothing repeats, the character being sent
 // is shown nowhere; the round's own display is its progress. Plain C++: the window and the tests
 // on the virtual clock drive the same code.
+//
+// On the ear's time line, as the main window's playback: the round's steps are computed ahead of
+// the ear, and input withdraws those not yet heard. So the sequencer's state and the round's own
+// are registered with the step rules, and whatever the round shows (its progress, its end, the
+// main window's speed fields it locks) is written when the sound it goes with is heard. A stop
+// therefore ends the round where the ear is: the character being heard completes, nothing after
+// it is heard, and the round is what was heard.
 
 #include <cstdint>
 #include <functional>
 #include <optional>
 #include <string>
 
+#include "keying/heard_line.h"
+#include "keying/heard_panel.h"
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
+#include "keying/step_rules.h"
 #include "keying/text8.h"
 
 namespace keylark {
 
-class CopyRound {
+class CopyRound : public StepState {
   public:
     // `keyed` characters of `total` have been started (0 during the lead-in).
     using Progress = std::function<void(std::int32_t keyed, std::int32_t total)>;
     // The round is over; `keyed` is what was keyed (all of it, unless it was stopped).
     using Ended = std::function<void(const std::u32string& keyed)>;
 
-    // `settings`: the main window's panel, whose fields and device the round reads and whose
-    // speed fields it locks while it plays, as the main window's own playback does.
-    CopyRound(KeyingPanel& settings, Progress progress, Ended ended);
+    // `settings`: the main window's panel on the ear's time line (its HeardPanel), whose fields
+    // and device the round reads and whose speed fields it locks while it plays, as the main
+    // window's own playback does. `steps` and `line`: the step rules and the time line the
+    // round's timers and sound share with the main window. `progress` and `ended` are called
+    // when what they report is heard.
+    CopyRound(KeyingPanel& settings, StepRules& steps, HeardLine& line, Progress progress,
+              Ended ended);
+    // Takes the round's state and its sequencer's back from the step rules; the progress and the
+    // end it was still to report are dropped (what it writes to the main window is not).
+    ~CopyRound() override;
     CopyRound(const CopyRound&) = delete;
     CopyRound& operator=(const CopyRound&) = delete;
+
+    // The round's own state as it is now, to be put back when a step is withdrawn.
+    std::function<void()> Save() override;
 
     // The sequencer's ports: the round's text and panel with the caller's timers, element output
     // and pacer. The timers' events go to the Timer handlers below.
     SequencerPorts Ports(OneShotTimer& step, OneShotTimer& reset, OneShotTimer& repeat,
                          OneShotTimer& autoPlay, ElementOutput& output, Pacer& pacer);
-    // The sequencer built over Ports(); the round keys through it.
+    // The sequencer built over Ports(); the round keys through it and registers its state with
+    // the step rules.
     void Bind(PlaybackSequencer& sequencer);
 
     // Keys the groups from a lead-in of one character gap, as a fresh run of the practice text.
     void Start(const std::u32string& groups);
-    // Ends the round now (between two steps): what has been keyed so far is the round.
+    // Ends the round where the ear is (run as input, after the rules have withdrawn the steps
+    // not yet heard): what has been keyed so far is the round.
     void Stop();
     bool Playing() const { return playing_; }
     const std::u32string& Groups() const { return text_.Text32(); }
@@ -104,6 +126,8 @@ class CopyRound {
 
     void End(std::u32string keyed);
 
+    StepRules& steps_;
+    HeardWrites writes_;
     RoundText text_;
     RoundPanel panel_;
     NoNetwork network_;

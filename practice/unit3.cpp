@@ -154,7 +154,7 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher, [this] { round_->Timer4Timer(); }, 1000, this);
     round_ = std::make_unique<CopyRound>(
-        form1_.KeyingPanelPort(),
+        form1_.HeardKeyingPanel(), dispatcher.Rules(), audio,
         [this](std::int32_t keyed, std::int32_t total) { ShowProgress(keyed, total); },
         [this](const std::u32string& keyed) { RoundEnded(keyed); });
     keying_ = form1_.NewKeying(form1_.KeyingPanelPort(), [&](ElementOutput& output) {
@@ -187,9 +187,13 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
 }
 
 TForm3::~TForm3() {
+    // A round still playing stops where the ear is, as when the window is hidden.
+    if (round_->Playing()) Handle(&TForm3::Button2Click);
     form1_.SetStartGuard({});
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     form1_.Copy1->disconnect(this);
+    // The timers take themselves back from the main window's step rules, which outlive them.
+    for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) delete timer;
 }
 
 void TForm3::BuildControls() {

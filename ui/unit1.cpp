@@ -145,6 +145,8 @@ TForm1::~TForm1() {
     Edit7->removeEventFilter(this);
     Edit8->removeEventFilter(this);
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    // The timers take themselves back from the step rules, which go with the dispatcher.
+    for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) delete timer;
     if (Form1 == this) Form1 = nullptr;
 }
 

@@ -5,9 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "keying/heard_line.h"
 #include "keying/keylark_error.h"
 #include "keying/timer_rules.h"
 
@@ -163,6 +167,97 @@ TEST_F(Rules, NothingRunsAfterShutdown) {
     steps.RunBetweenSteps([&] { log.push_back("change"); });
     Deliver("late", 0, 1);
     EXPECT_EQ(log, (Log{"after step"}));
+}
+
+// A time line on which every step computed ahead can be withdrawn; its cues run at once.
+class OpenLine : public HeardLine {
+  public:
+    std::uint64_t Mark() override { return marks_++; }
+    bool Withdraw(std::uint64_t) override { return true; }
+    void WhenHeard(std::function<void()> cue) override { cue(); }
+    void AfterHeard(std::function<void()> cue) override { cue(); }
+    void StepEnded() override {}
+
+  private:
+    std::uint64_t marks_ = 0;
+};
+
+// A value of the keying state that counts how often a withdrawal has put it back.
+class Value : public StepState {
+  public:
+    explicit Value(int& restores) : restores_(restores) {}
+    std::function<void()> Save() override {
+        return [this, saved = value] {
+            value = saved;
+            ++restores_;
+        };
+    }
+    int value = 0;
+
+  private:
+    int& restores_;
+};
+
+TEST_F(Rules, AStateTakenBackIsNotPutBackAndItsEventsAreDropped) {
+    // A window of its own closes while the rules live on: its state was saved with a step
+    // computed ahead, and its timer's event is held.
+    OpenLine line;
+    steps.SetHeardLine(&line);
+    int keptRestores = 0;
+    int goneRestores = 0;
+    Value kept(keptRestores);
+    auto gone = std::make_unique<Value>(goneRestores);
+    steps.AddState(kept);
+    steps.AddState(*gone);
+    const auto due = [] { return true; };
+    steps.RunStep([&] {
+        steps.Deliver(
+            5, 1, due, [&] { log.push_back("gone's event"); }, gone.get());
+        steps.Deliver(0, 0, due, [&] {
+            log.push_back("tick");
+            kept.value = 1;
+            if (gone) gone->value = 1;
+        });
+    });
+    steps.InputSettled();  // the tick runs ahead of the ear, the other event held behind it
+    ASSERT_EQ(steps.ProvisionalCount(), 1u);
+    ASSERT_EQ(steps.HeldCount(), 1u);
+
+    steps.RemoveState(*gone);
+    EXPECT_EQ(steps.HeldCount(), 0u);
+    gone.reset();
+    // Input withdraws the tick: the state that stays is put back, the one that went is not, and
+    // its event saved with the tick does not come back.
+    steps.RunHandler([&] { log.push_back("click"); });
+    EXPECT_EQ(kept.value, 0);
+    EXPECT_EQ(keptRestores, 1);
+    EXPECT_EQ(goneRestores, 0);
+    for (int i = 0; i < 4; ++i) steps.InputSettled();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "tick"), 2);
+    EXPECT_EQ(std::count(log.begin(), log.end(), "gone's event"), 0);
+    EXPECT_EQ(kept.value, 1);
+}
+
+TEST_F(Rules, AStepWhoseFailureWasShownIsFinal) {
+    // A timer's step computed ahead fails (a start refused with a message): the error box has
+    // been shown, so input that follows withdraws nothing and the step does not run again.
+    OpenLine line;
+    steps.SetHeardLine(&line);
+    int restores = 0;
+    Value value(restores);
+    steps.AddState(value);
+    steps.Deliver(
+        0, 0, [] { return true; },
+        [&] {
+            value.value = 1;
+            throw KeylarkError("refused");
+        });
+    EXPECT_EQ(steps.ProvisionalCount(), 0u);
+    steps.RunHandler([&] { log.push_back("click"); });
+    for (int i = 0; i < 3; ++i) steps.InputSettled();
+    EXPECT_EQ(std::count(log.begin(), log.end(), "error refused"), 1);
+    EXPECT_EQ(restores, 0);
+    EXPECT_EQ(value.value, 1);
 }
 
 // Each case: what is done to a timer of interval 100 ms, with the clock moved between the actions,

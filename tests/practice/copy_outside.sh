@@ -2,10 +2,12 @@
 # Copy practice from outside, as a user meets it: the real program under a private X server, with
 # a private session bus and accessibility bus, driven by tests/practice/copy_outside.py through
 # AT-SPI and xdotool, its sound recorded from the private PulseAudio null sink. A round of Koch
-# lesson 1 at 40 wpm is started from the window opened through the menu, a copy is typed while it
-# plays, the round is stopped; the result read through AT-SPI must show the copy as typed, and
-# the tones recorded must be the dots and dashes of the text the result says was sent (exactly,
-# unless the machine's load has damaged the recording itself: see the check at the end).
+# lesson 1 at 20 wpm is started from the window opened through the menu, a copy is typed while it
+# plays, the round is stopped as a character begins to be heard; the result read through AT-SPI
+# must show the copy as typed, the tones recorded must be the dots and dashes of the text the
+# result says was sent (exactly, unless the machine's load has damaged the recording itself: see
+# the check at the end), and the stop must have acted where the ear was: the character being
+# heard when the click landed completes, nothing after it is heard.
 #
 #   copy_outside.sh KEYLARK
 #
@@ -56,7 +58,7 @@ sleep 2.3  # the null sink wakes up for its reader
 ) 2>"$work/keylark.err" &
 app=$!
 
-if ! /usr/bin/python3 "$here/copy_outside.py" "kmkmk mkmkm" >"$work/result.json"; then
+if ! /usr/bin/python3 "$here/copy_outside.py" "kmkmk mkmkm" "$work/round.raw" >"$work/result.json"; then
     cat "$work/keylark.err" >&2
     exit 1
 fi
@@ -85,10 +87,11 @@ if len(sent) != len(copied):
 if copied.replace("_", "") != result["typed"]:
     failures.append("the copy in the result is not what was typed")
 keyed = sent.replace("_", "")
-if len(keyed) < 24 or set(keyed) - set("km "):
+groups = keyed.split(" ")
+if len(groups) < 4 or any(len(g) != 5 for g in groups[:4]) or set(keyed) - set("km "):
     failures.append("the sent row %r is not four groups or more of lesson 1" % keyed)
 
-# What was heard: the recorded tones, against the dots (25 ms at 40 wpm) and dashes (75 ms) of
+# What was heard: the recorded tones, against the dots (50 ms at 20 wpm) and dashes (150 ms) of
 # the text the result says was sent, one by one. A tone is a run above a quarter of the peak,
 # dips under 1.5 ms bridged (the waveform's own). On a machine loaded beyond its cores the
 # stream can run dry for tens of milliseconds, which cuts a tone in two and keys the rest late
@@ -98,6 +101,7 @@ if len(keyed) < 24 or set(keyed) - set("km "):
 data = array.array("h", open(sys.argv[2], "rb").read())
 peak = max((abs(v) for v in data), default=0)
 pieces = []
+starts = []  # [ms] in the recording
 start = last = None
 for i, v in enumerate(data):
     if abs(v) >= peak / 4:
@@ -105,12 +109,14 @@ for i, v in enumerate(data):
             start = i
         elif i - last > 72:
             pieces.append((last - start) / 48.0)
+            starts.append(start / 48.0)
             start = i
         last = i
 if start is not None:
     pieces.append((last - start) / 48.0)
+    starts.append(start / 48.0)
 
-code = {"k": [75, 25, 75], "m": [75, 75]}
+code = {"k": [150, 50, 150], "m": [150, 150]}
 expected = [ms for c in keyed for ms in code.get(c, [])]
 cuts = 0
 k = 0
@@ -137,7 +143,7 @@ print("tones sent:", len(expected), "pieces heard:", len(pieces), "tones cut by 
 # A recording whose every piece is a whole dot or dash is clean: a mismatch there is a fault.
 # Pieces of no element's length say the recording itself was damaged by the load (samples
 # missing as well as late); then only the total tone time is held against the text.
-odd = [p for p in pieces if abs(p - 25) > 5 and abs(p - 75) > 5]
+odd = [p for p in pieces if abs(p - 50) > 5 and abs(p - 150) > 5]
 if mismatch and not odd:
     failures.append(mismatch)
 elif mismatch:
@@ -146,6 +152,40 @@ elif mismatch:
           "of %d ms" % (len(odd), mismatch, total, sent_total))
     if abs(total - sent_total) > 0.1 * sent_total:
         failures.append("tone time %.0f ms, the result says %d ms were sent" % (total, sent_total))
+
+# Where the stop acted, on the recording: the characters heard are the tones with less than
+# 100 ms between them (an element gap is 50 ms, a character gap 150). The click landed between
+# stop_from and stop_to; the character whose onset came last before it is the one being heard
+# then, and it must be the last one heard (its tones are whole: the check above). One more
+# character is allowed only when it was due so soon after the click (150 ms: the 50 ms in which
+# a sound is already on its way to the ear and the time the window takes the click) that it had
+# begun to be heard; any character after that means the stop did not act where the ear was.
+chars = []
+for s, ms in zip(starts, pieces):
+    if chars and s - chars[-1][1] < 100:
+        chars[-1][1] = s + ms
+    else:
+        chars.append([s, s + ms])
+lo, hi = result["stop_from_ms"], result["stop_to_ms"]
+print("stop clicked at %.0f..%.0f ms of the recording, aimed %.0f ms after the onset at %.0f ms"
+      % (lo, hi, lo - result["stop_aimed_at_ms"], result["stop_aimed_at_ms"]))
+if odd:
+    print("recording damaged under load: where the stop acted is not judged")
+else:
+    at = [k for k, c in enumerate(chars) if c[0] <= hi]
+    if not at:
+        failures.append("the stop came before anything was heard")
+    else:
+        k = at[-1]
+        print("being heard at the click: character %d of %d heard, %.0f..%.0f ms" % (
+            k + 1, len(chars), chars[k][0], chars[k][1]))
+        after = chars[k + 1:]
+        if len(after) > 1 or (after and after[0][0] - hi > 150):
+            failures.append("%d character(s) heard after the one sounding at the stop, the first "
+                            "%.0f ms after the click" % (len(after), after[0][0] - hi))
+        if len(chars) != len(keyed.replace(" ", "")):
+            failures.append("%d characters heard, the result says %d were sent" % (
+                len(chars), len(keyed.replace(" ", ""))))
 for f in failures:
     print("FAIL:", f)
 sys.exit(1 if failures else 0)

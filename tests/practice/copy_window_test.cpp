@@ -60,6 +60,7 @@ class CopyWindowTest : public QObject {
     void enterStartsAndEscStops();
     void resultsAreSavedOnlyWhereTheUserChooses();
     void mainWindowAndRoundRefuseEachOther();
+    void aWindowThatGoesInARoundLeavesTheMainWindowWhole();
 
   private:
     void Retype(QLineEdit* edit, const QString& text) {
@@ -82,9 +83,16 @@ class CopyWindowTest : public QObject {
         const QString t = form3_->Edit1->text();
         return t.section(QLatin1Char(' '), 1, 1).toInt();
     }
+    // The round's result is shown once its end is heard.
+    void WaitForResults(std::size_t rounds) {
+        QTRY_COMPARE_WITH_TIMEOUT(form3_->Results().size(), rounds, 3000);
+        QVERIFY(form3_->Button1->isEnabled());
+    }
     void StopAndWait() {
+        const std::size_t rounds = form3_->Results().size();
         Click(form3_->Button2);
-        QTRY_VERIFY(!form3_->Round().Playing());
+        QVERIFY(!form3_->Round().Playing());
+        WaitForResults(rounds + 1);
         QTest::qWait(300);  // the last tone reaches the device
     }
 
@@ -240,7 +248,8 @@ void CopyWindowTest::enterStartsAndEscStops() {
     QTest::keyClicks(form3_->Memo1, QStringLiteral("mk"));
     QVERIFY(form3_->Round().Playing());
     QTest::keyClick(form3_->Memo1, Qt::Key_Escape);
-    QTRY_VERIFY(!form3_->Round().Playing());
+    QVERIFY(!form3_->Round().Playing());
+    WaitForResults(1);
     QCOMPARE(QString::fromStdU32String(form3_->Results().back().copied), QStringLiteral("km\nmk"));
     // Enter on a focused button clicks it.
     form3_->Button1->setFocus();
@@ -248,15 +257,15 @@ void CopyWindowTest::enterStartsAndEscStops() {
     QVERIFY(form3_->Round().Playing());
     form3_->Button2->setFocus();
     QTest::keyClick(form3_->Button2, Qt::Key_Enter);
-    QTRY_VERIFY(!form3_->Round().Playing());
-    QCOMPARE(form3_->Results().size(), std::size_t{2});
+    QVERIFY(!form3_->Round().Playing());
+    WaitForResults(2);
     // The lesson field too starts a round on Enter, and Esc there stops it.
     form3_->SpinEdit1->setFocus();
     QTest::keyClick(form3_->SpinEdit1, Qt::Key_Enter);
     QVERIFY(form3_->Round().Playing());
     QTest::keyClick(form3_->SpinEdit1, Qt::Key_Escape);
-    QTRY_VERIFY(!form3_->Round().Playing());
-    QCOMPARE(form3_->Results().size(), std::size_t{3});
+    QVERIFY(!form3_->Round().Playing());
+    WaitForResults(3);
 }
 
 void CopyWindowTest::resultsAreSavedOnlyWhereTheUserChooses() {
@@ -335,6 +344,36 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     Click(form1_->Button1);
     QVERIFY(form1_->KeyingUnderWay());
     QCOMPARE(boxes_.size(), std::size_t{3});
+}
+
+void CopyWindowTest::aWindowThatGoesInARoundLeavesTheMainWindowWhole() {
+    // The copy window goes while its round plays, its steps computed ahead of the ear: the round
+    // stops where the ear is and leaves nothing behind on the main window's step rules and
+    // time line.
+    Open();
+    StartAndKey(2);
+    QVERIFY(!form1_->Edit1->isEnabled());
+    form3_.reset();
+    QTest::qWait(300);
+    const auto roundMarks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const QString round = QString::fromStdString(Elements(roundMarks, 25));
+    for (const QString& character : round.split(QLatin1Char(' '))) {
+        QVERIFY2(character == QStringLiteral("-.-") || character == QStringLiteral("--"),
+                 qPrintable(round));
+    }
+    QVERIFY(form1_->Edit1->isEnabled());
+
+    // The main window keys alone afterwards, on the same stream.
+    form1_->Memo1->SetText(U"eee");
+    Click(form1_->Button1);
+    QVERIFY(form1_->KeyingUnderWay());
+    QTRY_VERIFY_WITH_TIMEOUT(!form1_->Sequencer().Running, 5000);
+    QTest::qWait(300);
+    const auto marks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const std::vector<keylark::testing::Mark> mainMarks(marks.begin() + roundMarks.size(),
+                                                        marks.end());
+    QCOMPARE(QString::fromStdString(Elements(mainMarks, 25)), QStringLiteral(". . ."));
+    QCOMPARE(device_->Streams().size(), std::size_t{1});
 }
 
 KEYLARK_GUI_TEST_MAIN(CopyWindowTest)
