@@ -108,10 +108,16 @@ TForm2::TForm2(TForm1& form1, Limits limits)
     receivedPainter_ =
         std::make_unique<FramePainter>(std::vector<QWidget*>{form1_.Memo1, form1_.Edit5});
     receiver_ = std::make_unique<TcpReceiver>(
+        [this](std::function<void()> work) { return handover_.RunAndWait(std::move(work)); },
         [this](const TextChange& change) {
-            return handover_.RunAndWait([this, change] { ApplyChange(change); });
+            ApplyChange(change);
+            return static_cast<std::size_t>(form1_.Memo1->View().Length());
         },
-        limits_.receiver);
+        limits_.receiver,
+        [this](const std::string& message) {
+            // Shown in the error box, once the changes handed over before it have been made.
+            Post([message] { throw KeylarkError(message); });
+        });
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn1Click); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn2Click); });

@@ -272,10 +272,12 @@ TEST(Receiver, ShutdownIsPromptWhilePeersHoldConnectionsAndAWorkerWaits) {
         parked.push_back(std::move(work));
     });
     std::atomic<int> handedOver{0};
-    auto receiver = std::make_unique<TcpReceiver>([&](const TextChange& change) {
-        ++handedOver;
-        return handover.RunAndWait([change] {});
-    });
+    auto receiver = std::make_unique<TcpReceiver>(
+        [&](std::function<void()> work) {
+            ++handedOver;
+            return handover.RunAndWait(std::move(work));
+        },
+        [](const TextChange&) { return std::size_t{0}; });
     receiver->Listen(0);
     const std::uint16_t port = receiver->ListeningPort();
     const int waits = ConnectLoopback(port);  // its worker waits in the hand-over
