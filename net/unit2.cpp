@@ -343,8 +343,7 @@ void TForm2::ApplyChange(const TextChange& change) {
             for (const std::string& line : change.lines) memo.AppendLine(FromCodes(line));
             break;
         case TextChange::Kind::DropLastBreak: {
-            const std::int32_t keep = LengthAtMessageEnd(memo.View().Codes());
-            if (keep != memo.View().Length()) memo.SetText(memo.View().TextOf(0, keep));
+            memo.Truncate(LengthAtMessageEnd(memo.View().Codes()));
             receivedPainter_->Settle();
             break;
         }

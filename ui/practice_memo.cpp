@@ -114,6 +114,20 @@ void PracticeMemo::SetText(const std::u32string& text) {
     Notify();
 }
 
+void PracticeMemo::Truncate(std::int32_t length) {
+    length = ClampToBoundary(std::max(length, 0));
+    if (length >= text_.Length()) return;
+    ReplaceRange(length, text_.Length() - length, {});
+    // Where SetText() leaves the box.
+    undo_.clear();
+    redo_.clear();
+    cursor_ = anchor_ = 0;
+    goalX_ = -1;
+    verticalScrollBar()->setValue(0);
+    CursorMoved();
+    Notify();
+}
+
 void PracticeMemo::setPlainText(const QString& text) {
     SetText(text.toStdU32String());
 }

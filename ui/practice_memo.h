@@ -40,6 +40,9 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::u32string Text() const override { return text_.Text(); }
     const Text8& View() const override { return text_; }
     void SetText(const std::u32string& text) override;
+    // Sets the text to its first `length` codes, as SetText() with that text does, in the time
+    // that what goes takes (no pass over the text that stays).
+    void Truncate(std::int32_t length);
     void Clear() override;
     void SetFontColour(Colour colour) override;
     // Adds text at the end of the last line; always a change.
