@@ -89,14 +89,13 @@ bool LineReader::NextBuffered(std::string& line) {
 }
 
 void LineReader::Limit() {
+    // The stream is cut only if more of it is there; a peer that has closed has said all.
     ended_ = true;
-    // The stream is cut only if more of it waits; a peer that has just closed has said all.
     char next = 0;
-    limited_ = recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) != 0;
+    limited_ = recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
 }
 
 void LineReader::Receive() {
-    if (received_ >= maxBytes_) return Limit();
     pollfd waits[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     const int ready = poll(waits, 2, idleTimeoutMs_);
     if (ready < 0) {
@@ -111,6 +110,8 @@ void LineReader::Receive() {
         ended_ = true;  // idle for too long
         return;
     }
+    // Something is there (bytes or the end): what may still be taken of it.
+    if (received_ >= maxBytes_) return Limit();
     const std::size_t room = budget_.Take(std::min(kReceiveBytes, maxBytes_ - received_));
     if (room == 0) return Limit();
     char buffer[kReceiveBytes];
