@@ -154,35 +154,12 @@ TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
 
 namespace {
 
-// Peers that are all accepted first (each acceptance empties the text) and then send at the same
-// moment, each its own lines ("pK n" and padding to `lineBytes` with the line break) for `bytes`
-// in all; returns once the receiver has closed every connection.
+// Peers that are all accepted (each acceptance empties the text) before they send at once.
 void FloodAtOnce(ReceiverRig& rig, int peers, std::size_t bytes, std::size_t lineBytes) {
-    const std::size_t cleared = rig.memo.Count(Kind::Clear);
-    std::vector<int> fds;
-    for (int k = 0; k < peers; ++k) {
-        fds.push_back(ConnectLoopback(rig.receiver.ListeningPort()));
-        ASSERT_GE(fds.back(), 0);
-    }
-    const auto all = cleared + static_cast<std::size_t>(peers);
-    ASSERT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == all; }, 5000));
-    std::vector<std::thread> senders;
-    for (int k = 0; k < peers; ++k) {
-        senders.emplace_back([&, k] {
-            std::string stream;
-            for (int n = 0; stream.size() < bytes; ++n) {
-                std::string line = "p" + std::to_string(k) + " " + std::to_string(n) + " ";
-                line.resize(lineBytes - 2, 'x');
-                stream += line + "\r\n";
-            }
-            stream.resize(bytes);
-            SendAll(fds[static_cast<std::size_t>(k)], stream);  // fails where it is cut
-            shutdown(fds[static_cast<std::size_t>(k)], SHUT_WR);
-            WaitClosed(fds[static_cast<std::size_t>(k)], 10000);
-            close(fds[static_cast<std::size_t>(k)]);
-        });
-    }
-    for (std::thread& sender : senders) sender.join();
+    const std::size_t accepted = rig.memo.Count(Kind::Clear) + static_cast<std::size_t>(peers);
+    keylark::testing::FloodAtOnce(rig.receiver.ListeningPort(), peers, bytes, lineBytes, [&] {
+        EXPECT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == accepted; }, 5000));
+    });
 }
 
 std::vector<std::string> SplitLines(const std::string& text) {
