@@ -340,7 +340,7 @@ void TForm2::ApplyChange(const TextChange& change) {
             // The text box and the count field that each change writes are painted once a
             // frame while the message arrives.
             receivedPainter_->Changing();
-            for (const std::string& line : change.lines) memo.AppendLine(FromCodes(line));
+            for (const std::string& line : change.lines) memo.AppendReceivedLine(line);
             break;
         case TextChange::Kind::DropLastBreak: {
             memo.Truncate(LengthAtMessageEnd(memo.View().Codes()));
