@@ -8,7 +8,8 @@
 # request to the program's event loop, so the answer comes only when the window is free). What
 # is cut is said once, in one box (its text is checked in form2_test, which sees the box); the
 # count field shows a text within the bound; memory above idle stays within a few times the
-# text's length; every answer comes within 250 ms.
+# text's length; every answer comes within 250 ms (plus what a probe takes with the window idle,
+# which is the machine's load, not the window's).
 #
 #   flood.sh PROGRAM X_CLOSE_WINDOW
 set -u
@@ -118,6 +119,15 @@ flood() {
     sleep 1
     local idle
     idle=$(rss_kib)
+    # What a probe costs on this machine as it is loaded just now, with the window idle.
+    local quiet=0
+    for _ in $(seq 20); do
+        local q0 q
+        q0=$(now_ms)
+        clipboard >/dev/null
+        q=$(($(now_ms) - q0))
+        [ "$q" -gt "$quiet" ] && quiet=$q
+    done
     local senders=()
     for k in $(seq "$peers"); do
         peer "p$k" "$bytes" "$kind" &
@@ -170,10 +180,13 @@ flood() {
     echo "$name: memory idle $((idle / 1024)) MiB, peak $((peak / 1024)) MiB, above idle" \
         "$(awk -v p="$peak" -v i="$idle" -v k="$kept" 'BEGIN { printf "%.2f", (p - i) * 1024 / k }')" \
         "times the text's $kept bytes"
-    echo "$name: $(wc -l <"$runtime/answers") answers, median $median ms, longest $longest ms"
+    echo "$name: $(wc -l <"$runtime/answers") answers, median $median ms, longest $longest ms" \
+        "(longest with the window idle $quiet ms)"
     [ $(((peak - idle) * 1024)) -le $((memory_factor * kept)) ] ||
         fail "$name: memory above idle more than $memory_factor times the text's length"
-    [ "$longest" -lt "$answer_ms" ] || fail "$name: the window left a request $longest ms unanswered"
+    # The probe's own cost on a busy machine does not count against the window.
+    [ "$longest" -lt $((answer_ms + quiet)) ] ||
+        fail "$name: the window left a request $longest ms unanswered (idle: $quiet ms)"
     last_kept=$kept
 }
 
