@@ -18,39 +18,7 @@ if [ -z "${KEYLARK_RESOLVING_INNER:-}" ]; then
     exec xvfb-run -a -s "-screen 0 1600x1200x24" env KEYLARK_RESOLVING_INNER=1 "$0" "$@"
 fi
 
-runtime=$(mktemp -d /tmp/keylark-resolving-XXXXXX)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= \
-    DBUS_SESSION_BUS_ADDRESS=disabled:
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$runtime/keylark.log" ] && cat "$runtime/keylark.log"
-    exit 1
-}
-alive() {  # the process exists and is no zombie
-    [ -r "/proc/$1/stat" ] && ! awk '{ exit ($3 == "Z") ? 0 : 1 }' "/proc/$1/stat" 2>/dev/null
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-window_of() {  # pid name: the first visible window of the process with that name; waits 10 s
-    local w
-    for _ in $(seq 100); do
-        w=$(xdotool search --all --onlyvisible --pid "$1" --name "$2" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-click() {  # window x y
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.2
-}
+. "$(dirname "$0")/../tools/outside.sh"
 
 # The name server: takes the queries into its socket and never reads or answers them.
 /usr/bin/python3 -c '

@@ -22,55 +22,23 @@ if [ -z "${KEYLARK_FLOOD_INNER:-}" ]; then
         "$here/../../scripts/with-pulse.sh" "$0" "$@"
 fi
 
-answer_ms=250        # the longest the window may leave a request unanswered
-memory_factor=6      # memory above idle, at most this many times the text's length
-runtime=$(mktemp -d /tmp/keylark-flood-XXXXXX)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= \
-    DBUS_SESSION_BUS_ADDRESS=disabled:
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$runtime/keylark.log" ] && cat "$runtime/keylark.log"
-    exit 1
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
-alive() {  # the process exists and is no zombie
-    [ -r "/proc/$1/stat" ] && ! awk '{ exit ($3 == "Z") ? 0 : 1 }' "/proc/$1/stat" 2>/dev/null
-}
+answer_ms=250    # the longest the window may leave a request unanswered
+memory_factor=6  # memory above idle, at most this many times the text's length
+. "$here/../tools/outside.sh"
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"; }
 # The program's message boxes: titled with the program's name alone.
 boxes() { xdotool search --all --onlyvisible --pid "$pid" --name '^keylark$' 2>/dev/null | sort; }
-window_of() {  # name: the first visible window of the program with that name; waits up to 10 s
-    local w
-    for _ in $(seq 100); do
-        w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$1" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-click() {  # window x y
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.2
-}
 # The clipboard's text; what the program answers when it holds the clipboard.
 clipboard() { timeout 20 xclip -o -selection clipboard 2>/dev/null; }
 
 (exec "$program" >"$runtime/keylark.log" 2>&1) &
 pid=$!
 pids+=("$pid")
-main=$(window_of Keylark) || fail "no main window"
+main=$(window_of "$pid" Keylark) || fail "no main window"
 xdotool windowmove "$main" 0 0
 sleep 0.5
 click "$main" 120 9  # the menu command "网络"
-net=$(window_of "网络连通") || fail "the menu shows no network window"
+net=$(window_of "$pid" "网络连通") || fail "the menu shows no network window"
 xdotool windowmove "$net" 820 0
 sleep 0.5
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')

@@ -9,7 +9,7 @@
 #
 #   close_during_a_character.sh PROGRAM X_CLOSE_WINDOW
 # KEYLARK_SHOT=file.png keeps a picture of the screen before the run click, KEYLARK_KEEP=file.raw
-# the recording of a failed run.
+# the recording (48 kHz, 16-bit mono) of a failed run.
 set -u
 program=$1
 closer=$2
@@ -24,61 +24,37 @@ if [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
     exit 77
 fi
 
-runtime=$(mktemp -d /tmp/keylark-close-tone-XXXXXX)
-chmod 700 "$runtime"
-export QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= DBUS_SESSION_BUS_ADDRESS=disabled:
-pid= recorder=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    [ -n "$recorder" ] && kill "$recorder" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -n "${KEYLARK_KEEP:-}" ] && cp "$runtime/heard.raw" "$KEYLARK_KEEP"
-    [ -s "$runtime/keylark.log" ] && cat "$runtime/keylark.log"
-    exit 1
-}
-alive() {  # the process exists and is no zombie
-    [ -r "/proc/$1/stat" ] && ! awk '{ exit ($3 == "Z") ? 0 : 1 }' "/proc/$1/stat" 2>/dev/null
-}
-now_ms() { echo $(($(date +%s%N) / 1000000)); }
+. "$here/../tools/outside.sh"
+# A failed run keeps its recording where KEYLARK_KEEP says.
+keep() { [ -n "${KEYLARK_KEEP:-}" ] && cp "$runtime/heard.raw" "$KEYLARK_KEEP"; }
 
 rate=48000
 parec -d keylark_null.monitor --latency-msec=5 --format=s16le --rate=$rate --channels=1 --raw \
     >"$runtime/heard.raw" &
 recorder=$!
+pids+=("$recorder")
 sleep 2.3  # the null sink wakes from its idle blocks
 
 (exec "$program" >"$runtime/keylark.log" 2>&1) &
 pid=$!
-win=
-for _ in $(seq 100); do
-    win=$(xdotool search --all --onlyvisible --pid "$pid" --name '^Keylark' 2>/dev/null | head -1)
-    [ -n "$win" ] && break
-    sleep 0.1
-done
-[ -n "$win" ] || fail "no main window"
+pids+=("$pid")
+win=$(window_of "$pid" '^Keylark') || fail "no main window"
 xdotool windowmove "$win" 0 0
 sleep 0.5
 eval "$(xdotool getwindowgeometry --shell "$win")"
 menu=$((HEIGHT - 502))  # the menu bar's height: the client area is 502 px high
-click() {
-    xdotool mousemove --window "$win" "$1" $((menu + $2)) click 1
-    sleep 0.2
-}
-click 200 100  # the practice text
+# Below the menu bar.
+at() { click "$win" "$1" $((menu + $2)); }
+at 200 100  # the practice text
 xdotool type --delay 20 '0'
-click 457 287  # Edit2, the speed (the spacing field follows it)
+at 457 287  # Edit2, the speed (the spacing field follows it)
 xdotool key ctrl+a
 xdotool type --delay 20 '5'
 sleep 0.2
 # The first tone heard: the file as it grows (parec writes every 5 ms).
 heard_from=$(stat -c %s "$runtime/heard.raw")
 [ -n "${KEYLARK_SHOT:-}" ] && import -window root "$KEYLARK_SHOT"
-click 57 256  # Button1, run
+at 57 256  # Button1, run
 onset=
 for _ in $(seq 500); do
     if /usr/bin/python3 - "$runtime/heard.raw" "$heard_from" <<'EOF'; then
@@ -94,7 +70,7 @@ EOF
     fi
     sleep 0.01
 done
-[ -n "$onset" ] || fail "no tone heard after the run click"
+[ -n "$onset" ] || { keep; fail "no tone heard after the run click"; }
 sleep 1.1
 "$closer" "$win"
 closed=$(now_ms)
@@ -103,12 +79,9 @@ while alive "$pid"; do
     sleep 0.02
 done
 gone=$(($(now_ms) - closed))
-wait "$pid" 2>/dev/null
-pid=
 sleep 0.5
 kill "$recorder"
 wait "$recorder" 2>/dev/null
-recorder=
 
 # What was heard: the tones (runs of samples above a quarter of the peak, joined across the dips
 # at the zero crossings), and the envelope of the last one's end in 0.5 ms blocks.
@@ -168,5 +141,5 @@ for f in fails:
 sys.exit(1 if fails else 0)
 EOF
 status=$?
-[ "$status" -eq 0 ] || fail "the recording"
+[ "$status" -eq 0 ] || { keep; fail "the recording"; }
 echo "PASS"
