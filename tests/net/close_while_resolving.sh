@@ -31,16 +31,7 @@ queries() { ss -uanH 'sport = :53' | awk '{ print $2 }' | head -1; }  # bytes wa
 for _ in $(seq 50); do [ -n "$(queries)" ] && break; sleep 0.1; done
 [ -n "$(queries)" ] || fail "the name server does not listen"
 
-(exec "$program" >"$runtime/keylark.log" 2>&1) &
-pid=$!
-pids+=("$pid")
-main=$(window_of "$pid" Keylark) || fail "no main window"
-xdotool windowmove "$main" 0 0
-sleep 0.5
-click "$main" 120 9  # the menu command "网络"
-net=$(window_of "$pid" "网络连通") || fail "the menu shows no network window"
-xdotool windowmove "$net" 820 0
-sleep 0.5
+start_with_network_window
 click "$net" 190 179  # Edit4, the peer
 xdotool type --delay 20 "peer.keylark.test"
 click "$net" 132 287  # the message box

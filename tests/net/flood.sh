@@ -31,16 +31,7 @@ boxes() { xdotool search --all --onlyvisible --pid "$pid" --name '^keylark$' 2>/
 # The clipboard's text; what the program answers when it holds the clipboard.
 clipboard() { timeout 20 xclip -o -selection clipboard 2>/dev/null; }
 
-(exec "$program" >"$runtime/keylark.log" 2>&1) &
-pid=$!
-pids+=("$pid")
-main=$(window_of "$pid" Keylark) || fail "no main window"
-xdotool windowmove "$main" 0 0
-sleep 0.5
-click "$main" 120 9  # the menu command "网络"
-net=$(window_of "$pid" "网络连通") || fail "the menu shows no network window"
-xdotool windowmove "$net" 820 0
-sleep 0.5
+start_with_network_window
 port=$(/usr/bin/python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
 click "$net" 130 82  # the receiver's port field
 xdotool key ctrl+a

@@ -9,6 +9,7 @@
 #   window_of PID NAME     the first visible window of the process with a name matching NAME;
 #                          waits up to 10 s
 #   click WINDOW X Y       a click at X,Y of the window, and a moment for it to be handled
+#   start_with_network_window   the program ($program) started, its network window open
 
 runtime=$(mktemp -d /tmp/keylark-outside-XXXXXX)
 chmod 700 "$runtime"
@@ -45,4 +46,19 @@ window_of() {
 click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
     sleep 0.2
+}
+
+# Starts the program (its log in $runtime/keylark.log) with its main window at 0,0 and opens its
+# network window from the menu, at 820,0: sets pid, main and net.
+start_with_network_window() {
+    (exec "$program" >"$runtime/keylark.log" 2>&1) &
+    pid=$!
+    pids+=("$pid")
+    main=$(window_of "$pid" Keylark) || fail "no main window"
+    xdotool windowmove "$main" 0 0
+    sleep 0.5
+    click "$main" 120 9  # the menu command "网络"
+    net=$(window_of "$pid" "网络连通") || fail "the menu shows no network window"
+    xdotool windowmove "$net" 820 0
+    sleep 0.5
 }
