@@ -13,11 +13,16 @@ closer=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${KEYLARK_TWO_COPIES_INNER:-}" ]; then
-    if [ "$(id -u)" != 0 ]; then
+    if [ "$(id -u)" != 0 ] || ! unshare -n true 2>/dev/null; then
         echo "SKIP: port 1001 needs root (ip_unprivileged_port_start is 1024)"
         exit 77
     fi
-    exec xvfb-run -a -s "-screen 0 1600x1200x24" env KEYLARK_TWO_COPIES_INNER=1 \
+    # In a network of its own: port 1001 is this test's, whatever else runs on the machine.
+    exec unshare -n env KEYLARK_TWO_COPIES_INNER=1 "$0" "$@"
+fi
+if [ -z "${KEYLARK_TWO_COPIES_X:-}" ]; then
+    ip link set lo up
+    exec xvfb-run -a -s "-screen 0 1600x1200x24" env KEYLARK_TWO_COPIES_X=1 \
         "$here/../../scripts/with-pulse.sh" "$0" "$@"
 fi
 
