@@ -2,7 +2,8 @@
 # Floods from outside: the real program under an X server of its own, its receiver switched on
 # as a user does it (its port typed, Esc). Then
 #   1. ten peers at once each send 8 MiB of lines;
-#   2. one peer sends 9 MiB without a line break.
+#   2. ten peers at once each send 8 MiB without a line break;
+#   3. one peer sends 9 MiB without a line break.
 # Each time: the program's resident memory is sampled all along, and the window's answer is
 # probed all along by asking the program for the clipboard it holds (the X server hands the
 # request to the program's event loop, so the answer comes only when the window is free). What
@@ -154,10 +155,22 @@ flood "ten peers of 8 MiB of lines" 10 $((8 << 20)) lines
 # message's line follows it.
 [ "$last_kept" -le $(((8 << 20) + 2 * 10)) ] && [ "$last_kept" -gt $(((8 << 20) - 10 * 600)) ] ||
     fail "the whole bound kept $last_kept bytes, not 8 MiB give or take a piece of each peer"
+flood "ten peers of 8 MiB without a line break" 10 $((8 << 20)) nobreak
+[ "$last_kept" -le $(((8 << 20) + 2 * 10)) ] && [ "$last_kept" -gt $(((8 << 20) - 10 * 600)) ] ||
+    fail "the whole bound kept $last_kept bytes of lines without a break, not 8 MiB"
 flood "one peer of 9 MiB without a line break" 1 $((9 << 20)) nobreak
 [ "$last_kept" -eq $((8 << 20)) ] || fail "one connection's bound kept $last_kept bytes, not 8 MiB"
 
+# Closed with the last text in place (and keyed, auto play being on): gone within a second.
 "$closer" "$main"
-for _ in $(seq 100); do alive "$pid" || break; sleep 0.02; done
-alive "$pid" && fail "the program still runs after its window was closed"
+closed=$(now_ms)
+while alive "$pid"; do
+    if [ $(($(now_ms) - closed)) -gt 1000 ]; then
+        open=$(xdotool search --all --onlyvisible --pid "$pid" --name '.*' getwindowname %@ 2>/dev/null |
+            tr '\n' '|')
+        fail "the program still runs 1 s after its window was closed (its windows: $open)"
+    fi
+    sleep 0.02
+done
+echo "the program exited $(($(now_ms) - closed)) ms after its window was closed"
 echo "PASS"
