@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <memory>
+#include <optional>
 #include <string_view>
 
 #include "keying/keylark_error.h"
@@ -49,22 +51,20 @@ std::string ListenFailure(std::uint16_t port, int error) {
 
 }  // namespace
 
-LineReader::LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes)
-    : fd_(fd), stopFd_(stopFd), idleTimeoutMs_(idleTimeoutMs), maxBytes_(maxBytes) {}
+LineReader::LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes,
+                       ReceivedBudget& budget)
+    : fd_(fd),
+      stopFd_(stopFd),
+      idleTimeoutMs_(idleTimeoutMs),
+      maxBytes_(maxBytes),
+      budget_(budget) {}
 
 bool LineReader::Next(std::string& line) {
     for (;;) {
-        const std::size_t at = pending_.find("\r\n", searched_);
-        if (at != std::string::npos) {
-            line.assign(pending_, 0, at);
-            pending_.erase(0, at + 2);
-            searched_ = 0;
-            return true;
-        }
-        // A CR at the very end may still be followed by its LF.
-        searched_ = pending_.empty() ? 0 : pending_.size() - 1;
+        if (NextBuffered(line)) return true;
         if (ended_) {
             if (pending_.empty()) return false;
+            taken_ += pending_.size();
             line = std::move(pending_);
             pending_.clear();
             searched_ = 0;
@@ -77,20 +77,25 @@ bool LineReader::Next(std::string& line) {
 bool LineReader::NextBuffered(std::string& line) {
     const std::size_t at = pending_.find("\r\n", searched_);
     if (at == std::string::npos) {
+        // A CR at the very end may still be followed by its LF.
         searched_ = pending_.empty() ? 0 : pending_.size() - 1;
         return false;
     }
     line.assign(pending_, 0, at);
     pending_.erase(0, at + 2);
     searched_ = 0;
+    taken_ += at + 2;
     return true;
 }
 
+void LineReader::Limit() {
+    // The stream is cut only if more of it is there; a peer that has closed has said all.
+    ended_ = true;
+    char next = 0;
+    limited_ = recv(fd_, &next, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+
 void LineReader::Receive() {
-    if (received_ >= maxBytes_) {
-        ended_ = true;  // what is left of the stream is dropped with the connection
-        return;
-    }
     pollfd waits[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
     const int ready = poll(waits, 2, idleTimeoutMs_);
     if (ready < 0) {
@@ -105,20 +110,29 @@ void LineReader::Receive() {
         ended_ = true;  // idle for too long
         return;
     }
+    // Something is there (bytes or the end): what may still be taken of it.
+    if (received_ >= maxBytes_) return Limit();
+    const std::size_t room = budget_.Take(std::min(kReceiveBytes, maxBytes_ - received_));
+    if (room == 0) return Limit();
     char buffer[kReceiveBytes];
-    const std::size_t want = std::min(kReceiveBytes, maxBytes_ - received_);
-    const ssize_t n = recv(fd_, buffer, want, 0);
+    const ssize_t n = recv(fd_, buffer, room, 0);
+    const std::size_t got = n > 0 ? static_cast<std::size_t>(n) : 0;
+    budget_.GiveBack(room - got);
     if (n < 0 && errno == EINTR) return;
     if (n <= 0) {
         ended_ = true;  // the end of the stream, or a receive failure
         return;
     }
-    pending_.append(buffer, static_cast<std::size_t>(n));
-    received_ += static_cast<std::size_t>(n);
+    pending_.append(buffer, got);
+    received_ += got;
 }
 
-TcpReceiver::TcpReceiver(HandOver handOver, ReceiverLimits limits)
-    : handOver_(std::move(handOver)), limits_(limits) {
+TcpReceiver::TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits, Report report)
+    : handOver_(std::move(handOver)),
+      apply_(std::move(apply)),
+      report_(std::move(report)),
+      limits_(limits),
+      budget_(limits.maxTextBytes, limits.maxTextLines) {
     wakeListener_ = NewEventFd();
     stopWorkers_ = NewEventFd();
 }
@@ -226,16 +240,23 @@ void TcpReceiver::WorkLoop() {
 }
 
 void TcpReceiver::Serve(int fd) {
-    const auto finish = [fd] {
+    budget_.Begin();
+    LineReader reader(fd, stopWorkers_, limits_.idleTimeoutMs, limits_.maxMessageBytes, budget_);
+    std::size_t passed = 0;  // of the bytes received, those handed over with their lines
+    bool cut = false;
+    const auto finish = [&] {
         shutdown(fd, SHUT_RDWR);
         close(fd);
+        budget_.GiveBack(reader.Received() - passed);
+        const std::optional<std::size_t> kept = budget_.End(cut && !reader.Stopped());
+        if (kept && report_ && !reader.Stopped()) report_(CutMessage(*kept));
     };
-    if (!handOver_({TextChange::Kind::Clear, {}})) return finish();
-    LineReader reader(fd, stopWorkers_, limits_.idleTimeoutMs, limits_.maxMessageBytes);
-    std::size_t lines = 0;
+    if (!Make({TextChange::Kind::Clear, {}}, 0, &cut)) return finish();
+    std::size_t lines = 0;     // received
+    std::size_t appended = 0;  // of them, those the text took
     bool ended = false;
     std::string line;
-    while (!ended && lines < limits_.maxMessageLines) {
+    while (!ended && !cut && lines < limits_.maxMessageLines) {
         if (!reader.Next(line) || line.empty()) break;
         TextChange batch{TextChange::Kind::AppendLines, {std::move(line)}};
         // The lines already received go with it.
@@ -246,12 +267,49 @@ void TcpReceiver::Serve(int fd) {
             }
             batch.lines.push_back(std::move(line));
         }
-        if (reader.Stopped() || !handOver_(batch)) return finish();
+        if (reader.Stopped()) return finish();
         lines += batch.lines.size();
+        const std::size_t bytes = reader.Taken() - passed;
+        const std::optional<std::size_t> made = Make(std::move(batch), bytes, &cut);
+        if (!made) return finish();
+        passed += bytes;
+        appended += *made;
     }
     if (reader.Stopped()) return finish();
-    if (lines > 0) handOver_({TextChange::Kind::DropLastBreak, {}});
+    // A stream that goes on past the bound of its own lines, or that its reader cut.
+    if (!ended && !cut && lines >= limits_.maxMessageLines) {
+        cut = reader.Next(line) && !line.empty();
+    }
+    cut = cut || (!ended && reader.Limited());
+    if (appended > 0) Make({TextChange::Kind::DropLastBreak, {}}, 0, &cut);
     finish();
+}
+
+std::optional<std::size_t> TcpReceiver::Make(TextChange change, std::size_t bytes, bool* cut) {
+    struct Handed {
+        TextChange change;
+        bool cut = false;
+    };
+    // Shared with the work: the worker does not wait for it once the hand-over has closed.
+    auto handed = std::make_shared<Handed>(Handed{std::move(change)});
+    const bool made = handOver_([this, handed, bytes] {
+        std::vector<std::string>& lines = handed->change.lines;
+        if (handed->change.kind == TextChange::Kind::Clear) budget_.Emptied();
+        const std::size_t room = budget_.LinesRoom();
+        if (lines.size() > room) {
+            lines.resize(room);
+            handed->cut = true;
+        }
+        budget_.Added(bytes, lines.size(), apply_(handed->change));
+    });
+    if (!made) return std::nullopt;
+    if (handed->cut) *cut = true;
+    return handed->change.lines.size();
+}
+
+std::string CutMessage(std::size_t kept) {
+    return "收到的文本超出上限，多余的部分已丢弃：练习文本保留了 " + std::to_string(kept) +
+           " 个字符";
 }
 
 void TcpReceiver::Shutdown() {

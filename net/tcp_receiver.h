@@ -6,9 +6,14 @@
 // Threads: Listen() starts a listening thread; accepted connections are served by worker
 // threads (at most ReceiverLimits::maxWorkers, created as needed, kept for the next
 // connection). While every worker is busy nothing is accepted, so further peers wait in the
-// system's listen queue. A worker only reads; each change of the text goes through the hand-over,
-// which returns once the change has been made (or false when it never will be: the program is
-// closing).
+// system's listen queue. A worker only reads; each change of the text goes through the hand-over
+// to the user-interface thread, which returns once the change has been made (or false when it
+// never will be: the program is closing).
+//
+// What the received text holds is bounded over all connections together (ReceivedBudget), and
+// what one connection delivers on its own; a stream that meets a bound is cut there and ends as
+// a message that ended there. That text was cut is said once, when no connection is left, with
+// the length the text kept.
 
 #include <condition_variable>
 #include <cstddef>
@@ -16,9 +21,12 @@
 #include <deque>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include "net/received_budget.h"
 
 namespace keylark {
 
@@ -41,15 +49,29 @@ struct ReceiverLimits {
     // What one connection may deliver; the rest of its stream is dropped [bytes].
     std::size_t maxMessageBytes = std::size_t{8} << 20;
     std::size_t maxMessageLines = 200000;
+    // What the practice text may hold of all connections together, from one emptying of it to
+    // the next (each new message empties it), line breaks included [bytes, lines].
+    std::size_t maxTextBytes = std::size_t{8} << 20;
+    std::size_t maxTextLines = 200000;
     int maxWorkers = 10;
     int backlog = 5;
 };
 
 class TcpReceiver {
   public:
-    using HandOver = std::function<bool(const TextChange& change)>;
+    // Runs the work on the user-interface thread and returns once it has been done there; false
+    // when it never will be (the program is closing). Work that has been handed over never starts
+    // after Shutdown() has returned.
+    using HandOver = std::function<bool(std::function<void()> work)>;
+    // Makes a change of the practice text, on the user-interface thread; the text's length
+    // afterwards [8-bit characters].
+    using Apply = std::function<std::size_t(const TextChange& change)>;
+    // Says (in the user's language) that received text was cut at a bound and how much the text
+    // kept; from a worker, without waiting. Once per message, however many connections met a
+    // bound.
+    using Report = std::function<void(const std::string& message)>;
 
-    explicit TcpReceiver(HandOver handOver, ReceiverLimits limits = {});
+    TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits = {}, Report report = {});
     ~TcpReceiver();
     TcpReceiver(const TcpReceiver&) = delete;
     TcpReceiver& operator=(const TcpReceiver&) = delete;
@@ -72,9 +94,16 @@ class TcpReceiver {
     void ListenLoop(int listenFd);
     void WorkLoop();
     void Serve(int fd);
+    // Hands the change over and counts it as it is made. Received lines beyond the text's bound
+    // are dropped there (then *cut is set): `bytes` is the room their reader took for them. The
+    // lines the text took; nothing when the change will never be made.
+    std::optional<std::size_t> Make(TextChange change, std::size_t bytes, bool* cut);
 
     HandOver handOver_;
+    Apply apply_;
+    Report report_;
     const ReceiverLimits limits_;
+    ReceivedBudget budget_;
     int wakeListener_ = -1;  // eventfd: the listening thread is to stop
     int stopWorkers_ = -1;   // eventfd: the receiver shuts down, every read ends
     int listenFd_ = -1;
@@ -91,16 +120,20 @@ class TcpReceiver {
     bool shuttingDown_ = false;
 };
 
+// The message that says the received text was cut, with the length the text kept.
+std::string CutMessage(std::size_t kept);
+
 // The lines that arrive together in one receive go over to the user-interface thread in one
 // hand-over; each is still a change of its own there, and the worker waits for all of them.
 //
-// Reads a connection's stream as CR LF lines, taking at most 511 bytes per receive. The stream
-// ends at its real end, at a receive failure, after the idle time-out, when the connection has
-// delivered the most bytes allowed, or when the stop descriptor becomes readable (then
-// Stopped() is true).
+// Reads a connection's stream as CR LF lines, taking at most 511 bytes per receive, each within
+// the room the budget gives. The stream ends at its real end, at a receive failure, after the
+// idle time-out, when the stop descriptor becomes readable (then Stopped() is true), or, while
+// more is to come, when the connection has delivered the most bytes allowed or the budget has no
+// room left (then Limited() is true).
 class LineReader {
   public:
-    LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes);
+    LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes, ReceivedBudget& budget);
 
     // The next line, without its separator. At the end of the stream the bytes after the last
     // separator are the last line; false when nothing is left.
@@ -109,21 +142,30 @@ class LineReader {
     // nothing.
     bool NextBuffered(std::string& line);
     bool Stopped() const { return stopped_; }
+    bool Limited() const { return limited_; }
+    // The bytes received so far, and those of them taken as lines (separators included).
+    std::size_t Received() const { return received_; }
+    std::size_t Taken() const { return taken_; }
 
     static constexpr std::size_t kReceiveBytes = 511;
 
   private:
     void Receive();
+    // Reading stops short of the stream's end: limited when more is to come.
+    void Limit();
 
     int fd_;
     int stopFd_;
     int idleTimeoutMs_;
     std::size_t maxBytes_;
+    ReceivedBudget& budget_;
     std::size_t received_ = 0;
+    std::size_t taken_ = 0;
     std::string pending_;
     std::size_t searched_ = 0;  // pending_[0, searched_) holds no separator start
     bool ended_ = false;
     bool stopped_ = false;
+    bool limited_ = false;
 };
 
 }  // namespace keylark

@@ -108,10 +108,16 @@ TForm2::TForm2(TForm1& form1, Limits limits)
     receivedPainter_ =
         std::make_unique<FramePainter>(std::vector<QWidget*>{form1_.Memo1, form1_.Edit5});
     receiver_ = std::make_unique<TcpReceiver>(
+        [this](std::function<void()> work) { return handover_.RunAndWait(std::move(work)); },
         [this](const TextChange& change) {
-            return handover_.RunAndWait([this, change] { ApplyChange(change); });
+            ApplyChange(change);
+            return static_cast<std::size_t>(form1_.Memo1->View().Length());
         },
-        limits_.receiver);
+        limits_.receiver,
+        [this](const std::string& message) {
+            // Shown in the error box, once the changes handed over before it have been made.
+            Post([message] { throw KeylarkError(message); });
+        });
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn1Click); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn2Click); });
@@ -334,11 +340,10 @@ void TForm2::ApplyChange(const TextChange& change) {
             // The text box and the count field that each change writes are painted once a
             // frame while the message arrives.
             receivedPainter_->Changing();
-            for (const std::string& line : change.lines) memo.AppendLine(FromCodes(line));
+            for (const std::string& line : change.lines) memo.AppendReceivedLine(line);
             break;
         case TextChange::Kind::DropLastBreak: {
-            const std::int32_t keep = LengthAtMessageEnd(memo.View().Codes());
-            if (keep != memo.View().Length()) memo.SetText(memo.View().TextOf(0, keep));
+            memo.Truncate(LengthAtMessageEnd(memo.View().Codes()));
             receivedPainter_->Settle();
             break;
         }

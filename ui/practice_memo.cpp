@@ -115,6 +115,20 @@ void PracticeMemo::SetText(const std::u32string& text) {
     Notify();
 }
 
+void PracticeMemo::Truncate(std::int32_t length) {
+    length = ClampToBoundary(std::max(length, 0));
+    if (length >= text_.Length()) return;
+    ReplaceRange(length, text_.Length() - length, {});
+    // Where SetText() leaves the box.
+    undo_.clear();
+    redo_.clear();
+    cursor_ = anchor_ = 0;
+    goalX_ = -1;
+    verticalScrollBar()->setValue(0);
+    CursorMoved();
+    Notify();
+}
+
 void PracticeMemo::setPlainText(const QString& text) {
     SetText(text.toStdU32String());
 }
@@ -182,6 +196,26 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     text += Normalised(line);
     text += U'\n';
     ReplaceRange(text_.Length(), 0, text);
+    LineAppended();
+}
+
+void PracticeMemo::AppendReceivedLine(std::string_view codes) {
+    constexpr std::size_t kPiece = std::size_t{1} << 16;  // [codes]
+    const std::string& held = text_.Codes();
+    std::u32string piece = !held.empty() && !held.ends_with("\r\n") ? U"\n" : U"";
+    do {
+        std::size_t n = std::min(kPiece, codes.size());
+        if (n < codes.size() && codes[n - 1] == '\r') ++n;  // a CR LF stays in one piece
+        piece += Normalised(FromCodes(codes.substr(0, n)));
+        codes.remove_prefix(n);
+        if (codes.empty()) piece += U'\n';
+        ReplaceRange(text_.Length(), 0, piece);
+        piece.clear();
+    } while (!codes.empty());
+    LineAppended();
+}
+
+void PracticeMemo::LineAppended() {
     undo_.clear();
     redo_.clear();
     cursor_ = anchor_ = text_.Length();

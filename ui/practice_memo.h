@@ -41,6 +41,9 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     std::u32string Text() const override { return text_.Text(); }
     const Text8& View() const override { return text_; }
     void SetText(const std::u32string& text) override;
+    // Sets the text to its first `length` codes, as SetText() with that text does, in the time
+    // that what goes takes (no pass over the text that stays).
+    void Truncate(std::int32_t length);
     void Clear() override;
     void SetFontColour(Colour colour) override;
     // Adds text at the end of the last line; always a change.
@@ -48,6 +51,9 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     // Adds a line at the end (on a line of its own), followed by a line break, and shows the end
     // of the text; always a change.
     void AppendLine(const std::u32string& line);
+    // As AppendLine(FromCodes(codes)) for a line that arrived as 8-bit codes; a long line is
+    // converted a piece at a time, never as a whole.
+    void AppendReceivedLine(std::string_view codes);
 
     Colour FontColour() const { return colour_; }
 
@@ -136,6 +142,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
 
     // Replaces a range (on character boundaries) and re-wraps around it; no change raised.
     void ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text);
+    // After a line has been appended: the cursor at the end, shown; a change.
+    void LineAppended();
     // An edit by the user: replaces the selection, records it for undo and raises the change.
     void UserReplace(std::u32string_view text, bool typing = false);
     // Deletes the selection, or else the range from the cursor to `to`.

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -149,6 +150,8 @@ class Form2Test : public QObject {
     void sendingLeavesTheWindowAnswering_data();
     void sendingLeavesTheWindowAnswering();
     void aLargeMessageToItsOwnReceiverArrivesWhole();
+    void whatABoundCutsIsSaidOnce_data();
+    void whatABoundCutsIsSaidOnce();
     void failedSendsAreReported_data();
     void failedSendsAreReported();
     void closesPromptlyWhilePeersAndWorkersWait();
@@ -601,6 +604,49 @@ void Form2Test::aLargeMessageToItsOwnReceiverArrivesWhole() {
     // busy with other work, and still catches a send that holds the window for its length.
     QVERIFY2(pause < kAnswerMs, qPrintable(QString::number(pause)));
     qInfo("longest pause of the window while 6 MB arrived: %lld ms", pause);
+}
+
+void Form2Test::whatABoundCutsIsSaidOnce_data() {
+    QTest::addColumn<int>("peers");
+    QTest::addColumn<int>("bytes");      // each
+    QTest::addColumn<int>("lineBytes");  // 0: no line break
+    QTest::addColumn<int>("kept");       // about
+    // The text's bound is 256 KiB, one connection's 128 KiB.
+    QTest::newRow("ten peers at once, the bound of the whole")
+        << 10 << 64 * 1024 << 60 << 256 * 1024;
+    QTest::newRow("one peer, its own bound") << 1 << 200 * 1024 << 0 << 128 * 1024;
+}
+
+void Form2Test::whatABoundCutsIsSaidOnce() {
+    // The box names the length the text kept, which the count field shows, and comes once.
+    QFETCH(int, peers);
+    QFETCH(int, bytes);
+    QFETCH(int, lineBytes);
+    QFETCH(int, kept);
+    TForm2::Limits limits;
+    limits.receiver.maxTextBytes = 256 * 1024;
+    limits.receiver.maxMessageBytes = 128 * 1024;
+    form2_.reset();
+    form2_ = std::make_unique<TForm2>(F1(), limits);
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    const std::uint16_t port = Port();
+    std::thread flood([&] {
+        const auto line = static_cast<std::size_t>(lineBytes > 0 ? lineBytes : bytes + 2);
+        FloodAtOnce(port, peers, static_cast<std::size_t>(bytes), line,
+                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+    });
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 20000);
+    const std::int32_t length = F1().Memo1->View().Length();
+    QCOMPARE(boxes_[0], MessageBox::ErrorText(
+                            QString::fromStdString(CutMessage(static_cast<std::size_t>(length)))));
+    QCOMPARE(F1().Edit5->text(), QString::fromUtf8("字符: ") + QString::number(length));
+    QVERIFY2(std::abs(length - kept) <= peers * 2 * static_cast<int>(LineReader::kReceiveBytes),
+             qPrintable(QString::number(length)));
+    QTest::qWait(300);
+    flood.join();
+    QCOMPARE(boxes_.size(), 1);
+    QCOMPARE(F1().Memo1->View().Length(), length);
 }
 
 void Form2Test::failedSendsAreReported_data() {

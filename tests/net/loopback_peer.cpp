@@ -9,6 +9,9 @@
 
 #include <cerrno>
 #include <chrono>
+#include <string>
+#include <thread>
+#include <vector>
 
 namespace keylark::testing {
 
@@ -62,6 +65,32 @@ Closed WaitClosed(int fd, int timeoutMs) {
         if (n == 0) return Closed::InOrder;
         if (n < 0 && errno != EINTR) return Closed::Reset;
     }
+}
+
+void FloodAtOnce(std::uint16_t port, int peers, std::size_t bytes, std::size_t lineBytes,
+                 const std::function<void()>& connected) {
+    std::vector<int> fds;
+    for (int k = 0; k < peers; ++k) fds.push_back(ConnectLoopback(port));
+    connected();
+    std::vector<std::thread> senders;
+    for (int k = 0; k < peers; ++k) {
+        senders.emplace_back([&, k] {
+            const int fd = fds[static_cast<std::size_t>(k)];
+            if (fd < 0) return;
+            std::string stream;
+            for (int n = 0; stream.size() < bytes; ++n) {
+                std::string line = "p" + std::to_string(k) + " " + std::to_string(n) + " ";
+                line.resize(lineBytes - 2, 'x');
+                stream += line + "\r\n";
+            }
+            stream.resize(bytes);
+            SendAll(fd, stream);  // fails where the receiver cuts it off
+            shutdown(fd, SHUT_WR);
+            WaitClosed(fd, 20000);
+            close(fd);
+        });
+    }
+    for (std::thread& sender : senders) sender.join();
 }
 
 std::uint16_t FreePort() {

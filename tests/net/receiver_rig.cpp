@@ -9,12 +9,16 @@ namespace keylark::testing {
 UiThread::UiThread() : thread_([this] { Loop(); }) {}
 
 UiThread::~UiThread() {
+    Stop();
+}
+
+void UiThread::Stop() {
     {
         std::lock_guard lock(mutex_);
         stop_ = true;
     }
     arrived_.notify_all();
-    thread_.join();
+    if (thread_.joinable()) thread_.join();
 }
 
 void UiThread::Post(std::function<void()> work) {
@@ -39,7 +43,7 @@ void UiThread::Loop() {
     }
 }
 
-void ModelText::Apply(const TextChange& change) {
+std::size_t ModelText::Apply(const TextChange& change) {
     std::lock_guard lock(mutex_);
     if (change.kind != TextChange::Kind::AppendLines) log_.push_back(change.kind);
     switch (change.kind) {
@@ -57,6 +61,7 @@ void ModelText::Apply(const TextChange& change) {
             text_.resize(static_cast<std::size_t>(LengthAtMessageEnd(text_)));
             break;
     }
+    return text_.size();
 }
 
 std::string ModelText::Text() const {
@@ -79,15 +84,33 @@ std::size_t ModelText::Count(TextChange::Kind kind) const {
 ReceiverRig::ReceiverRig(ReceiverLimits limits)
     : handover([this](UiHandover::Work work) { ui.Post(std::move(work)); }),
       receiver(
-          [this](const TextChange& change) {
-              if (onWorker) onWorker(change);
-              return handover.RunAndWait([this, change] { memo.Apply(change); });
+          [this](std::function<void()> work) {
+              return handover.RunAndWait(
+                  [this, work = std::move(work), worker = std::this_thread::get_id()] {
+                      worker_ = worker;
+                      work();
+                  });
           },
-          limits) {}
+          [this](const TextChange& change) {
+              const std::size_t length = memo.Apply(change);
+              if (onChange) onChange(change, worker_);
+              return length;
+          },
+          limits,
+          [this](const std::string& message) {
+              std::lock_guard lock(reportsMutex_);
+              reports_.push_back(message);
+          }) {}
 
 ReceiverRig::~ReceiverRig() {
     handover.Close();
     receiver.Shutdown();
+    ui.Stop();  // no work runs on what is gone
+}
+
+std::vector<std::string> ReceiverRig::Reports() const {
+    std::lock_guard lock(reportsMutex_);
+    return reports_;
 }
 
 bool WaitUntil(const std::function<bool()>& condition, int timeoutMs) {

@@ -21,6 +21,8 @@ class UiThread {
     UiThread();
     ~UiThread();
     void Post(std::function<void()> work);
+    // Ends the thread once the work it is doing is done; what is still queued is dropped.
+    void Stop();
 
   private:
     void Loop();
@@ -34,7 +36,8 @@ class UiThread {
 // The practice text as changes leave it.
 class ModelText {
   public:
-    void Apply(const TextChange& change);
+    // The text's length afterwards.
+    std::size_t Apply(const TextChange& change);
     std::string Text() const;
     std::vector<TextChange::Kind> Log() const;
     std::size_t Count(TextChange::Kind kind) const;
@@ -51,10 +54,19 @@ struct ReceiverRig {
 
     UiThread ui;
     ModelText memo;
-    // Runs on the worker before the change is handed over; for tests that watch the workers.
-    std::function<void(const TextChange&)> onWorker;
+    // Runs on the user-interface thread as each change is made, with the worker that asked for
+    // it; for tests that watch the workers.
+    std::function<void(const TextChange&, std::thread::id worker)> onChange;
     UiHandover handover;
     TcpReceiver receiver;
+
+    // What the receiver has said, in order.
+    std::vector<std::string> Reports() const;
+
+  private:
+    std::thread::id worker_;  // the worker whose change is being made; on the rig's UI thread
+    mutable std::mutex reportsMutex_;
+    std::vector<std::string> reports_;
 };
 
 // Waits until the condition holds, for at most timeoutMs; the condition's last value.

@@ -40,9 +40,8 @@ std::vector<std::string> MessageLines(int id) {
 // What the workers deliver, message by message, told apart by the worker that serves them.
 class Messages {
   public:
-    void Seen(const TextChange& change) {
+    void Seen(const TextChange& change, std::thread::id worker) {
         std::lock_guard lock(mutex_);
-        const auto worker = std::this_thread::get_id();
         workers_.insert(worker);
         auto& current = current_[worker];
         switch (change.kind) {
@@ -115,7 +114,9 @@ TEST(ReceiverStress, ManyPeersWhileSwitchingOffAndOn) {
     limits.idleTimeoutMs = 300;
     ReceiverRig rig(limits);
     Messages messages;
-    rig.onWorker = [&](const TextChange& change) { messages.Seen(change); };
+    rig.onChange = [&](const TextChange& change, std::thread::id worker) {
+        messages.Seen(change, worker);
+    };
     const std::uint16_t port = FreePort();
     rig.receiver.Listen(port);
 

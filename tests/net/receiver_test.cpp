@@ -122,6 +122,9 @@ TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
     sender.join();
     close(endless);
     EXPECT_EQ(rig.memo.Text(), std::string(64 * 1024, 'z'));
+    // Said once the connection has ended (the workers report after it).
+    EXPECT_TRUE(WaitUntil([&] { return rig.Reports().size() == 1; }, 5000));
+    EXPECT_EQ(rig.Reports(), std::vector<std::string>{CutMessage(64 * 1024)});
 
     // Lines beyond the most a message may hold are dropped.
     const int many = ConnectLoopback(port);
@@ -130,6 +133,97 @@ TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
     EXPECT_NE(WaitClosed(many, 5000), Closed::TimedOut);
     close(many);
     EXPECT_EQ(rig.memo.Text(), "a\r\nb\r\nc");
+    EXPECT_TRUE(WaitUntil([&] { return rig.Reports().size() == 2; }, 5000));
+    EXPECT_EQ(rig.Reports().back(), CutMessage(7));
+
+    // A message that comes right up to a bound and ends there has lost nothing: nothing is said.
+    const std::string lines = "a\r\nb\r\nc\r\n";
+    const std::string bytes = std::string(64 * 1024 - 2, 'y') + "\r\n";
+    for (const std::string& message : {lines, bytes}) {
+        const int fd = ConnectLoopback(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, message));
+        shutdown(fd, SHUT_WR);
+        EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
+        close(fd);
+        EXPECT_EQ(rig.memo.Text(), message.substr(0, message.size() - 2));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_EQ(rig.Reports().size(), 2u);
+}
+
+namespace {
+
+// Peers that are all accepted (each acceptance empties the text) before they send at once.
+void FloodAtOnce(ReceiverRig& rig, int peers, std::size_t bytes, std::size_t lineBytes) {
+    const std::size_t accepted = rig.memo.Count(Kind::Clear) + static_cast<std::size_t>(peers);
+    keylark::testing::FloodAtOnce(rig.receiver.ListeningPort(), peers, bytes, lineBytes, [&] {
+        EXPECT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == accepted; }, 5000));
+    });
+}
+
+std::vector<std::string> SplitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t from = 0;
+    for (std::size_t at; (at = text.find("\r\n", from)) != std::string::npos; from = at + 2) {
+        lines.push_back(text.substr(from, at - from));
+    }
+    lines.push_back(text.substr(from));
+    return lines;
+}
+
+}  // namespace
+
+TEST(Receiver, TheTextIsBoundedOverAllConnectionsTogether) {
+    ReceiverLimits limits;
+    limits.maxTextBytes = 64 * 1024;
+    limits.maxTextLines = 2000;
+    ReceiverRig rig(limits);
+    rig.receiver.Listen(0);
+    const std::uint16_t port = rig.receiver.ListeningPort();
+
+    // Ten peers of 32 KiB each: the text holds 64 KiB, give or take the piece of each peer that
+    // was cut off and the line break a following line gives it; each peer's lines in order, none
+    // lost before its cut.
+    FloodAtOnce(rig, 10, 32 * 1024, 50);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Reports().size() == 1; }, 5000));
+    const std::string text = rig.memo.Text();
+    EXPECT_LE(text.size(), limits.maxTextBytes + 2 * 10);
+    EXPECT_GT(text.size(), limits.maxTextBytes - 10 * LineReader::kReceiveBytes);
+    EXPECT_EQ(rig.Reports(), std::vector<std::string>{CutMessage(text.size())});
+    std::vector<int> next(10, 0);
+    for (const std::string& line : SplitLines(text)) {
+        const int peer = std::stoi(line.substr(1));
+        const std::string expected = "p" + std::to_string(peer) + " " +
+                                     std::to_string(next[static_cast<std::size_t>(peer)]++) + " ";
+        EXPECT_EQ(line.substr(0, std::min(line.size(), expected.size())),
+                  expected.substr(0, std::min(line.size(), expected.size())));
+    }
+
+    // What the readers held is given back, also what came after the empty line that ends a
+    // message: the next message has the whole room again.
+    for (int k = 0; k < 200; ++k) {
+        const int fd = ConnectLoopback(port);
+        ASSERT_GE(fd, 0);
+        ASSERT_TRUE(SendAll(fd, "a\r\n\r\n" + std::string(1024, 'j')));
+        WaitClosed(fd, 5000);
+        close(fd);
+    }
+    EXPECT_EQ(rig.memo.Text(), "a");
+    const int fd = ConnectLoopback(port);
+    ASSERT_GE(fd, 0);
+    const std::string whole = std::string(60 * 1024, 'w') + "\r\n";
+    ASSERT_TRUE(SendAll(fd, whole));
+    shutdown(fd, SHUT_WR);
+    EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
+    close(fd);
+    EXPECT_EQ(rig.memo.Text(), std::string(60 * 1024, 'w'));
+
+    // The lines of all peers together: exactly as many as the text may hold.
+    FloodAtOnce(rig, 4, 800 * 12, 12);
+    ASSERT_TRUE(WaitUntil([&] { return rig.Reports().size() == 2; }, 5000));
+    EXPECT_EQ(SplitLines(rig.memo.Text()).size(), limits.maxTextLines);
+    EXPECT_EQ(rig.Reports().back(), CutMessage(rig.memo.Text().size()));
 }
 
 TEST(Receiver, TenWorkersAtMostTheNextPeerWaitsInTheQueue) {
@@ -272,10 +366,12 @@ TEST(Receiver, ShutdownIsPromptWhilePeersHoldConnectionsAndAWorkerWaits) {
         parked.push_back(std::move(work));
     });
     std::atomic<int> handedOver{0};
-    auto receiver = std::make_unique<TcpReceiver>([&](const TextChange& change) {
-        ++handedOver;
-        return handover.RunAndWait([change] {});
-    });
+    auto receiver = std::make_unique<TcpReceiver>(
+        [&](std::function<void()> work) {
+            ++handedOver;
+            return handover.RunAndWait(std::move(work));
+        },
+        [](const TextChange&) { return std::size_t{0}; });
     receiver->Listen(0);
     const std::uint16_t port = receiver->ListeningPort();
     const int waits = ConnectLoopback(port);  // its worker waits in the hand-over

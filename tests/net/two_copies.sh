@@ -13,54 +13,27 @@ closer=$2
 here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${KEYLARK_TWO_COPIES_INNER:-}" ]; then
-    if [ "$(id -u)" != 0 ]; then
+    if [ "$(id -u)" != 0 ] || ! unshare -n true 2>/dev/null; then
         echo "SKIP: port 1001 needs root (ip_unprivileged_port_start is 1024)"
         exit 77
     fi
-    # A network of its own, where port 1001 is this test's alone whatever else runs here.
-    if [ -z "${KEYLARK_TWO_COPIES_NET:-}" ] && unshare -n true 2>/dev/null; then
-        exec unshare -n env KEYLARK_TWO_COPIES_NET=1 "$0" "$@"
-    fi
-    [ -n "${KEYLARK_TWO_COPIES_NET:-}" ] && ip link set lo up
-    exec "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1600x1200x24" env KEYLARK_TWO_COPIES_INNER=1 \
+    # In a network of its own: port 1001 is this test's, whatever else runs on the machine.
+    exec unshare -n env KEYLARK_TWO_COPIES_INNER=1 "$0" "$@"
+fi
+if [ -z "${KEYLARK_TWO_COPIES_X:-}" ]; then
+    ip link set lo up
+    exec "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1600x1200x24" env KEYLARK_TWO_COPIES_X=1 \
         "$here/../../scripts/with-pulse.sh" "$0" "$@"
 fi
 
-runtime=$(mktemp -d /tmp/keylark-two-copies-XXXXXX)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= \
-    DBUS_SESSION_BUS_ADDRESS=disabled:
-pids=()
-cleanup() {
-    for p in "${pids[@]}"; do kill "$p" 2>/dev/null; done
-    wait 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
+. "$here/../tools/outside.sh"
+# A failure keeps the logs where KEYLARK_KEEP_LOGS says, and a picture where KEYLARK_SHOT says.
+failed() {
     [ -n "${KEYLARK_KEEP_LOGS:-}" ] && cp "$runtime"/*.log "$KEYLARK_KEEP_LOGS"/ 2>/dev/null
-    echo "FAIL: $*"
     [ -n "${KEYLARK_SHOT:-}" ] && import -window root "$KEYLARK_SHOT"
-    for log in "$runtime"/*.log; do
-        [ -s "$log" ] && { echo "--- $log"; cat "$log"; }
-    done
-    exit 1
+    fail "$@"
 }
 
-# The first visible window of a process with that name; waits up to 10 s.
-window_of() {
-    local pid=$1 name=$2 w
-    for _ in $(seq 100); do
-        w=$(xdotool search --all --onlyvisible --pid "$pid" --name "$name" 2>/dev/null | head -1)
-        [ -n "$w" ] && { echo "$w"; return 0; }
-        sleep 0.1
-    done
-    return 1
-}
-click() {  # window x y (relative to the window)
-    xdotool mousemove --window "$1" "$2" "$3" click 1
-    sleep 0.2
-}
 # A text field's or text box's text, through the clipboard.
 # The copy may be keying: its input is handled between characters, so wait for the copy.
 read_field() {  # window x y
@@ -75,15 +48,12 @@ read_field() {  # window x y
     done
     printf '%s' "$text"
 }
-alive() {  # the process exists and is no zombie
-    [ -r "/proc/$1/stat" ] && ! awk '{ exit ($3 == "Z") ? 0 : 1 }' "/proc/$1/stat"
-}
 
 start_copy() {  # name x: starts a copy, moves its main window to x,0; sets pid and win
     (exec "$program" >"$runtime/$1.log" 2>&1) &
     pid=$!
     pids+=("$pid")
-    win=$(window_of "$pid" Keylark) || fail "copy $1 shows no main window"
+    win=$(window_of "$pid" Keylark) || failed "copy $1 shows no main window"
     move_to "$win" "$2" 0
 }
 # Moves a window and waits until it stays there (a window places itself once when first shown).
@@ -93,7 +63,7 @@ move_to() {  # window x y
         sleep 0.1
         xdotool getwindowgeometry "$1" | grep -q "Position: $2,$3 " && return 0
     done
-    fail "window $1 does not stay at $2,$3"
+    failed "window $1 does not stay at $2,$3"
 }
 
 # Main window, below its 20 px menu bar: the menu command "网络", Memo1, Edit5.
@@ -112,18 +82,18 @@ start_copy b 820
 pid_b=$pid win_b=$win
 
 click "$win_a" "${menu_network[@]}"
-net_a=$(window_of "$pid_a" "网络连通") || fail "copy A's menu shows no network window"
+net_a=$(window_of "$pid_a" "网络连通") || failed "copy A's menu shows no network window"
 click "$net_a" "${edit3[@]}"
 xdotool key Escape
 for _ in $(seq 50); do
     ss -ltn 'sport = :1001' | grep -q LISTEN && break
     sleep 0.1
 done
-ss -ltn 'sport = :1001' | grep -q LISTEN || fail "copy A does not listen on port 1001 after Esc"
+ss -ltn 'sport = :1001' | grep -q LISTEN || failed "copy A does not listen on port 1001 after Esc"
 move_to "$net_a" 0 600  # off the main window's displays
 
 click "$win_b" "${menu_network[@]}"
-net_b=$(window_of "$pid_b" "网络连通") || fail "copy B's menu shows no network window"
+net_b=$(window_of "$pid_b" "网络连通") || failed "copy B's menu shows no network window"
 click "$net_b" "${edit4[@]}"
 xdotool type --delay 30 "127.0.0.1"
 
@@ -143,7 +113,7 @@ expect_received() {  # text, count
         [ "$got" = "$1" ] && break
         sleep 0.2
     done
-    [ "$got" = "$1" ] || fail "copy A's practice text is '$got', expected '$1'"
+    [ "$got" = "$1" ] || failed "copy A's practice text is '$got', expected '$1'"
     # Auto play starts about a second after the first line (later on a loaded machine).
     sleep 1
     for _ in $(seq 10); do
@@ -151,7 +121,7 @@ expect_received() {  # text, count
         [ "$got" = "重读字符:    $2" ] && break
         sleep 0.5
     done
-    [ "$got" = "重读字符:    $2" ] || fail "copy A's count field reads '$got', expected the replay count $2"
+    [ "$got" = "重读字符:    $2" ] || failed "copy A's count field reads '$got', expected the replay count $2"
     echo "received: $(printf '%s' "$1" | tr '\n' '|'), count field: $got"
 }
 
@@ -166,12 +136,12 @@ sleep 0.5
 "$closer" "$win_a"
 start=$(date +%s%N)
 while alive "$pid_a"; do
-    [ $(( ($(date +%s%N) - start) / 1000000 )) -gt 1000 ] && fail "copy A still runs 1 s after its window was closed"
+    [ $(( ($(date +%s%N) - start) / 1000000 )) -gt 1000 ] && failed "copy A still runs 1 s after its window was closed"
     sleep 0.02
 done
 exec 3>&-
 echo "copy A exited $(( ($(date +%s%N) - start) / 1000000 )) ms after the close request"
 "$closer" "$win_b"
 for _ in $(seq 50); do alive "$pid_b" || break; sleep 0.02; done
-alive "$pid_b" && fail "copy B still runs after its window was closed"
+alive "$pid_b" && failed "copy B still runs after its window was closed"
 echo "PASS"

@@ -14,25 +14,8 @@ if [ -z "${KEYLARK_CLOSE_INNER:-}" ]; then
         "$here/../../scripts/with-pulse.sh" "$0" "$@"
 fi
 
-runtime=$(mktemp -d /tmp/keylark-close-XXXXXX)
-chmod 700 "$runtime"
-export XDG_RUNTIME_DIR=$runtime QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME= \
-    DBUS_SESSION_BUS_ADDRESS=disabled: HOME=$runtime
-pid=
-cleanup() {
-    [ -n "$pid" ] && kill "$pid" 2>/dev/null
-    wait 2>/dev/null
-    rm -rf "$runtime"
-}
-trap cleanup EXIT
-fail() {
-    echo "FAIL: $*"
-    [ -s "$runtime/keylark.log" ] && cat "$runtime/keylark.log"
-    exit 1
-}
-alive() {  # the process exists and is no zombie
-    [ -r "/proc/$1/stat" ] && ! awk '{ exit ($3 == "Z") ? 0 : 1 }' "/proc/$1/stat"
-}
+. "$here/../tools/outside.sh"
+export HOME=$runtime
 # The visible windows of the program, one id a line.
 windows() {
     xdotool search --all --onlyvisible --pid "$pid" --name '.*' 2>/dev/null | sort
@@ -45,13 +28,8 @@ print=(15 9 30 31)    # 文件, 打印
 for box in about print; do
     (exec "$program" >"$runtime/keylark.log" 2>&1) &
     pid=$!
-    win=
-    for _ in $(seq 100); do
-        win=$(xdotool search --all --onlyvisible --pid "$pid" --name Keylark 2>/dev/null | head -1)
-        [ -n "$win" ] && break
-        sleep 0.1
-    done
-    [ -n "$win" ] || fail "no main window"
+    pids+=("$pid")
+    win=$(window_of "$pid" Keylark) || fail "no main window"
     xdotool windowmove --sync "$win" 0 0 2>/dev/null || xdotool windowmove "$win" 0 0
     sleep 0.5
     before=$(windows)
@@ -76,6 +54,5 @@ for box in about print; do
     done
     echo "$box box open: the program exited $(( ($(date +%s%N) - start) / 1000000 )) ms after the close request"
     wait "$pid" 2>/dev/null
-    pid=
 done
 echo "PASS"

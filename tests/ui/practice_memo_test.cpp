@@ -52,6 +52,7 @@ class PracticeMemoTest : public QObject {
     void caretSelectionAndPointerFollowTheLayout();
     void linesWrapAtTheWidthAndFollowAResize();
     void appendedLinesAreScrolledIntoView();
+    void receivedLinesAndTheEndOfAMessage();
     void contextMenuOffersTheEditsThatApply();
     void inputMethodsAndDropsBringText();
 
@@ -509,6 +510,41 @@ void PracticeMemoTest::appendedLinesAreScrolledIntoView() {
     // SetText goes back to the top.
     memo_->SetText(U"cq");
     QCOMPARE(memo_->FirstVisibleLine(), 0);
+}
+
+void PracticeMemoTest::receivedLinesAndTheEndOfAMessage() {
+    // A line that arrived as codes lands as AppendLine puts its characters, a long one too (its
+    // pieces never part a CR LF); each line one change.
+    std::string longLine(200000, 'k');
+    longLine.replace(65535, 2, "\r\n");  // across the first pieces' border
+    longLine.replace(131071, 1, "\r");   // a lone CR at the second's end
+    longLine[1000] = 'K';
+    const std::vector<std::string> lines = {"cq", "a\rb\nc\r\nd", "", longLine, "\xe5\xff"};
+    PracticeMemo reference;
+    reference.SetText(U"before");
+    memo_->SetText(U"before");
+    changes_ = 0;
+    for (const std::string& line : lines) {
+        reference.AppendLine(FromCodes(line));
+        memo_->AppendReceivedLine(line);
+    }
+    QCOMPARE(changes_, static_cast<int>(lines.size()));
+    QVERIFY(memo_->View().Codes() == reference.View().Codes());
+    QCOMPARE(memo_->Text(), reference.Text());
+    QCOMPARE(memo_->CursorOffset(), memo_->View().Length());
+    QCOMPARE(memo_->View().HasCapitals(), true);
+
+    // The end of the message takes the last line break off, leaving the box as SetText would.
+    const std::int32_t keep = memo_->View().Length() - 2;
+    reference.SetText(memo_->View().TextOf(0, keep));
+    changes_ = 0;
+    memo_->Truncate(keep);
+    QCOMPARE(changes_, 1);
+    QVERIFY(memo_->View().Codes() == reference.View().Codes());
+    QCOMPARE(memo_->CursorOffset(), 0);
+    QCOMPARE(memo_->FirstVisibleLine(), 0);
+    memo_->Truncate(keep);  // nothing goes: no change
+    QCOMPARE(changes_, 1);
 }
 
 void PracticeMemoTest::contextMenuOffersTheEditsThatApply() {
