@@ -9,13 +9,15 @@
 set -u
 program=$1
 closer=$2
+here=$(cd "$(dirname "$0")" && pwd)
 
 if [ -z "${KEYLARK_UNANSWERED_DNS:-}" ]; then
     echo "SKIP: runs inside unanswered_dns.sh"
     exit 77
 fi
 if [ -z "${KEYLARK_RESOLVING_INNER:-}" ]; then
-    exec "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1600x1200x24" env KEYLARK_RESOLVING_INNER=1 "$0" "$@"
+    exec "$here/../../scripts/with-xvfb.sh" -s "-screen 0 1600x1200x24" \
+        env KEYLARK_RESOLVING_INNER=1 "$0" "$@"
 fi
 
 . "$(dirname "$0")/../tools/outside.sh"
