@@ -57,6 +57,7 @@ void TimeLine::AdvanceTo(std::int64_t logical) {
 }
 
 void TimeLine::StreamOpened(const StreamView& s, std::int64_t nowUs) {
+    holdUntil_ = -1;  // positions of a stream before this one
     const std::int64_t start = LogicalNow(StreamView{}, nowUs);
     offset_ = s.written + MovedFrames(s, nowUs, false) + AheadFrames() - start;
 }
@@ -111,6 +112,7 @@ std::optional<std::int64_t> TimeLine::WithdrawalFrom(std::uint64_t mark, const S
 
 void TimeLine::Withdrawn(std::uint64_t mark) {
     const MarkAt m = marks_[mark - firstMark_];
+    holdUntil_ = -1;
     for (const Placed& p : placed_) {
         if (p.seq >= m.seq && p.audible && p.at >= 0) {
             holdUntil_ = p.at;

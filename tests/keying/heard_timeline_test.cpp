@@ -287,5 +287,22 @@ TEST(HeardTimeline, AWithdrawnStepLeavesNoTraceAndItsRedoKeepsTheRhythm) {
                      "Edit6 '已读数量:   6'"}));
 }
 
+TEST(HeardTimeline, TextsHandedOverWhileAStepIsWithdrawnAreAllKept) {
+    // Two received texts handed over while the third step is computed ahead (and, with a sound
+    // that blocks, while it still runs): the first withdraws that step, and neither is lost
+    // with it.
+    for (const EarOptions& ear : {kEar, kBlockingEar}) {
+        VirtualKeyer k{ear};
+        Prepare(k, Speech::None);
+        const std::int64_t at = Baseline(Speech::None, ear).ThirdOnset() - 120;
+        k.HandOverAt(at, "received", [&k] { k.memo.SetText(U"tttt"); });
+        k.HandOverAt(at + 1, "received", [&k] { k.memo.SetText(U"mmmm"); });
+        k.RunUntil(INT64_MAX);
+        EXPECT_EQ(k.memo.Text(), U"mmmm");
+        EXPECT_EQ(k.timeline.Lines({"change"}).size(), 3u);  // typed, and the two received
+        EXPECT_GE(k.timeline.Lines({"withdrawn"}).size(), 1u);
+    }
+}
+
 }  // namespace
 }  // namespace keylark
