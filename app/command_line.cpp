@@ -3,9 +3,10 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QLibraryInfo>
 #include <QLocale>
-#include <QTranslator>
+
+#include <iterator>
+#include <vector>
 
 #include "app/version.h"
 
@@ -47,6 +48,62 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                                      QtText("Displays version information."));
     parser.addOption(help);
     parser.addOption(version);
+    const bool zh = PrefersChinese();
+    auto say = [zh](const char* chinese, const char* english) {
+        return zh ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
+    };
+    const QCommandLineOption render(
+        QStringLiteral("render"),
+        say("把练习文本的摩尔斯音频写入文件（格式取自扩展名：.wav、.flac、.ogg、."
+            "opus），不打开窗口。",
+            "Writes the practice text's Morse audio to a file (format from its extension: .wav, "
+            ".flac, .ogg, .opus) without opening the window."),
+        say("文件", "file"));
+    const QCommandLineOption textFile(
+        QStringLiteral("text-file"),
+        say("从 UTF-8 文本文件读取练习文本（“-”或不给：标准输入）。",
+            "Reads the practice text from a UTF-8 file (\"-\" or none: standard input)."),
+        say("文件", "file"));
+    const QCommandLineOption wpm(QStringLiteral("wpm"),
+                                 say("速度 (wpm)，默认 12；间隔时间随之改变。",
+                                     "Speed [wpm], default 12; the spacing follows it."),
+                                 QStringLiteral("S"));
+    const QCommandLineOption spacing(
+        QStringLiteral("spacing"),
+        say("间隔时间 (wpm)，默认与速度相同。", "Character spacing [wpm], default the speed."),
+        QStringLiteral("W"));
+    const QCommandLineOption freq(QStringLiteral("freq"),
+                                  say("声音频率 (Hz)，默认 750，至多 5000。",
+                                      "Tone frequency [Hz], default 750, at most 5000."),
+                                  QStringLiteral("HZ"));
+    const QCommandLineOption rate(QStringLiteral("rate"),
+                                  say("音质：采样频率 (Hz)，默认 3000，至少 3000。",
+                                      "Tone sample rate [Hz], default 3000, at least 3000."),
+                                  QStringLiteral("HZ"));
+    const QCommandLineOption volume(
+        QStringLiteral("volume"),
+        say("音量 0（无声）到 127（最响），默认 7，与窗口的音量滑块开始时相同。",
+            "Volume from 0 (silent) to 127 (loudest), default 7 as the window's slider starts."),
+        QStringLiteral("0..127"));
+    const QCommandLineOption speaker(
+        QStringLiteral("speaker"),
+        say("用扬声器的蜂鸣代替声卡。", "Keys as the speaker beeps instead of the sound card."));
+    const QCommandLineOption speakBefore(
+        QStringLiteral("speak-before"),
+        say("滴声前播放语音。", "Speaks each character before its tones."));
+    const QCommandLineOption speakAfter(
+        QStringLiteral("speak-after"),
+        say("滴声后播放语音。", "Speaks each character after its tones."));
+    const QCommandLineOption skipUnknown(
+        QStringLiteral("skip-unknown"),
+        say("跳过码表中没有的字符（换行当作空格），而不是在第一个这样的字符处停止。",
+            "Skips characters that are not in the code table (a line break becomes a blank) "
+            "instead of stopping at the first of them."));
+    const QCommandLineOption* renderValues[] = {&textFile, &wpm, &spacing, &freq, &rate, &volume};
+    const QCommandLineOption* renderFlags[] = {&speaker, &speakBefore, &speakAfter, &skipUnknown};
+    parser.addOption(render);
+    for (const QCommandLineOption* o : renderValues) parser.addOption(*o);
+    for (const QCommandLineOption* o : renderFlags) parser.addOption(*o);
     for (const char* name : kQtOptionsWithValue) {
         QCommandLineOption o(QString::fromLatin1(name), QString(), QStringLiteral("value"));
         o.setFlags(QCommandLineOption::HiddenFromHelp);
@@ -62,30 +119,59 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         arguments.isEmpty() ? QStringLiteral("keylark") : arguments.first().section('/', -1);
     auto fail = [&](const QString& message) {
         return CommandLine{CommandLine::Action::Fail,
-                           QStringLiteral("%1: %2").arg(program, message.simplified())};
+                           QStringLiteral("%1: %2").arg(program, message.simplified()), {}};
     };
     if (!parser.parse(arguments)) return fail(parser.errorText());
-    if (!parser.positionalArguments().isEmpty()) {
-        const QString extra = parser.positionalArguments().first();
-        return fail(PrefersChinese() ? QString::fromUtf8("多余的参数“%1”。").arg(extra)
-                                     : QStringLiteral("Unexpected argument '%1'.").arg(extra));
+    // With --render, a lone "-" stands for the standard input.
+    QStringList positional = parser.positionalArguments();
+    const bool stdinText = parser.isSet(render) && positional == QStringList{QStringLiteral("-")};
+    if (stdinText) positional.clear();
+    if (!positional.isEmpty()) {
+        const QString extra = positional.first();
+        return fail(say("多余的参数“%1”。", "Unexpected argument '%1'.").arg(extra));
     }
-    if (parser.isSet(help)) return {CommandLine::Action::PrintHelp, parser.helpText()};
+    if (parser.isSet(help)) return {CommandLine::Action::PrintHelp, parser.helpText(), {}};
     if (parser.isSet(version)) {
         return {CommandLine::Action::PrintVersion,
-                QStringLiteral("%1 %2\n").arg(program, QString::fromLatin1(kVersion))};
+                QStringLiteral("%1 %2\n").arg(program, QString::fromLatin1(kVersion)),
+                {}};
     }
-    return {};
-}
-
-bool InstallQtTranslations() {
-    auto* translator = new QTranslator(QCoreApplication::instance());
-    if (translator->load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        return QCoreApplication::installTranslator(translator);
+    if (!parser.isSet(render)) {
+        std::vector<const QCommandLineOption*> renderOnly(std::begin(renderValues),
+                                                          std::end(renderValues));
+        renderOnly.insert(renderOnly.end(), std::begin(renderFlags), std::end(renderFlags));
+        for (const QCommandLineOption* o : renderOnly) {
+            if (parser.isSet(*o)) {
+                return fail(say("选项“--%1”只与 --render 一起使用。",
+                                "The option '--%1' goes with --render only.")
+                                .arg(o->names().first()));
+            }
+        }
+        return {};
     }
-    delete translator;
-    return false;
+    if (stdinText && parser.isSet(textFile)) {
+        return fail(
+            say("“-”与 --text-file 不能同时使用。", "'-' and --text-file exclude each other."));
+    }
+    CommandLine line;
+    line.action = CommandLine::Action::Render;
+    RenderRequest& r = line.render;
+    r.out = parser.value(render);
+    r.textFile = parser.value(textFile);
+    auto given = [&parser](const QCommandLineOption& o) -> std::optional<QString> {
+        if (!parser.isSet(o)) return std::nullopt;
+        return parser.value(o);
+    };
+    r.wpm = given(wpm);
+    r.spacing = given(spacing);
+    r.freq = given(freq);
+    r.rate = given(rate);
+    r.volume = given(volume);
+    r.speaker = parser.isSet(speaker);
+    r.speakBefore = parser.isSet(speakBefore);
+    r.speakAfter = parser.isSet(speakAfter);
+    r.skipUnknown = parser.isSet(skipUnknown);
+    return line;
 }
 
 }  // namespace keylark

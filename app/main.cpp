@@ -6,8 +6,11 @@
 #include <cstdio>
 
 #include "app/command_line.h"
+#include "app/qt_translations.h"
+#include "app/render_command.h"
 #include "app/version.h"
 #include "net/unit2.h"
+#include "practice/unit3.h"
 #include "sound/audio_output.h"
 #include "sound/speech.h"
 #include "ui/placeholder_ports.h"
@@ -15,9 +18,9 @@
 
 namespace {
 
-// --help, --version and bad options are answered without a display: a plain core application
-// reads the command line, in the user's language, before any window system is opened. Returns
-// the exit status, or -1 when the window is to start.
+// --help, --version, --render and bad options are answered without a display: a plain core
+// application reads the command line, in the user's language, before any window system is opened.
+// Returns the exit status, or -1 when the window is to start.
 int AnswerCommandLine(int argc, char* argv[]) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("keylark"));
@@ -30,6 +33,9 @@ int AnswerCommandLine(int argc, char* argv[]) {
         case keylark::CommandLine::Action::PrintVersion:
             std::fputs(line.text.toLocal8Bit().constData(), stdout);
             return 0;
+        case keylark::CommandLine::Action::Render:
+            return keylark::RunRender(line.render,
+                                      QCoreApplication::arguments().first().section('/', -1));
         case keylark::CommandLine::Action::Fail:
             std::fprintf(stderr, "%s\n", line.text.toLocal8Bit().constData());
             return keylark::kUsageExitStatus;
@@ -50,6 +56,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(keylark::kDesktopId));
     // The installed icon (hicolor theme); none when the program runs from its build directory.
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(keylark::kDesktopId)));
+    // Before the first window: Qt's own texts in the windows and their dialogs in Chinese.
+    keylark::InstallWindowTranslations();
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::EngineSpeech speech(audio);
@@ -58,6 +66,7 @@ int main(int argc, char* argv[]) {
     // The window's creation handler runs in its constructor.
     keylark::TForm1 form1(keylark::Form1Services{audio, speech, network});
     keylark::TForm2 form2(form1);  // hidden until the menu shows it
+    keylark::TForm3 form3(form1);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

@@ -103,6 +103,43 @@ std::u32string Text8::TextOf(std::int32_t from, std::int32_t to) const {
     return out;
 }
 
+std::int64_t Text8::Utf16Length(std::int32_t from, std::int32_t to) const {
+    // Every code is a unit but the LF of a line break and the second half of a wide character;
+    // a wide character beyond U+FFFF is two.
+    std::int64_t units = to - from;
+    const char* codes = codes_.data();
+    for (std::int32_t i = std::max(from, 1); i < to; ++i) {
+        units -= codes[i] == '\n' && codes[i - 1] == '\r';
+    }
+    for (auto w = WideFrom(from + 1); w != wide_.end() && w->first <= to; ++w) {
+        units += w->second > 0xFFFF ? 0 : -1;
+    }
+    return units;
+}
+
+std::int32_t Text8::AfterUtf16(std::int32_t from, std::int64_t units) const {
+    const std::int32_t n = Length();
+    auto wide = WideFrom(from + 1);
+    std::int32_t i = from;
+    while (i < n && units > 0) {
+        const auto code = static_cast<unsigned char>(codes_[static_cast<std::size_t>(i)]);
+        if (code == '\r' && i + 1 < n && codes_[static_cast<std::size_t>(i) + 1] == '\n') {
+            i += 2;
+            units -= 1;
+        } else if (code == kWideHalfCode && wide != wide_.end() && wide->first == i + 1) {
+            const int size = wide->second > 0xFFFF ? 2 : 1;
+            if (units < size) break;
+            units -= size;
+            i += 2;
+            ++wide;
+        } else {
+            i += 1;
+            units -= 1;
+        }
+    }
+    return i;
+}
+
 bool Text8::IsBoundary(std::int32_t offset) const {
     if (offset <= 0 || offset >= Length()) return offset == 0 || offset == Length();
     const auto i = static_cast<std::size_t>(offset);

@@ -48,11 +48,21 @@ class Text8 {
     std::u32string CharAt(std::int32_t position) const;
     // The 8-bit image of the whole text.
     const std::string& Codes() const { return codes_; }
+    // How many UTF-16 units the characters of the codes [from, to) take (both between
+    // characters): a line break one, a character outside the Basic Multilingual Plane two.
+    std::int64_t Utf16Length(std::int32_t from, std::int32_t to) const;
+    // The offset `units` UTF-16 units after `from` (between characters); never inside a
+    // character, nor past the end.
+    std::int32_t AfterUtf16(std::int32_t from, std::int64_t units) const;
     // Whether LowercaseText would change the text.
     bool HasCapitals() const { return capitals_ > 0; }
 
-  private:
+    // The characters outside U+0000..U+00FF, each with the 1-based position of its first half,
+    // in order (for a pass along the text that would otherwise look each one up).
     using Wide = std::pair<std::int32_t, char32_t>;
+    const std::vector<Wide>& WideCharacters() const { return wide_; }
+
+  private:
     void Add(char32_t c, bool crBeforeLf);
     // The first entry of wide_ whose first position is at or after the 1-based position.
     std::vector<Wide>::const_iterator WideFrom(std::int32_t position) const;

@@ -18,6 +18,16 @@ std::uint16_t PortFromField(const std::string& text);
 // 0.0.0.0. None for a malformed address or a name that does not resolve.
 std::optional<std::uint32_t> HostAddress(const std::string& host);
 
+// A host field's lookup within a time bound: a name whose resolver does not answer in time is
+// given up (the lookup goes on by itself in the background and its answer is dropped), and the
+// wait ends at once when `stopFd` (an eventfd or pipe; -1 for none) becomes readable.
+struct HostLookup {
+    enum class Result { Found, NotFound, TimedOut, Stopped };
+    Result result = Result::NotFound;
+    std::uint32_t address = 0;  // network byte order, when found
+};
+HostLookup LookUpHost(const std::string& host, int timeoutMs, int stopFd = -1);
+
 // The host name's first IPv4 address in dotted form; "127.0.0.1" when the lookup fails.
 std::string LocalIpv4Address();
 

@@ -28,7 +28,8 @@ struct TextChange {
         Clear,          // the connection was accepted: empty the text (no change raised)
         AppendLines,    // lines arrived: append each in turn as a line of the text box, each
                         // append a change of its own
-        DropLastBreak,  // the message has ended: remove the line break the last append left
+        DropLastBreak,  // the message has ended: remove the line break the last append left, if
+                        // the text still ends in one (net/received_text.h)
     };
     Kind kind;
     std::vector<std::string> lines;  // the lines' bytes (8-bit text) for AppendLines

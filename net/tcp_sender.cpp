@@ -3,10 +3,12 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "keying/keylark_error.h"
 #include "net/socket_names.h"
@@ -19,13 +21,23 @@ namespace {
     throw KeylarkError("消息未发送：" + why);
 }
 
-// Waits until the socket is ready for the events; false on time-out.
-bool WaitFor(int fd, short events, int timeoutMs) {
-    pollfd wait{fd, events, 0};
+// A connection that failed part-way: how much of the message went out.
+[[noreturn]] void PartlySent(std::size_t sent, std::size_t total, const std::string& why) {
+    if (sent == 0) NotSent(why);
+    throw KeylarkError("消息只发送了一部分（" + std::to_string(sent) + " / " +
+                       std::to_string(total) + " 字节）：" + why);
+}
+
+enum class Wait { Ready, TimedOut, Stopped };
+
+// Waits until the socket is ready for the events, the time is up or the stop is signalled.
+Wait WaitFor(int fd, short events, int timeoutMs, int stopFd) {
+    pollfd waits[2] = {{fd, events, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
-        const int ready = poll(&wait, 1, timeoutMs);
+        const int ready = poll(waits, stopFd >= 0 ? 2 : 1, timeoutMs);
         if (ready < 0 && errno == EINTR) continue;
-        return ready > 0;
+        if (ready > 0 && stopFd >= 0 && waits[1].revents != 0) return Wait::Stopped;
+        return ready > 0 ? Wait::Ready : Wait::TimedOut;
     }
 }
 
@@ -43,25 +55,42 @@ class Socket {
     int fd_;
 };
 
+const char* const kStopped = "发送已中止";
+
 }  // namespace
 
 void SendMessage(const std::string& host, std::uint16_t port, std::string_view bytes,
-                 SendLimits limits) {
-    const auto address = HostAddress(host);
-    if (!address) NotSent("找不到主机 " + host);
-    const std::string peer = Dotted(*address) + ":" + std::to_string(port);
-    if (*address == htonl(INADDR_ANY) || port == 0) NotSent("无法连接 " + peer);
+                 SendLimits limits, int stopFd) {
+    const HostLookup lookup = LookUpHost(host, limits.resolveTimeoutMs, stopFd);
+    switch (lookup.result) {
+        case HostLookup::Result::Found:
+            break;
+        case HostLookup::Result::NotFound:
+            NotSent("找不到主机 " + host);
+        case HostLookup::Result::TimedOut:
+            NotSent("查找主机 " + host + " 超时");
+        case HostLookup::Result::Stopped:
+            NotSent(kStopped);
+    }
+    const std::uint32_t address = lookup.address;
+    const std::string peer = Dotted(address) + ":" + std::to_string(port);
+    if (address == htonl(INADDR_ANY) || port == 0) NotSent("无法连接 " + peer);
 
     Socket socket;
     if (socket.fd() < 0) NotSent("无法连接 " + peer);
     sockaddr_in to{};
     to.sin_family = AF_INET;
-    to.sin_addr.s_addr = *address;
+    to.sin_addr.s_addr = address;
     to.sin_port = htons(port);
     if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
         if (errno != EINPROGRESS) NotSent("无法连接 " + peer);
-        if (!WaitFor(socket.fd(), POLLOUT, limits.connectTimeoutMs)) {
-            NotSent("连接 " + peer + " 超时");
+        switch (WaitFor(socket.fd(), POLLOUT, limits.connectTimeoutMs, stopFd)) {
+            case Wait::Ready:
+                break;
+            case Wait::TimedOut:
+                NotSent("连接 " + peer + " 超时");
+            case Wait::Stopped:
+                NotSent(kStopped);
         }
         int error = 0;
         socklen_t length = sizeof error;
@@ -75,16 +104,58 @@ void SendMessage(const std::string& host, std::uint16_t port, std::string_view b
         if (n > 0) {
             sent += static_cast<std::size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            if (!WaitFor(socket.fd(), POLLOUT, limits.stallTimeoutMs)) {
-                NotSent(peer + " 不再接收");
+            switch (WaitFor(socket.fd(), POLLOUT, limits.stallTimeoutMs, stopFd)) {
+                case Wait::Ready:
+                    break;
+                case Wait::TimedOut:
+                    PartlySent(sent, bytes.size(), peer + " 不再接收");
+                case Wait::Stopped:
+                    PartlySent(sent, bytes.size(), kStopped);
             }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            NotSent("与 " + peer + " 的连接中断");
+            PartlySent(sent, bytes.size(), "与 " + peer + " 的连接中断");
         }
     }
     shutdown(socket.fd(), SHUT_RDWR);
+}
+
+MessageSender::MessageSender() : stopFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
+    if (stopFd_ < 0) throw KeylarkError("发送器无法启动：系统资源不足");
+}
+
+MessageSender::~MessageSender() {
+    stopping_ = true;
+    const std::uint64_t one = 1;
+    [[maybe_unused]] const ssize_t n = write(stopFd_, &one, sizeof one);
+    if (thread_.joinable()) thread_.join();
+    close(stopFd_);
+}
+
+bool MessageSender::Start(std::string host, std::uint16_t port, std::string bytes,
+                          SendLimits limits, Done done) {
+    if (busy_.exchange(true)) return false;
+    if (thread_.joinable()) thread_.join();  // the last send's thread, which has ended
+    try {
+        thread_ = std::thread([this, host = std::move(host), port, bytes = std::move(bytes), limits,
+                               done = std::move(done)] {
+            bool sent = false;
+            std::string failure;
+            try {
+                SendMessage(host, port, bytes, limits, stopFd_);
+                sent = true;
+            } catch (const std::exception& e) {
+                failure = e.what();
+            }
+            busy_ = false;
+            if (!stopping_) done(sent, failure);
+        });
+    } catch (...) {
+        busy_ = false;
+        throw;
+    }
+    return true;
 }
 
 }  // namespace keylark

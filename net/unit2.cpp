@@ -1,5 +1,7 @@
 #include "net/unit2.h"
 
+#include <QAccessible>
+#include <QAccessibleWidget>
 #include <QFont>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -9,11 +11,15 @@
 #include <QTextDocument>
 
 #include <QColor>
+#include "keying/keylark_error.h"
 #include "keying/text8.h"
+#include "net/message_bytes.h"
+#include "net/received_text.h"
 #include "net/socket_names.h"
 
 #include "ui/colours.h"
 #include "ui/form_building.h"
+#include "ui/frame_painter.h"
 #include "ui/unit1.h"
 
 namespace keylark {
@@ -57,28 +63,37 @@ QPushButton* Button(QWidget* parent, const char* name, const char* caption, int 
     return button;
 }
 
-bool IsEnter(int key) {
-    return key == Qt::Key_Return || key == Qt::Key_Enter;
+// What a screen reader sees of the window: a frame named by its caption, as the main window is
+// (a plain top-level widget would be a filler), and in it the bevel, a filler that holds the two
+// groups (a bare QFrame would be a frame without a name).
+QAccessibleInterface* Form2Accessible(const QString&, QObject* object) {
+    if (auto* form = dynamic_cast<TForm2*>(object)) {
+        return new QAccessibleWidget(form, QAccessible::Window);
+    }
+    auto* widget = qobject_cast<QWidget*>(object);
+    if (auto* form = widget ? dynamic_cast<TForm2*>(widget->parentWidget()) : nullptr;
+        form && widget == form->Bevel1) {
+        return new QAccessibleWidget(widget, QAccessible::Client);
+    }
+    return nullptr;
+}
+
+void InstallForm2Accessibility() {
+    static const bool installed = [] {
+        QAccessible::installFactory(Form2Accessible);
+        return true;
+    }();
+    (void)installed;
 }
 
 }  // namespace
-
-std::u32string DropLast8(std::u32string_view text, std::int32_t count) {
-    std::size_t keep = text.size();
-    std::int32_t dropped = 0;
-    while (keep > 0 && dropped < count) {
-        const char32_t c = text[keep - 1];
-        dropped += (c == U'\n' || c > 0xFF) ? 2 : 1;
-        --keep;
-    }
-    return std::u32string(text.substr(0, keep));
-}
 
 TForm2::TForm2(TForm1& form1, Limits limits)
     : QWidget(nullptr),
       form1_(form1),
       limits_(limits),
       handover_([this](UiHandover::Work work) { Post(std::move(work)); }) {
+    InstallForm2Accessibility();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8("网络连通"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -90,6 +105,8 @@ TForm2::TForm2(TForm1& form1, Limits limits)
     resize(kClientWidth, kClientHeight);
     BuildControls();
 
+    receivedPainter_ =
+        std::make_unique<FramePainter>(std::vector<QWidget*>{form1_.Memo1, form1_.Edit5});
     receiver_ = std::make_unique<TcpReceiver>(
         [this](const TextChange& change) {
             return handover_.RunAndWait([this, change] { ApplyChange(change); });
@@ -128,11 +145,8 @@ void TForm2::BuildControls() {
         Place(new QGroupBox(QString::fromUtf8("接收器"), Bevel1), "GroupBox1", 8, 8, 403, 121);
     Label1 = Caption(GroupBox1, "Label1", "本地 IP :", 16, 28);
     Label5 = Place(new QLabel(QStringLiteral("127.0.0.1"), GroupBox1), "Label5", 84, 28, 150, 13);
-    {
-        QPalette p = Label5->palette();
-        p.setColor(QPalette::WindowText, QColor(Qt::blue));
-        Label5->setPalette(p);
-    }
+    Label5->setAutoFillBackground(true);
+    SetProgramColours(Label5, QColor(Qt::blue), ProgramTextBackground());
     Label2 = Caption(GroupBox1, "Label2", "端口 :", 16, 60);
     Edit3 = Field(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
     BitBtn1 = Button(GroupBox1, "BitBtn1", "Off", 290, 24);
@@ -153,6 +167,12 @@ void TForm2::BuildControls() {
     Memo1 = Place(new QPlainTextEdit(GroupBox2), "Memo1", 16, 92, 371, 168);
     Memo1->setTabChangesFocus(true);
     Memo1->setAccessibleName(GroupBox2->title());
+    // The two port fields are named for what they are, by their groups: the receiver's port
+    // and the sender's (their labels read the same).
+    Edit3->setAccessibleName(GroupBox1->title() + QString::fromUtf8("端口"));
+    Edit5->setAccessibleName(GroupBox2->title() + QString::fromUtf8("端口"));
+
+    for (QLabel* label : {Label1, Label2, Label3, Label4}) FitCaption(label);
 
     setTabOrder(Edit3, BitBtn1);
     setTabOrder(BitBtn1, CheckBox1);
@@ -166,24 +186,40 @@ void TForm2::BuildControls() {
 void TForm2::Post(UiHandover::Work work) {
     // The work waits in a queue of our own; Qt's event carries only the wake-up, so what passes
     // between the threads is guarded by this mutex alone. Dropped by Qt if the window is gone.
+    bool wake = false;
     {
         std::lock_guard lock(postedMutex_);
         posted_.push_back(std::move(work));
+        wake = !wakeQueued_;
+        wakeQueued_ = true;
     }
-    QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
+    if (wake) QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
 }
 
 void TForm2::RunPosted() {
-    for (;;) {
+    // Workers post again as soon as their last change has been made. What they post while this
+    // runs waits for the next turn of the event loop, behind the user's input and the painting
+    // that are due, so that the window answers while floods arrive.
+    std::size_t count = 0;
+    {
+        std::lock_guard lock(postedMutex_);
+        count = posted_.size();
+    }
+    for (; count > 0; --count) {
         UiHandover::Work work;
         {
             std::lock_guard lock(postedMutex_);
-            if (posted_.empty()) return;
             work = std::move(posted_.front());
             posted_.pop_front();
         }
         form1_.Dispatcher().RunBetweenSteps(std::move(work));
     }
+    bool more = false;
+    {
+        std::lock_guard lock(postedMutex_);
+        more = wakeQueued_ = !posted_.empty();
+    }
+    if (more) QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
 }
 
 void TForm2::SetOkLook(bool ok) {
@@ -225,8 +261,7 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_ || event->spontaneous()) return;
     placed_ = true;
-    const QRect main = form1_.frameGeometry();
-    move(main.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
+    CentreOn(*this, form1_.frameGeometry());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {
@@ -269,8 +304,20 @@ void TForm2::BitBtn1Click() {
 void TForm2::BitBtn2Click() {
     const std::uint16_t port = PortFromField(Edit5->text().toStdString());
     const std::string host = Edit4->text().toStdString();
-    const std::string message = Text8(TextAsHeld(*Memo1).toStdU32String()).Codes() + "\r\n";
-    SendMessage(host, port, message, limits_.sender);
+    const std::string message = MessageBytes(TextAsHeld(*Memo1).toStdU32String());
+    // The send runs on the sender's thread; the button waits for its end, so that a second
+    // message never goes out while the first is on its way.
+    const bool started = sender_.Start(
+        host, port, message, limits_.sender, [this](bool sent, const std::string& failure) {
+            Post([this, sent, failure] { SendEnded(sent, failure); });
+        });
+    if (!started) throw KeylarkError("消息未发送：上一条消息还在发送");
+    BitBtn2->setEnabled(false);
+}
+
+void TForm2::SendEnded(bool sent, const std::string& failure) {
+    BitBtn2->setEnabled(true);
+    if (!sent) throw KeylarkError(failure);
 }
 
 void TForm2::FormHide() {
@@ -283,23 +330,18 @@ void TForm2::ApplyChange(const TextChange& change) {
         case TextChange::Kind::Clear:
             memo.Clear();
             break;
-        case TextChange::Kind::AppendLines: {
-            // The lines of one receive are painted once, after the last of them: the text box
-            // and the count field that each change writes.
-            const bool paintEach = change.lines.size() < 2;
-            QWidget* const painted[] = {&memo, form1_.Edit5};
-            if (!paintEach) {
-                for (QWidget* w : painted) w->setUpdatesEnabled(false);
-            }
+        case TextChange::Kind::AppendLines:
+            // The text box and the count field that each change writes are painted once a
+            // frame while the message arrives.
+            receivedPainter_->Changing();
             for (const std::string& line : change.lines) memo.AppendLine(FromCodes(line));
-            if (!paintEach) {
-                for (QWidget* w : painted) w->setUpdatesEnabled(true);
-            }
+            break;
+        case TextChange::Kind::DropLastBreak: {
+            const std::int32_t keep = LengthAtMessageEnd(memo.View().Codes());
+            if (keep != memo.View().Length()) memo.SetText(memo.View().TextOf(0, keep));
+            receivedPainter_->Settle();
             break;
         }
-        case TextChange::Kind::DropLastBreak:
-            memo.SetText(DropLast8(memo.Text(), 2));
-            break;
     }
 }
 

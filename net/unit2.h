@@ -19,6 +19,7 @@
 
 namespace keylark {
 
+class FramePainter;
 class TForm1;
 
 // The network window: a receiver that replaces the main window's practice text with each
@@ -50,13 +51,13 @@ class TForm2 : public QWidget, public NetworkOptions {
     void ools1Click();  // the main menu's "网络"
 
     // The controls, by their names.
-    QFrame* Bevel1;        // the untitled frame around both groups
-    QGroupBox* GroupBox1;  // "接收器"
-    QGroupBox* GroupBox2;  // "发报"
-    QLabel* Label1;        // "本地 IP :"
-    QLabel* Label5;        // the local address
-    QLabel* Label2;        // "端口 :"
-    QLineEdit* Edit3;      // the listening port
+    QFrame* Bevel1 = nullptr;  // the untitled frame around both groups
+    QGroupBox* GroupBox1;      // "接收器"
+    QGroupBox* GroupBox2;      // "发报"
+    QLabel* Label1;            // "本地 IP :"
+    QLabel* Label5;            // the local address
+    QLabel* Label2;            // "端口 :"
+    QLineEdit* Edit3;          // the listening port
     QPushButton* BitBtn1;
     QCheckBox* CheckBox1;  // "自动播放"
     QCheckBox* CheckBox2;  // "隐藏消息文本"
@@ -82,6 +83,9 @@ class TForm2 : public QWidget, public NetworkOptions {
     // Queues work for this thread (from any thread) and runs what is queued (on this thread).
     void Post(UiHandover::Work work);
     void RunPosted();
+    // A send has ended (on the user-interface thread): the send button is free again, and a
+    // failure is shown.
+    void SendEnded(bool sent, const std::string& failure);
 
     TForm1& form1_;
     Limits limits_;
@@ -89,8 +93,13 @@ class TForm2 : public QWidget, public NetworkOptions {
     bool placed_ = false;
     std::mutex postedMutex_;
     std::deque<UiHandover::Work> posted_;
+    bool wakeQueued_ = false;  // a run of the posted work is on its way; guarded by postedMutex_
     UiHandover handover_;
+    std::unique_ptr<FramePainter> receivedPainter_;
     std::unique_ptr<TcpReceiver> receiver_;
+    // Destroyed first, with the window: a send under way is stopped, its peer sees the
+    // connection end, and nothing is posted from it any more.
+    MessageSender sender_;
 };
 
 // The program's network window while it exists.
@@ -104,9 +113,5 @@ class Form2Options final : public NetworkOptions {
     bool AutoPlayChecked() const override { return Form2 && Form2->AutoPlayChecked(); }
     bool ReceiverOn() const override { return Form2 && Form2->ReceiverOn(); }
 };
-
-// The text less its last `count` 8-bit positions (a character outside U+0000..U+00FF counts
-// two, a line break two).
-std::u32string DropLast8(std::u32string_view text, std::int32_t count);
 
 }  // namespace keylark

@@ -7,6 +7,7 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QTimer>
+#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -15,7 +16,7 @@
 namespace keylark {
 namespace {
 
-// Device pixels from the top of the printable area.
+// Device pixels at kPrintDpi from the top of the printable area.
 constexpr int kTitleY = 50;
 constexpr int kDateY = 150;
 constexpr int kCountY = 200;
@@ -42,6 +43,8 @@ void AbortJob(QPrinter& printer, QPainter& painter) {
 }  // namespace
 
 void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
+    // A printer of 1200 dpi would put the header lines 1 mm apart, on top of each other.
+    printer.setResolution(kPrintDpi);
     QPainter painter;
     if (!painter.begin(&printer)) throw KeylarkError(kPrintFailed);
 
@@ -55,7 +58,11 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     font.setStyleStrategy(QFont::PreferNoShaping);
     painter.setFont(font);
     painter.setPen(printout.colour);
-    const int ascent = QFontMetrics(font, &printer).ascent();
+    const QFontMetrics metrics(font, &printer);
+    const int ascent = metrics.ascent();
+    // A line reaches from its top to the font's descent below the baseline, which may lie
+    // below the line advance.
+    const int lineReach = std::max(lineHeight, metrics.height());
     // Text is placed by the top of its line, not by its baseline.
     auto draw = [&](int x, int y, const QString& text) { painter.drawText(x, y + ascent, text); };
 
@@ -71,7 +78,7 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     const int pageHeight = printer.height();
     int y = kFirstLineY;
     for (const QString& line : printout.lines) {
-        if (y + lineHeight > pageHeight && y > kContinuedLineY) {
+        if (y + lineReach > pageHeight && y > kContinuedLineY) {
             if (!printer.newPage()) {
                 AbortJob(printer, painter);
                 throw KeylarkError(kPrintFailed);

@@ -24,9 +24,13 @@ struct PracticePrintout {
     QString date;               // today, in the system's short date format
 };
 
-// Prints on a printer that has been chosen and set up. A printer that fails, at the start or
-// part-way, makes this throw KeylarkError; a job that has begun is aborted first, and output to
-// a file that could not be finished is removed, so nothing half-printed is left behind.
+// The resolution every printout is drawn at, whatever the printer's own [dpi]: the layout's
+// positions are printer pixels at this resolution (title, date and count 8 and 4 mm apart).
+inline constexpr int kPrintDpi = 300;
+
+// Prints on a printer that has been chosen and set up, at kPrintDpi. A printer that fails, at the
+// start or part-way, makes this throw KeylarkError; a job that has begun is aborted first, and
+// output to a file that could not be finished is removed, so nothing half-printed is left behind.
 void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout);
 
 // The system's print dialog, owned by `owner`; returns false when the user cancels.

@@ -7,20 +7,24 @@ packages=(
     qt6-base-dev qt6-translations-l10n
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
+    libsndfile1-dev libopusenc-dev
     espeak-ng-data
-    fonts-wqy-microhei
+    fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth pulseaudio pulseaudio-utils
     imagemagick poppler-utils
-    xdotool
+    xdotool qt6ct
     librsvg2-bin
     desktop-file-utils
     appstream
     man-db
     file
-    dpkg-dev
+    dpkg-dev lintian binutils
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
+    dbus at-spi2-core python3-pyatspi
     iproute2 netbase
+    dbus-daemon dbus-bin gir1.2-atspi-2.0
+    sox libsox-fmt-base opus-tools multimon-ng
 )
 
 missing=()

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "sound/resample.h"
-#include "sound/wave_image.h"
+#include "sound/stream_lengths.h"
 
 namespace keylark {
 namespace {
@@ -31,7 +31,8 @@ AudioOutput::AudioOutput(AudioOutputOptions options)
       time_(options_.time ? *options_.time : SteadyTime()),
       line_(TimeLineFormat{options_.streamRate, options_.chunkFrames, options_.bufferFrames,
                            options_.leadFrames, options_.slackFrames, options_.stallUs},
-            time_.NowUs()) {
+            time_.NowUs()),
+      converter_(options_.streamRate) {
     options_.chunkFrames = line_.Format().chunkFrames;
     options_.bufferFrames = line_.Format().bufferFrames;
 }
@@ -118,11 +119,7 @@ void AudioOutput::WaitUntilLogical(std::int64_t logicalEnd) {
 
 void AudioOutput::PlaceAndWait(std::int64_t frames, const FramesMaker& make) {
     if (frames <= 0) return;
-    // Every sound takes whole milliseconds of the time line, as the keying engine counts: an
-    // image of floor(D × R / 1000) samples is up to one sample short of D ms, and at most rates
-    // those fractions would add up to a drift of the rhythm.
-    const std::int64_t rate = options_.streamRate;
-    const std::int64_t length = (frames * 1000 + rate - 1) / rate * rate / 1000;
+    const std::int64_t length = SoundTimeLineFrames(frames, options_.streamRate);
 
     Refresh(time_.NowUs());
     EnsureStream();
@@ -139,18 +136,15 @@ void AudioOutput::PlaceAndWait(std::int64_t frames, const FramesMaker& make) {
 }
 
 void AudioOutput::PlayWaveImage(std::span<const std::uint8_t> image) {
-    const std::optional<WaveFormat> format = ReadWaveImage(image);
-    if (!format || format->channels != 1 || format->sampleRate > 0x7FFFFFFF) return;
-    PlayPcm({static_cast<std::int32_t>(format->sampleRate), format->bitsPerSample, format->data});
+    if (const std::optional<PcmBlock> block = PlayableImage(image)) PlayPcm(*block);
 }
 
 void AudioOutput::PlayPcm(const PcmBlock& block) {
     if (OpenFailed()) return;  // no device: not even the conversion
     if (block.sampleRate <= 0 || (block.bitsPerSample != 8 && block.bitsPerSample != 16)) return;
     const auto samples = static_cast<std::int64_t>(block.bytes.size()) / (block.bitsPerSample / 8);
-    PlaceAndWait(StreamFrameCount(samples, block.sampleRate, options_.streamRate), [&] {
-        return ToStreamFrames(block, options_.streamRate).value_or(std::vector<std::int16_t>{});
-    });
+    PlaceAndWait(StreamFrameCount(samples, block.sampleRate, options_.streamRate),
+                 [&] { return converter_.Convert(block); });
 }
 
 void AudioOutput::PlayFrames(std::span<const std::int16_t> frames) {
@@ -159,8 +153,7 @@ void AudioOutput::PlayFrames(std::span<const std::int16_t> frames) {
 }
 
 void AudioOutput::Wait(std::int32_t ms) {
-    if (ms <= 0) return;
-    PlaceAndWait(std::int64_t{ms} * options_.streamRate / 1000, {});
+    PlaceAndWait(WaitFrames(ms, options_.streamRate), {});
 }
 
 std::int64_t AudioOutput::NowUs() {

@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "sound/audio_backend.h"
+#include "sound/resample.h"
 #include "sound/sound_output.h"
 #include "sound/stream_feeder.h"
 #include "sound/time_line.h"
@@ -134,6 +135,7 @@ class AudioOutput final : public SoundOutput {
     std::unique_ptr<StreamFeeder> feeder_;
     StreamView view_;      // the stream as last seen (closed while none is on the time line)
     bool failed_ = false;  // an open was refused (or a stream failed)
+    StreamFrameConverter converter_;
     bool blocking_ = true;
 };
 

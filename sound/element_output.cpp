@@ -4,10 +4,10 @@
 
 namespace keylark {
 
-std::int32_t Amplitude = 7;
+thread_local std::int32_t Amplitude = kStartAmplitude;
 
 void ElementOutputFormCreate() {
-    Amplitude = 7;
+    Amplitude = kStartAmplitude;
 }
 
 void TrackBar1Change(std::int32_t position) {

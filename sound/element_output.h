@@ -12,9 +12,13 @@
 
 namespace keylark {
 
-// The volume of the sound card tones, 0..127, handed to PlayTone as its 8-bit amplitude. Owned
-// by the user-interface thread.
-extern std::int32_t Amplitude;
+// The volume of the sound card tones, 0..127, handed to PlayTone as its 8-bit amplitude. Each
+// thread that keys has its own: the user-interface thread's is the window's; a renderer that
+// keys on a thread of its own sets its own.
+extern thread_local std::int32_t Amplitude;
+
+// The amplitude the window starts with.
+inline constexpr std::int32_t kStartAmplitude = 7;
 
 // The main window's creation: Amplitude := 7 (the slider starts at 120 but is not read here).
 void ElementOutputFormCreate();

@@ -72,4 +72,33 @@ std::optional<std::vector<std::int16_t>> ToStreamFrames(const PcmBlock& block,
     return result;
 }
 
+const std::vector<std::int16_t>& StreamFrameConverter::Convert(const PcmBlock& block) {
+    const bool tone = block.bitsPerSample == 8;
+    if (tone) {
+        for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+            if (it->sampleRate == block.sampleRate &&
+                std::equal(it->bytes.begin(), it->bytes.end(), block.bytes.begin(),
+                           block.bytes.end())) {
+                if (it != kept_.begin()) {
+                    Kept found = std::move(*it);
+                    kept_.erase(it);
+                    kept_.push_front(std::move(found));
+                }
+                return kept_.front().frames;
+            }
+        }
+    }
+    ++conversions_;
+    std::vector<std::int16_t> frames =
+        ToStreamFrames(block, streamRate_).value_or(std::vector<std::int16_t>{});
+    if (!tone || keep_ == 0) {
+        latest_ = std::move(frames);
+        return latest_;
+    }
+    if (kept_.size() >= keep_) kept_.pop_back();
+    kept_.push_front(
+        {block.sampleRate, {block.bytes.begin(), block.bytes.end()}, std::move(frames)});
+    return kept_.front().frames;
+}
+
 }  // namespace keylark

@@ -2,7 +2,9 @@
 
 // Conversion of mono PCM blocks to the audio output's stream format.
 
+#include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <vector>
 
@@ -27,5 +29,38 @@ std::optional<std::vector<std::int16_t>> ToStreamFrames(const PcmBlock& block,
 // The number of stream frames that `samples` samples at `sampleRate` last, rounded to nearest.
 std::int64_t StreamFrameCount(std::int64_t samples, std::int32_t sampleRate,
                               std::int32_t streamRate);
+
+// Converts blocks as ToStreamFrames does and keeps the last few tones (for the audio output and
+// the renderer): a text keys the same dot
+// and dash over and over, and at the same settings they are the same samples, so each is
+// resampled once. A block is found again by its contents (rate, sample size and every byte): a
+// changed setting (frequency, speed, volume, sample rate) makes another block, which is converted
+// afresh. Only 8-bit blocks (the tones' wave images) are kept; speech differs a little at every
+// call and is converted each time. Used on one thread.
+class StreamFrameConverter {
+  public:
+    explicit StreamFrameConverter(std::int32_t streamRate, std::size_t keep = 4)
+        : streamRate_(streamRate), keep_(keep) {}
+
+    // The block at the stream rate; nothing for a block that ToStreamFrames cannot take. Valid
+    // until the next call.
+    const std::vector<std::int16_t>& Convert(const PcmBlock& block);
+
+    // How many blocks have been resampled (not found among the kept ones).
+    std::int64_t Conversions() const { return conversions_; }
+
+  private:
+    struct Kept {
+        std::int32_t sampleRate = 0;
+        std::vector<std::uint8_t> bytes;
+        std::vector<std::int16_t> frames;
+    };
+
+    std::int32_t streamRate_;
+    std::size_t keep_;
+    std::deque<Kept> kept_;             // the most recently used first
+    std::vector<std::int16_t> latest_;  // the last block that is not kept
+    std::int64_t conversions_ = 0;
+};
 
 }  // namespace keylark

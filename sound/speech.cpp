@@ -4,6 +4,7 @@
 #include <espeak-ng/speak_lib.h>
 
 #include <cstdint>
+#include <mutex>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -14,9 +15,10 @@
 namespace keylark {
 namespace {
 
-// The engine, once started. Owned by the user-interface thread; shut down at exit. The engine
-// must not be started a second time in a process, nor shut down twice: after a second start its
-// shutdown never returns.
+// The engine, once started; shut down at exit. It says one text at a time: the window's keying
+// and a renderer on a thread of its own take turns (TheEngineTurn()). The engine must not be
+// started a second time in a process, nor shut down twice: after a second start its shutdown
+// never returns.
 class Engine {
   public:
     ~Engine() {
@@ -91,6 +93,11 @@ Engine& TheEngine() {
     return engine;
 }
 
+std::mutex& TheEngineTurn() {
+    static std::mutex turn;
+    return turn;
+}
+
 // The text as the engine takes it: UTF-8, up to the first U+0000, with anything that is not a
 // character (a lone surrogate, a value past U+10FFFF) as U+FFFD.
 std::string EngineText(const std::u32string& text) {
@@ -109,10 +116,17 @@ EngineSpeech::EngineSpeech(SoundPlayer& player, std::string dataPath)
 
 void EngineSpeech::SpeakText(const std::u32string& text) {
     const std::string utf8 = EngineText(text);
-    if (utf8.empty()) return;
-    Engine& engine = TheEngine();
-    engine.Start(dataPath_);
-    const std::vector<std::int16_t> samples = engine.Synthesize(utf8);
+    std::vector<std::int16_t> samples;
+    int rate = 0;
+    {
+        const std::lock_guard<std::mutex> turn(TheEngineTurn());
+        Engine& engine = TheEngine();
+        // Asked for the lead-in's empty text too: an engine that cannot start fails there.
+        engine.Start(dataPath_);
+        if (utf8.empty()) return;
+        samples = engine.Synthesize(utf8);
+        rate = engine.Rate();
+    }
     if (samples.empty()) return;
     std::vector<std::uint8_t> bytes;
     bytes.reserve(samples.size() * 2);
@@ -121,7 +135,7 @@ void EngineSpeech::SpeakText(const std::u32string& text) {
         bytes.push_back(static_cast<std::uint8_t>(u & 0xFF));
         bytes.push_back(static_cast<std::uint8_t>(u >> 8));
     }
-    player_.PlayPcm({engine.Rate(), 16, bytes});
+    player_.PlayPcm({rate, 16, bytes});
 }
 
 }  // namespace keylark

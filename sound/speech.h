@@ -3,10 +3,11 @@
 // Character speech: the speech engine says a short text into samples, and the samples go out
 // through the program's own sound player, on the same time line as the tones.
 //
-// The engine is one per process. It is started lazily by the first text that has something to
-// say, on the calling thread (the user-interface thread), and kept for every later text; it is
-// shut down once, when the program exits. An engine that failed to start is not kept: the next
-// text tries again.
+// The engine is one per process. It is started lazily by the first text it is asked to say
+// (the empty text of a lead-in included), on the calling thread, and kept for every later text;
+// it is shut down once, when the program exits. An engine that failed to start is not kept: the
+// next text tries again. Speech on several threads (the window's keying and a renderer's) takes
+// turns at the engine; the samples are played outside the turn.
 
 #include <string>
 
@@ -27,7 +28,8 @@ class EngineSpeech final : public Speech {
     explicit EngineSpeech(SoundPlayer& player, std::string dataPath = {});
 
     // Says the text (up to its first U+0000) and returns when it has been heard. An empty text
-    // says nothing, does not start the engine and returns at once; a blank is said as the
+    // says nothing, but starts the engine like any other (so that an engine that cannot start
+    // fails at the first step that speaks); a blank is said as the
     // engine says a blank. Throws KeylarkError when the engine cannot be started (its error
     // text, ", ProgID: " and kSpeechEngineId in double quotes) or fails to say the text (its
     // error text).

@@ -5,7 +5,7 @@
 
 namespace keylark {
 
-std::int32_t SampleRate = 0;
+thread_local std::int32_t SampleRate = 0;
 
 std::string SampleRateTooLowMessage(std::int32_t sampleRate) {
     return "Sample rate " + std::to_string(sampleRate) + "  too Low";

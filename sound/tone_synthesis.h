@@ -19,9 +19,9 @@ class ToneSynthesisWindow {
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
-// The sample rate of the last tone [Hz], read from Edit8 at every call of PlayTone. Owned by the
-// user-interface thread.
-extern std::int32_t SampleRate;
+// The sample rate of the last tone [Hz], read from Edit8 at every call of PlayTone. Each thread
+// that keys has its own (see Amplitude): the user-interface thread's is the window's.
+extern thread_local std::int32_t SampleRate;
 
 // The message of the sample-rate check, "Sample rate %d  too Low" with `sampleRate` for %d.
 std::string SampleRateTooLowMessage(std::int32_t sampleRate);

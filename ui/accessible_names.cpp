@@ -12,9 +12,9 @@ namespace keylark {
 
 namespace {
 
-// The character display is named by its role; what it shows goes to its description, kept up
-// to date whenever it is painted (a plain label would be announced by what it shows, with
-// nothing to say what that is).
+// A display named by its role (the character display, the fill set's length); what it shows goes
+// to its description, kept up to date whenever it is painted (a plain label would be announced by
+// what it shows, with nothing to say what that is).
 class DescribeByText : public QObject {
   public:
     explicit DescribeByText(QLabel* label) : QObject(label), label_(label) {
@@ -65,7 +65,9 @@ void NameAccessibleControls(TForm1& f) {
     new DescribeByText(f.Panel2);
     f.Edit5->setAccessibleName(QString::fromUtf8("字符计数"));
     f.Edit6->setAccessibleName(QString::fromUtf8("已读数量"));
-    f.Label4->setAccessibleDescription(QString::fromUtf8("填充字符的长度"));
+    // The fill set's length is named for what it counts; the count itself is its description.
+    f.Label4->setAccessibleName(QString::fromUtf8("填充字符的长度"));
+    new DescribeByText(f.Label4);
 }
 
 }  // namespace keylark

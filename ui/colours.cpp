@@ -2,6 +2,7 @@
 
 #include <QGuiApplication>
 #include <QPalette>
+#include <initializer_list>
 
 namespace keylark {
 
@@ -25,6 +26,32 @@ QColor ToQColor(Colour colour) {
             return QColor(192, 220, 192);
     }
     return QColor();
+}
+
+QColor ProgramTextBackground() {
+    return QColor(255, 255, 255);
+}
+
+void SetProgramColours(QWidget* widget, const QColor& text, const QColor& background) {
+    QPalette p = widget->palette();
+    for (const QPalette::ColorGroup group :
+         {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (const QPalette::ColorRole role :
+             {QPalette::Text, QPalette::WindowText, QPalette::ButtonText}) {
+            p.setColor(group, role, text);
+        }
+        for (const QPalette::ColorRole role :
+             {QPalette::Base, QPalette::Window, QPalette::AlternateBase}) {
+            p.setColor(group, role, background);
+        }
+        p.setColor(group, QPalette::Highlight, QColor(0, 0, 128));
+        p.setColor(group, QPalette::HighlightedText, QColor(255, 255, 255));
+    }
+    widget->setPalette(p);
+}
+
+void SetDesktopColours(QWidget* widget) {
+    widget->setPalette(QPalette());
 }
 
 }  // namespace keylark

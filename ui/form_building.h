@@ -1,21 +1,59 @@
 #pragma once
 
-// What both windows are built from: their font and the placing of a control.
+// What the windows are built from: their font, the placing of a control and of the window, and
+// the Enter key on a button.
 
 #include <QFont>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
+#include <algorithm>
+#include <limits>
 
 namespace keylark {
 
-// Simsun first; on a machine without it the CJK font that the setup installs.
+// Simsun first, as on the desktop the windows were drawn for; then the CJK families of Linux
+// desktops (each package that the Debian package may bring has one), and last the desktop's
+// sans face, so that Latin text never falls back to a serif one.
 inline QFont WindowFont(int pixelSize) {
     QFont font;
     font.setFamilies({QStringLiteral("SimSun"), QStringLiteral("Simsun"),
-                      QStringLiteral("WenQuanYi Micro Hei")});
+                      QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
+                      QStringLiteral("Source Han Sans SC"), QStringLiteral("WenQuanYi Zen Hei"),
+                      QStringLiteral("AR PL UMing CN"), QStringLiteral("Droid Sans Fallback"),
+                      QStringLiteral("Sans Serif")});
+    font.setStyleHint(QFont::SansSerif);
     font.setPixelSize(pixelSize);
     return font;
+}
+
+// Fits a caption label to its text once the controls beside it are in place: it grows to the
+// height of its text (a CJK font's lines are taller than those the places were measured for),
+// and where its text would run under the control to its right, its font is made smaller a pixel
+// at a time (down to 9 px), so that no caption is cut off.
+inline void FitCaption(QLabel* label) {
+    const auto room = [label] {
+        const int top = label->y();
+        const int bottom = top + std::max(label->height(), label->sizeHint().height());
+        int right = std::numeric_limits<int>::max();
+        for (QObject* child : label->parentWidget()->children()) {
+            auto* w = qobject_cast<QWidget*>(child);
+            if (!w || w == label || w->isWindow() || w->x() <= label->x()) continue;
+            if (w->y() < bottom && w->y() + w->height() > top) right = std::min(right, w->x());
+        }
+        return right - label->x() - 1;
+    };
+    QFont font = label->font();
+    while (label->sizeHint().width() > room() && font.pixelSize() > 9) {
+        font.setPixelSize(font.pixelSize() - 1);
+        label->setFont(font);
+    }
+    label->resize(std::min(std::max(label->width(), label->sizeHint().width()), room()),
+                  std::max(label->height(), label->sizeHint().height()));
 }
 
 // Names a control and puts it at its place in its parent [px].
@@ -24,6 +62,29 @@ W* Place(W* widget, const char* name, int left, int top, int width, int height) 
     widget->setObjectName(QString::fromLatin1(name));
     widget->setGeometry(left, top, width, height);
     return widget;
+}
+
+// Puts a window's frame at the centre of `area` (the desktop, another window's frame).
+inline void CentreOn(QWidget& window, const QRect& area) {
+    const QRect frame = window.frameGeometry();
+    window.move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+inline bool IsEnter(int key) {
+    return key == Qt::Key_Return || key == Qt::Key_Enter;
+}
+
+// Enter (the main key or the keypad's, with no modifier) on a focused button clicks it, as Space
+// does; no button of the windows is a default button by itself. True when the key was a button's
+// Enter and is used up.
+inline bool ClickedByEnter(QObject* watched, const QKeyEvent& key) {
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (!button || !IsEnter(key.key()) ||
+        (key.modifiers() != Qt::NoModifier && key.modifiers() != Qt::KeypadModifier)) {
+        return false;
+    }
+    if (!key.isAutoRepeat() && button->isEnabled()) button->click();
+    return true;
 }
 
 }  // namespace keylark

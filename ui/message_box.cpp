@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QPushButton>
 #include <QTimer>
 #include <utility>
 
@@ -20,6 +21,8 @@ void MessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& ti
                       const QString& text) {
     QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // The button is the program's own "OK", in the Chinese window too (not Qt's translation).
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
     if (Hook()) {
         // Runs once the box's event loop is going, so the hook sees the box as the user would.
         OpenHook hook = Hook();

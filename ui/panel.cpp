@@ -1,6 +1,6 @@
 #include "ui/panel.h"
 
-#include <QPalette>
+#include "ui/colours.h"
 
 namespace keylark {
 
@@ -14,9 +14,7 @@ Panel::Panel(const QString& name, QWidget* parent) : QLabel(parent) {
 }
 
 void Panel::SetColour(const QColor& colour) {
-    QPalette p = palette();
-    p.setColor(QPalette::Window, colour);
-    setPalette(p);
+    SetProgramColours(this, ToQColor(Colour::Black), colour);
 }
 
 QColor Panel::Colour() const {

@@ -5,7 +5,8 @@
 
 namespace keylark {
 
-// A raised panel with a centred caption and a background colour of its own (Panel1, Panel2).
+// A raised panel with a centred caption in black and a background colour of its own (Panel1,
+// Panel2).
 class Panel : public QLabel {
   public:
     explicit Panel(const QString& name, QWidget* parent = nullptr);

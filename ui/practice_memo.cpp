@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QDrag>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFontMetricsF>
@@ -27,6 +28,10 @@ namespace {
 constexpr int kMargin = 4;  // between the frame and the text [px]
 constexpr std::size_t kUndoDepth = 100;
 constexpr double kTabStop = 80;  // [px]
+constexpr int kAutoScrollMs = 50;
+// Lines re-wrapped after an edit before the rest is left to settle, and per settling step.
+constexpr std::int32_t kRewrapLines = 400;
+constexpr std::int32_t kSettleLines = 300;  // one line per tick while drag-selecting past an edge
 
 // Text from outside (the clipboard, the keyboard, the program) with every kind of line break as
 // '\n': CR LF, a lone CR and the Unicode line and paragraph separators.
@@ -92,7 +97,6 @@ PracticeMemo::PracticeMemo(QWidget* parent) : QAbstractScrollArea(parent) {
 // --- The program's side -------------------------------------------------------------------------
 
 void PracticeMemo::Notify() {
-    NotifyMemoTextChanged(*this);
     if (onChange_) onChange_();
 }
 
@@ -123,7 +127,31 @@ void PracticeMemo::Clear() {
 }
 
 void PracticeMemo::ResetText(Text8 text) {
+    // What a screen reader is told: the characters between what the old and the new text share
+    // at their start and at their end.
+    std::u32string before;
+    std::u32string after;
+    std::int64_t position = 0;
+    if (MemoAccessibilityActive()) {
+        before = text_.Text();
+        after = text.Text();
+        const auto same = static_cast<std::size_t>(
+            std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first -
+            before.begin());
+        const std::size_t rest = std::min(before.size(), after.size()) - same;
+        const std::size_t sameEnd = static_cast<std::size_t>(
+            std::mismatch(before.rbegin(), before.rbegin() + static_cast<std::ptrdiff_t>(rest),
+                          after.rbegin())
+                .first -
+            before.rbegin());
+        position = static_cast<std::int64_t>(same) +
+                   std::count_if(before.begin(), before.begin() + static_cast<std::ptrdiff_t>(same),
+                                 [](char32_t c) { return c > 0xFFFF; });
+        before = before.substr(same, before.size() - same - sameEnd);
+        after = after.substr(same, after.size() - same - sameEnd);
+    }
     text_ = std::move(text);
+    units_.Edited(0);
     undo_.clear();
     redo_.clear();
     cursor_ = anchor_ = 0;
@@ -133,6 +161,9 @@ void PracticeMemo::ResetText(Text8 text) {
     UpdateScrollBar();
     verticalScrollBar()->setValue(0);
     viewport()->update();
+    NotifyMemoTextChanged(*this, static_cast<int>(position), QString::fromStdU32String(before),
+                          QString::fromStdU32String(after));
+    CursorMoved();
 }
 
 void PracticeMemo::Append(const std::u32string& text) {
@@ -154,6 +185,7 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
     cursor_ = anchor_ = text_.Length();
     goalX_ = -1;
     EnsureCursorVisible();
+    CursorMoved();
     Notify();
 }
 
@@ -161,9 +193,13 @@ void PracticeMemo::SetFontColour(Colour colour) {
     if (colour == colour_ && colourSet_) return;  // nothing to paint
     colourSet_ = true;
     colour_ = colour;
-    QPalette p = palette();
-    p.setColor(QPalette::Text, ToQColor(colour));
-    setPalette(p);
+    // The program's text colour comes with the program's background; the window-text colour
+    // with the desktop's whole colour set.
+    if (colour == Colour::WindowText) {
+        SetDesktopColours(this);
+    } else {
+        SetProgramColours(this, ToQColor(colour), ProgramTextBackground());
+    }
     // Painted at once (a step that changes the colour blocks before the event loop runs again);
     // only the visible lines are drawn.
     if (isVisible() && updatesEnabled()) viewport()->repaint();
@@ -172,11 +208,31 @@ void PracticeMemo::SetFontColour(Colour colour) {
 // --- Editing ------------------------------------------------------------------------------------
 
 void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text) {
+    const bool tell = MemoAccessibilityActive();
+    const QString removed =
+        tell ? QString::fromStdU32String(text_.TextOf(at, at + count)) : QString();
     const std::int32_t before = text_.Length();
     text_.Replace(at, count, text);
-    wrap_.Edited(text_, at, count, text_.Length() - before + count);
+    units_.Edited(at);
+    const std::int32_t inserted = text_.Length() - before + count;
+    // The lines around the edit and a few screens on are right at once; where the edit moves
+    // line breaks further on (text without blanks), the rest follows while the box is idle.
+    wrap_.Edited(text_, at, count, inserted, kRewrapLines);
+    if (!wrap_.Settled()) settle_.start(0, this);
     UpdateScrollBar();
     viewport()->update();
+    if (tell) {
+        NotifyMemoTextChanged(*this, static_cast<int>(Utf16Before(at)), removed,
+                              QString::fromStdU32String(text_.TextOf(at, at + inserted)));
+    }
+}
+
+std::int64_t PracticeMemo::Utf16Before(std::int32_t offset) const {
+    return units_.UnitsBefore(text_, offset);
+}
+
+std::int32_t PracticeMemo::OffsetOfUtf16(std::int64_t units) const {
+    return units_.OffsetOf(text_, units);
 }
 
 void PracticeMemo::UserReplace(std::u32string_view text, bool typing) {
@@ -188,20 +244,29 @@ void PracticeMemo::UserReplace(std::u32string_view text, bool typing) {
     if (count > 0) removed = Text8(text_.TextOf(at, at + count));
     ReplaceRange(at, count, text);
     const std::int32_t inserted = text_.Length() - before + count;
-    // Typing goes on where it left off: one step of undo for the run of characters.
-    if (typing && count == 0 && !undo_.empty() && undo_.back().typing &&
+    // Typing goes on where it left off: one step of undo for the run of characters, until the
+    // cursor is moved.
+    if (typing && typingRun_ && count == 0 && !undo_.empty() && undo_.back().typing &&
         undo_.back().at + undo_.back().inserted == at) {
         undo_.back().inserted += inserted;
     } else {
-        undo_.push_back(Edit{at, std::move(removed), inserted, typing});
+        undo_.push_back(Edit{at, std::move(removed), inserted, typing, joinNext_});
         if (undo_.size() > kUndoDepth) undo_.pop_front();
     }
+    typingRun_ = typing;
     redo_.clear();
     cursor_ = anchor_ = at + inserted;
     goalX_ = -1;
     EnsureCursorVisible();
     RestartBlink();
+    CursorMoved();
     Notify();
+}
+
+void PracticeMemo::EditRange(std::int32_t from, std::int32_t to, const std::u32string& text) {
+    anchor_ = ClampToBoundary(std::min(from, to));
+    cursor_ = ClampToBoundary(std::max(from, to));
+    UserReplace(Normalised(text));
 }
 
 void PracticeMemo::UserDelete(std::int32_t to) {
@@ -214,15 +279,25 @@ void PracticeMemo::UserDelete(std::int32_t to) {
 
 void PracticeMemo::ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to) {
     if (from.empty()) return;
-    Edit e = std::move(from.back());
-    from.pop_back();
-    Text8 current(text_.TextOf(e.at, e.at + e.inserted));
-    ReplaceRange(e.at, e.inserted, e.removed.Text());
-    const std::int32_t restored = e.removed.Length();
-    to.push_back(Edit{e.at, std::move(current), restored, false});
-    cursor_ = anchor_ = e.at + restored;
+    // An edit joined to the one before it goes with it; the group lands on the other stack in
+    // the opposite order, joined the same way.
+    bool joined = false;
+    bool more = true;
+    while (more && !from.empty()) {
+        Edit e = std::move(from.back());
+        from.pop_back();
+        more = e.joined;
+        Text8 current(text_.TextOf(e.at, e.at + e.inserted));
+        ReplaceRange(e.at, e.inserted, e.removed.Text());
+        const std::int32_t restored = e.removed.Length();
+        to.push_back(Edit{e.at, std::move(current), restored, false, joined});
+        joined = true;
+        cursor_ = anchor_ = e.at + restored;
+    }
+    typingRun_ = false;
     goalX_ = -1;
     EnsureCursorVisible();
+    CursorMoved();
     Notify();
 }
 
@@ -260,15 +335,30 @@ QString PracticeMemo::SelectedText() const {
     return QString::fromStdU32String(text_.TextOf(SelectionStart(), SelectionEnd()));
 }
 
-void PracticeMemo::SetCursorOffset(std::int32_t offset, bool select) {
+void PracticeMemo::CursorMoved() {
+    NotifyMemoCursorMoved(*this);
+    if (hasFocus()) {
+        QGuiApplication::inputMethod()->update(Qt::ImCursorRectangle | Qt::ImCursorPosition |
+                                               Qt::ImAnchorPosition | Qt::ImSurroundingText |
+                                               Qt::ImCurrentSelection);
+    }
+}
+
+std::int32_t PracticeMemo::ClampToBoundary(std::int32_t offset) const {
     offset = std::clamp(offset, 0, text_.Length());
     while (!text_.IsBoundary(offset)) --offset;
+    return offset;
+}
+
+void PracticeMemo::SetCursorOffset(std::int32_t offset, bool select) {
+    offset = ClampToBoundary(offset);
+    typingRun_ = false;  // typing after the cursor is placed is an edit of its own
     cursor_ = offset;
     if (!select) anchor_ = offset;
     EnsureCursorVisible();
     RestartBlink();
     viewport()->update();
-    NotifyMemoCursorMoved(*this);
+    CursorMoved();
 }
 
 void PracticeMemo::CopyToSelection() const {
@@ -345,10 +435,13 @@ std::int32_t PracticeMemo::OffsetAtPoint(QPoint point) const {
 }
 
 QStringList PracticeMemo::LaidOutLines() const {
+    // The lines as they are once every seam is settled.
+    TextWrap settled = wrap_;
+    settled.Settle(text_);
     QStringList lines;
-    for (std::int32_t line = 0; line < wrap_.LineCount(); ++line) {
-        const std::int32_t start = wrap_.LineStart(line);
-        lines << QString::fromStdU32String(text_.TextOf(start, wrap_.LineEnd(text_, line)));
+    for (std::int32_t line = 0; line < settled.LineCount(); ++line) {
+        const std::int32_t start = settled.LineStart(line);
+        lines << QString::fromStdU32String(text_.TextOf(start, settled.LineEnd(text_, line)));
     }
     return lines;
 }
@@ -643,7 +736,15 @@ void PracticeMemo::keyPressEvent(QKeyEvent* e) {
 
 void PracticeMemo::inputMethodEvent(QInputMethodEvent* e) {
     preedit_ = e->preeditString();
-    if (!e->commitString().isEmpty()) UserReplace(Normalised(e->commitString()), true);
+    if (e->replacementLength() > 0 || e->replacementStart() != 0) {
+        // The commit replaces a range given in UTF-16 units from the cursor.
+        const std::int64_t at = Utf16Before(cursor_) + e->replacementStart();
+        anchor_ = OffsetOfUtf16(std::max<std::int64_t>(0, at));
+        cursor_ = OffsetOfUtf16(std::max<std::int64_t>(0, at + e->replacementLength()));
+    }
+    if (!e->commitString().isEmpty() || cursor_ != anchor_) {
+        UserReplace(Normalised(e->commitString()), true);
+    }
     viewport()->update();
     e->accept();
 }
@@ -679,12 +780,68 @@ QVariant PracticeMemo::inputMethodQuery(Qt::InputMethodQuery query) const {
     }
 }
 
+void PracticeMemo::UnitAround(Granularity unit, std::int32_t at, std::int32_t* from,
+                              std::int32_t* to) const {
+    *from = *to = at;
+    if (unit == Granularity::Word) {
+        while (*from > 0 && IsWordAt(*from - 1)) *from = PreviousBoundary(*from);
+        while (*to < text_.Length() && IsWordAt(*to)) *to = NextBoundary(*to);
+    } else if (unit == Granularity::Line) {
+        // The line as written: from the line break before it to the one after it, included.
+        const std::string& codes = text_.Codes();
+        const std::size_t lf =
+            at > 0 ? codes.rfind('\n', static_cast<std::size_t>(at - 1)) : std::string::npos;
+        *from = lf == std::string::npos ? 0 : static_cast<std::int32_t>(lf) + 1;
+        const std::size_t next = codes.find('\n', static_cast<std::size_t>(at));
+        *to = next == std::string::npos ? text_.Length() : static_cast<std::int32_t>(next) + 1;
+    }
+}
+
+void PracticeMemo::SelectUnitsTo(QPoint point) {
+    const std::int32_t at = OffsetAtPoint(point);
+    if (unit_ == Granularity::Character) {
+        SetCursorOffset(at, true);
+        return;
+    }
+    // Whole words or lines from the one first chosen to the one under the pointer.
+    std::int32_t from = 0;
+    std::int32_t to = 0;
+    UnitAround(unit_, at, &from, &to);
+    if (at < unitFrom_) {
+        anchor_ = unitTo_;
+        SetCursorOffset(from, true);
+    } else {
+        anchor_ = unitFrom_;
+        SetCursorOffset(std::max(to, unitTo_), true);
+    }
+}
+
+void PracticeMemo::SelectAround(Granularity unit, std::int32_t at) {
+    UnitAround(unit, at, &unitFrom_, &unitTo_);
+    unit_ = unit;
+    anchor_ = unitFrom_;
+    SetCursorOffset(unitTo_, true);
+    selecting_ = true;
+}
+
 void PracticeMemo::mousePressEvent(QMouseEvent* e) {
-    const std::int32_t at = OffsetAtPoint(e->position().toPoint());
+    const QPoint point = e->position().toPoint();
+    const std::int32_t at = OffsetAtPoint(point);
     if (e->button() == Qt::LeftButton) {
         goalX_ = -1;
-        selecting_ = true;
-        SetCursorOffset(at, e->modifiers() & Qt::ShiftModifier);
+        if (tripleClick_.isActive() &&
+            (point - tripleClickAt_).manhattanLength() < QApplication::startDragDistance()) {
+            tripleClick_.stop();
+            SelectAround(Granularity::Line, at);
+        } else if (!(e->modifiers() & Qt::ShiftModifier) && cursor_ != anchor_ &&
+                   at >= SelectionStart() && at < SelectionEnd()) {
+            // On the selection: it may be dragged away; a click without a drag places the cursor.
+            dragFrom_ = point;
+        } else {
+            unit_ = Granularity::Character;
+            selecting_ = true;
+            SetCursorOffset(at, e->modifiers() & Qt::ShiftModifier);
+        }
     } else if (e->button() == Qt::MiddleButton) {
         QClipboard* clipboard = QGuiApplication::clipboard();
         if (clipboard->supportsSelection()) {
@@ -699,33 +856,84 @@ void PracticeMemo::mousePressEvent(QMouseEvent* e) {
 }
 
 void PracticeMemo::mouseMoveEvent(QMouseEvent* e) {
+    const QPoint point = e->position().toPoint();
+    if (dragFrom_) {
+        if ((point - *dragFrom_).manhattanLength() >= QApplication::startDragDistance()) {
+            dragFrom_.reset();
+            DragSelection();
+        }
+        e->accept();
+        return;
+    }
     if (!selecting_) return;
-    SetCursorOffset(OffsetAtPoint(e->position().toPoint()), true);
+    pointer_ = point;
+    SelectUnitsTo(point);
+    // Past the top or the bottom the view scrolls on while the button is held.
+    if (point.y() < 0 || point.y() >= viewport()->height()) {
+        if (!autoScroll_.isActive()) autoScroll_.start(kAutoScrollMs, this);
+    } else {
+        autoScroll_.stop();
+    }
     e->accept();
 }
 
 void PracticeMemo::mouseReleaseEvent(QMouseEvent* e) {
-    if (e->button() == Qt::LeftButton && selecting_) {
-        selecting_ = false;
-        CopyToSelection();
+    if (e->button() == Qt::LeftButton) {
+        if (dragFrom_) {
+            dragFrom_.reset();
+            SetCursorOffset(OffsetAtPoint(e->position().toPoint()));
+        }
+        if (selecting_) {
+            selecting_ = false;
+            autoScroll_.stop();
+            CopyToSelection();
+        }
     }
     e->accept();
 }
 
 void PracticeMemo::mouseDoubleClickEvent(QMouseEvent* e) {
     if (e->button() != Qt::LeftButton) return;
-    const std::int32_t at = OffsetAtPoint(e->position().toPoint());
-    std::int32_t from = at;
-    std::int32_t to = at;
-    while (from > 0 && IsWordAt(from - 1)) from = PreviousBoundary(from);
-    while (to < text_.Length() && IsWordAt(to)) to = NextBoundary(to);
-    if (from == to) return;
-    anchor_ = from;
-    cursor_ = to;
-    selecting_ = false;
+    const QPoint point = e->position().toPoint();
+    dragFrom_.reset();
+    SelectAround(Granularity::Word, OffsetAtPoint(point));
+    // A third click soon after selects the line.
+    tripleClick_.start(QApplication::doubleClickInterval(), this);
+    tripleClickAt_ = point;
     CopyToSelection();
-    viewport()->update();
     e->accept();
+}
+
+void PracticeMemo::MoveSelection(std::int32_t to) {
+    const std::int32_t from = SelectionStart();
+    const std::int32_t end = SelectionEnd();
+    to = ClampToBoundary(to);
+    if (to >= from && to <= end) return;  // onto itself: nothing moves
+    const std::u32string moved = text_.TextOf(from, end);
+    UserReplace({});
+    const std::int32_t target = to > end ? to - (end - from) : to;
+    SetCursorOffset(target);
+    joinNext_ = true;
+    UserReplace(moved);
+    joinNext_ = false;
+    anchor_ = target;
+    viewport()->update();
+}
+
+void PracticeMemo::DragSelection() {
+    const std::int32_t from = SelectionStart();
+    const std::int32_t to = SelectionEnd();
+    auto* data = new QMimeData;
+    data->setText(SelectedText());
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    movedHere_ = false;
+    const Qt::DropAction done = drag->exec(Qt::CopyAction | Qt::MoveAction, Qt::MoveAction);
+    // Moved out to another program (or another box of this one): the text leaves this box,
+    // unless it changed meanwhile.
+    if (done == Qt::MoveAction && !movedHere_ && SelectionStart() == from && SelectionEnd() == to) {
+        UserReplace({});
+    }
 }
 
 void PracticeMemo::contextMenuEvent(QContextMenuEvent* e) {
@@ -766,7 +974,12 @@ void PracticeMemo::dragMoveEvent(QDragMoveEvent* e) {
         e->ignore();
         return;
     }
-    e->acceptProposedAction();
+    if (e->source() == this && !(e->modifiers() & Qt::ControlModifier)) {
+        e->setDropAction(Qt::MoveAction);  // the box's own selection moves unless Ctrl is held
+        e->accept();
+    } else {
+        e->acceptProposedAction();
+    }
     dropAt_ = OffsetAtPoint(e->position().toPoint());
     viewport()->update();
 }
@@ -784,12 +997,20 @@ void PracticeMemo::dropEvent(QDropEvent* e) {
         viewport()->update();
         return;
     }
+    const std::int32_t at = OffsetAtPoint(e->position().toPoint());
+    setFocus(Qt::MouseFocusReason);
+    if (e->source() == this && e->dropAction() == Qt::MoveAction) {
+        // The box's own selection moved within it: one step of undo.
+        e->accept();
+        movedHere_ = true;
+        MoveSelection(at);
+        return;
+    }
     // Text dragged in from elsewhere is copied in where it is let go.
     e->setDropAction(Qt::CopyAction);
     e->accept();
-    SetCursorOffset(OffsetAtPoint(e->position().toPoint()));
+    SetCursorOffset(at);
     UserReplace(Normalised(text));
-    setFocus(Qt::MouseFocusReason);
 }
 
 void PracticeMemo::focusInEvent(QFocusEvent* e) {
@@ -806,6 +1027,24 @@ void PracticeMemo::focusOutEvent(QFocusEvent* e) {
 }
 
 void PracticeMemo::timerEvent(QTimerEvent* e) {
+    if (e->timerId() == settle_.timerId()) {
+        const std::int32_t top = wrap_.LineStart(FirstVisibleLine());
+        if (wrap_.Settle(text_, kSettleLines)) settle_.stop();
+        UpdateScrollBar();
+        verticalScrollBar()->setValue(wrap_.LineOf(top));
+        viewport()->update();
+        return;
+    }
+    if (e->timerId() == tripleClick_.timerId()) {
+        tripleClick_.stop();
+        return;
+    }
+    if (e->timerId() == autoScroll_.timerId()) {
+        QScrollBar* bar = verticalScrollBar();
+        bar->setValue(bar->value() + (pointer_.y() < 0 ? -1 : 1));
+        SelectUnitsTo(pointer_);
+        return;
+    }
     if (e->timerId() != blink_.timerId()) {
         QAbstractScrollArea::timerEvent(e);
         return;

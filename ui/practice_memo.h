@@ -6,12 +6,14 @@
 #include <cstdint>
 #include <deque>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "keying/sequencer_ports.h"
 #include "keying/text8.h"
 #include "practice/group_generators.h"
 #include "ui/text_wrap.h"
+#include "ui/utf16_index.h"
 
 namespace keylark {
 
@@ -61,6 +63,14 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void undo();
     void redo();
 
+    // Replaces the codes [from, to) by text as the user's edit would (one step of undo, the
+    // change raised); offsets inside a character move to its start.
+    void EditRange(std::int32_t from, std::int32_t to, const std::u32string& text);
+
+    // Moves the selected text to an offset outside it, as dragging it there with the mouse does:
+    // one step of undo, the moved text selected.
+    void MoveSelection(std::int32_t to);
+
     // The lines as the box wraps them at its width, line breaks left out.
     QStringList LaidOutLines() const;
     std::int32_t CursorOffset() const { return cursor_; }
@@ -77,6 +87,10 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     // The offset under a point of the viewport.
     std::int32_t OffsetAtPoint(QPoint point) const;
     const TextWrap& Wrap() const { return wrap_; }
+    // A screen reader's offsets: the UTF-16 units before a code offset, and the code offset after
+    // so many units.
+    std::int64_t Utf16Before(std::int32_t offset) const;
+    std::int32_t OffsetOfUtf16(std::int64_t units) const;
 
   protected:
     bool event(QEvent* event) override;
@@ -107,6 +121,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
         Text8 removed;
         std::int32_t inserted = 0;
         bool typing = false;  // typed characters, which later typing joins
+        bool joined = false;  // undone and redone together with the edit below it
     };
 
     // Replaces a range (on character boundaries) and re-wraps around it; no change raised.
@@ -130,6 +145,10 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void RestartBlink();
     void CopyToSelection() const;
 
+    // Tells a screen reader and the input method that the cursor moved.
+    void CursorMoved();
+    // The offset in the text, moved back to the start of a character it lies inside.
+    std::int32_t ClampToBoundary(std::int32_t offset) const;
     std::int32_t PreviousBoundary(std::int32_t offset) const;
     std::int32_t NextBoundary(std::int32_t offset) const;
     // Whether the character at an offset belongs to a word (letters, digits, wide characters).
@@ -140,18 +159,42 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     // Moves the cursor for a navigation key; false when the key is none.
     bool Navigate(QKeyEvent* event);
 
+    // What a drag with the mouse selects: characters, or whole words (after a double click) or
+    // lines (after a triple click).
+    enum class Granularity { Character, Word, Line };
+    // The word or line (with its line break) around an offset; for characters, the offset.
+    void UnitAround(Granularity unit, std::int32_t at, std::int32_t* from, std::int32_t* to) const;
+    void SelectAround(Granularity unit, std::int32_t at);
+    // Extends the selection to the point by the present unit.
+    void SelectUnitsTo(QPoint point);
+    // Drags the selection away: moved within the box, or out (copied, or moved and so removed).
+    void DragSelection();
+
     std::function<void()> onChange_;
     Text8 text_;
     TextWrap wrap_;
+    Utf16Index units_;
     std::int32_t cursor_ = 0;
     std::int32_t anchor_ = 0;
     double goalX_ = -1;  // where up and down keep the cursor [px]; -1 when not moving so
     std::deque<Edit> undo_;
     std::deque<Edit> redo_;
     QBasicTimer blink_;
+    QBasicTimer settle_;  // running while the wrap has seams left to settle
     bool caretShown_ = false;
     bool selecting_ = false;
-    QString preedit_;           // what an input method is composing, shown at the cursor
+    Granularity unit_ = Granularity::Character;
+    std::int32_t unitFrom_ = 0;  // the word or line a drag by words or lines started from
+    std::int32_t unitTo_ = 0;
+    QBasicTimer tripleClick_;  // running after a double click: a click now selects the line
+    QPoint tripleClickAt_;
+    QBasicTimer autoScroll_;
+    QPoint pointer_;                  // where the pointer is while selecting
+    std::optional<QPoint> dragFrom_;  // a press on the selection, which may start a drag
+    bool movedHere_ = false;          // the drag of the selection ended in the box itself
+    bool typingRun_ = false;          // the last edit was typing and the cursor has not moved since
+    bool joinNext_ = false;           // the next edit goes with the one before it (moving text)
+    QString preedit_;                 // what an input method is composing, shown at the cursor
     std::int32_t dropAt_ = -1;  // where dragged text would go; -1 when nothing is dragged over
     QFont drawFont_;            // the font without kerning or shaping, and its metrics [px]
     int lineHeight_ = 1;

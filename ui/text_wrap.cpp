@@ -14,7 +14,92 @@ bool IsBlank(unsigned char code) {
     return code == ' ' || code == '\t';
 }
 
+// The few line-breaking classes that decide a break where no blank stands.
+enum class BreakClass { Other, Ideograph, Opening, Closing, Hyphen, Combining };
+
+BreakClass ClassOf(char32_t c) {
+    switch (c) {
+        case U'(':
+        case U'[':
+        case U'{':
+        case 0x3008:
+        case 0x300A:
+        case 0x300C:
+        case 0x300E:
+        case 0x3010:
+        case 0x3014:
+        case 0xFF08:
+        case 0xFF3B:
+        case 0xFF5B:
+            return BreakClass::Opening;
+        case U')':
+        case U']':
+        case U'}':
+        case U',':
+        case U'.':
+        case U';':
+        case U':':
+        case U'!':
+        case U'?':
+        case 0x3001:
+        case 0x3002:
+        case 0x3009:
+        case 0x300B:
+        case 0x300D:
+        case 0x300F:
+        case 0x3011:
+        case 0x3015:
+        case 0xFF01:
+        case 0xFF09:
+        case 0xFF0C:
+        case 0xFF0E:
+        case 0xFF1A:
+        case 0xFF1B:
+        case 0xFF1F:
+        case 0xFF3D:
+        case 0xFF5D:
+            return BreakClass::Closing;
+        case U'-':
+            return BreakClass::Hyphen;
+        default:
+            break;
+    }
+    if ((c >= 0x0300 && c <= 0x036F) || (c >= 0x0591 && c <= 0x05C7) ||
+        (c >= 0x064B && c <= 0x065F) || (c >= 0x1AB0 && c <= 0x1AFF) ||
+        (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x20D0 && c <= 0x20FF) ||
+        (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xFE00 && c <= 0xFE0F) || c == 0x200D) {
+        return BreakClass::Combining;
+    }
+    if ((c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0xA4CF) ||
+        (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+        (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x1F300 && c <= 0x1FAFF) ||
+        (c >= 0x20000 && c <= 0x3FFFD)) {
+        return BreakClass::Ideograph;
+    }
+    return BreakClass::Other;
+}
+
+// Whether a line may break between two characters with no blank between them.
+bool BreakBetween(BreakClass before, BreakClass after) {
+    if (after == BreakClass::Closing || after == BreakClass::Combining ||
+        before == BreakClass::Opening) {
+        return false;
+    }
+    return before == BreakClass::Ideograph || after == BreakClass::Ideograph ||
+           (before == BreakClass::Closing && after == BreakClass::Opening) ||
+           (before == BreakClass::Hyphen && after == BreakClass::Other);
+}
+
 }  // namespace
+
+double TextWrap::WideWidth(char32_t c) const {
+    if (!widths_.wide) return widths_.code[kWideHalfCode];
+    if (c >= 0x10000) return widths_.wide(c);
+    if (wideWidths_.empty()) wideWidths_.assign(0x10000, -1.0F);
+    float& w = wideWidths_[c];
+    if (w < 0) w = static_cast<float>(widths_.wide(c));
+    return w;
+}
 
 double TextWrap::Advance(const Text8& text, std::int32_t i, double x, std::int32_t* codes) const {
     const auto code = static_cast<unsigned char>(text.Codes()[static_cast<std::size_t>(i)]);
@@ -27,7 +112,7 @@ double TextWrap::Advance(const Text8& text, std::int32_t i, double x, std::int32
         const std::u32string c = text.CharAt(i + 1);
         if (!c.empty() && c[0] != kWideHalfCode) {
             *codes = 2;
-            return widths_.wide ? widths_.wide(c[0]) : widths_.code[kWideHalfCode];
+            return WideWidth(c[0]);
         }
     }
     return widths_.code[code];
@@ -35,25 +120,51 @@ double TextWrap::Advance(const Text8& text, std::int32_t i, double x, std::int32
 
 std::int32_t TextWrap::NextStart(const Text8& text, std::int32_t start) const {
     const std::string& codes = text.Codes();
+    const std::vector<Text8::Wide>& wide = text.WideCharacters();
+    auto w = std::lower_bound(wide.begin(), wide.end(), start + 1,
+                              [](const Text8::Wide& c, std::int32_t p) { return c.first < p; });
     const std::int32_t n = text.Length();
     double x = 0;
-    std::int32_t afterBlanks = -1;  // where the line could break: after the last run of blanks
+    std::int32_t breakAt = -1;  // where the line could break last (the next line's start)
+    BreakClass before = BreakClass::Other;
+    std::int32_t base = start;  // where the last character that is not a mark starts
+    bool afterBlank = false;
     for (std::int32_t i = start; i < n;) {
-        if (IsBreakAt(codes, static_cast<std::size_t>(i))) return i + 2;
-        std::int32_t len = 1;
-        const double w = Advance(text, i, x, &len);
         const auto code = static_cast<unsigned char>(codes[static_cast<std::size_t>(i)]);
+        if (IsBreakAt(codes, static_cast<std::size_t>(i))) return i + 2;
         if (IsBlank(code)) {  // blanks may run past the edge
-            x += w;
+            std::int32_t len = 1;
+            x += Advance(text, i, x, &len);
             i += len;
-            afterBlanks = i;
+            breakAt = i;
+            afterBlank = true;
             continue;
         }
-        if (x + w > width_ && i > start) return afterBlanks > start ? afterBlanks : i;
-        x += w;
+        double width = 0;
+        std::int32_t len = 1;
+        char32_t c = code;
+        if (code == kWideHalfCode && w != wide.end() && w->first == i + 1) {
+            c = w->second;
+            width = WideWidth(c);
+            len = 2;
+            ++w;
+        } else {
+            width = widths_.code[code];
+        }
+        const BreakClass now = ClassOf(c);
+        if (i > start && !afterBlank && BreakBetween(before, now)) breakAt = i;
+        if (x + width > width_ && i > start) {
+            if (breakAt > start) return breakAt;
+            // A word wider than the line breaks anywhere, but not between a mark and its base.
+            return now == BreakClass::Combining && base > start ? base : i;
+        }
+        if (now != BreakClass::Combining) {
+            before = now;  // a mark goes with its base
+            base = i;
+        }
+        x += width;
         i += len;
-        // A wide character (an ideograph) may end a line of its own accord.
-        if (len == 2) afterBlanks = i;
+        afterBlank = false;
     }
     return -1;
 }
@@ -61,29 +172,72 @@ std::int32_t TextWrap::NextStart(const Text8& text, std::int32_t start) const {
 void TextWrap::Reset(const Text8& text, double width, CharacterWidths widths) {
     width_ = width;
     widths_ = std::move(widths);
+    wideWidths_.clear();
+    seams_.clear();
     starts_.assign(1, 0);
     for (std::int32_t s = 0; (s = NextStart(text, s)) >= 0;) starts_.push_back(s);
 }
 
 void TextWrap::Edited(const Text8& text, std::int32_t at, std::int32_t removed,
-                      std::int32_t inserted) {
-    const std::int32_t shift = inserted - removed;
+                      std::int32_t inserted, std::int32_t maxLines) {
     // An edit can pull a word back onto the line before; two lines back covers a word that the
     // lines before broke anywhere.
-    const std::int32_t first = std::max(0, LineOf(at) - 2);
+    Rewrap(text, std::max(0, LineOf(at) - 2), at, removed, inserted, maxLines);
+}
+
+bool TextWrap::Settle(const Text8& text, std::int32_t maxLines) {
+    if (seams_.empty()) return true;
+    const std::int32_t seam = seams_.front();
+    Rewrap(text, LineOf(seam), seam, 0, 0, maxLines);
+    return seams_.empty();
+}
+
+void TextWrap::Rewrap(const Text8& text, std::int32_t first, std::int32_t at, std::int32_t removed,
+                      std::int32_t inserted, std::int32_t maxLines) {
+    const std::int32_t shift = inserted - removed;
     std::vector<std::int32_t> fresh;
     std::size_t rejoin = starts_.size();  // the first old line that the new lines meet again
-    for (std::int32_t s = starts_[Index(first)]; (s = NextStart(text, s)) >= 0;) {
-        if (s >= at + inserted) {
-            const std::int32_t old = s - shift;
+    std::int32_t seam = -1;
+    for (std::int32_t s = starts_[Index(first)];;) {
+        const std::int32_t next = NextStart(text, s);
+        if (next < 0) break;
+        if (next >= at + inserted) {
+            const std::int32_t old = next - shift;
             const auto it = std::lower_bound(starts_.begin(), starts_.end(), old);
             if (old >= at + removed && it != starts_.end() && *it == old) {
                 rejoin = static_cast<std::size_t>(it - starts_.begin());
                 break;
             }
+            if (static_cast<std::int32_t>(fresh.size()) >= maxLines && s >= at + inserted) {
+                // Enough for now: the line from s ends at the first old line start after it,
+                // short of where this line would end, so that it fits.
+                const auto after = std::upper_bound(starts_.begin(), starts_.end(), s - shift);
+                if (after != starts_.end() && *after >= at + removed && *after + shift < next) {
+                    rejoin = static_cast<std::size_t>(after - starts_.begin());
+                    seam = s;
+                    break;
+                }
+            }
         }
-        fresh.push_back(s);
+        fresh.push_back(next);
+        s = next;
     }
+    // The seams in what was re-wrapped are gone; those after it move with the text.
+    const std::int32_t from = starts_[Index(first)];
+    const bool tailKept = rejoin < starts_.size();
+    const std::int32_t oldEnd = tailKept ? starts_[rejoin] : 0;
+    std::vector<std::int32_t> seams;
+    for (std::int32_t s : seams_) {
+        if (s < from) {
+            seams.push_back(s);
+        } else if (tailKept && s >= oldEnd) {
+            seams.push_back(s + shift);
+        }
+    }
+    if (seam >= 0) seams.push_back(seam);
+    std::sort(seams.begin(), seams.end());
+    seams_ = std::move(seams);
+
     std::vector<std::int32_t> tail(starts_.begin() + static_cast<std::ptrdiff_t>(rejoin),
                                    starts_.end());
     for (std::int32_t& s : tail) s += shift;

@@ -1,8 +1,16 @@
 #pragma once
 
 // Where the practice text box breaks its text into lines: at its line breaks, and at its width
-// after blanks (a word longer than a line breaks anywhere). Kept up to date edit by edit, so
-// that an edit or an appended line re-wraps the lines around it, not the whole text.
+// after blanks, between ideographs (not before closing punctuation nor after opening
+// punctuation), after a hyphen, never before a combining mark; a word longer than a line breaks
+// anywhere. Kept up to date edit by edit, so that an edit or an appended line re-wraps the lines
+// around it, not the whole text.
+//
+// Where lines break inside words (ideographs, a text without blanks) an edit moves every line
+// break after it. An edit then re-wraps a bounded number of lines and leaves a seam: a line that
+// ends early, where the lines after it are still the old ones (each fits and starts where it
+// did). Settle() takes the seams away, a bounded number of lines at a time, until the lines are
+// those a fresh wrap gives.
 
 #include <array>
 #include <cstdint>
@@ -26,8 +34,15 @@ class TextWrap {
     // Wraps the whole text at `width` [px].
     void Reset(const Text8& text, double width, CharacterWidths widths);
     // After text.Replace(at, removed, <inserted codes>): re-wraps from a little before the edit
-    // until the lines meet the old ones again.
-    void Edited(const Text8& text, std::int32_t at, std::int32_t removed, std::int32_t inserted);
+    // until the lines meet the old ones again, or at most `maxLines` lines past the edit (then
+    // leaving a seam).
+    void Edited(const Text8& text, std::int32_t at, std::int32_t removed, std::int32_t inserted,
+                std::int32_t maxLines = kAllLines);
+    // Re-wraps at most about `maxLines` lines from the first seam on; true once none is left.
+    bool Settle(const Text8& text, std::int32_t maxLines = kAllLines);
+    bool Settled() const { return seams_.empty(); }
+
+    static constexpr std::int32_t kAllLines = 0x7FFFFFFF;
 
     std::int32_t LineCount() const { return static_cast<std::int32_t>(starts_.size()); }
     // The 0-based offset of a line's first code.
@@ -51,8 +66,15 @@ class TextWrap {
     std::int32_t NextStart(const Text8& text, std::int32_t start) const;
     // The width of the character at offset i (x is where it starts, for tabs) and its codes.
     double Advance(const Text8& text, std::int32_t i, double x, std::int32_t* codes) const;
+    // The width of a character outside U+0000..U+00FF, asked once per character.
+    double WideWidth(char32_t c) const;
+    // Re-wraps from line `first` after an edit [at, at + removed) -> [at, at + inserted).
+    void Rewrap(const Text8& text, std::int32_t first, std::int32_t at, std::int32_t removed,
+                std::int32_t inserted, std::int32_t maxLines);
 
     std::vector<std::int32_t> starts_{0};
+    std::vector<std::int32_t> seams_;        // the starts of lines that end early, in order
+    mutable std::vector<float> wideWidths_;  // by character below U+10000; negative: not asked
     double width_ = 0;
     CharacterWidths widths_;
 };

@@ -15,9 +15,11 @@
 #include <chrono>
 
 #include "app/version.h"
+#include "keying/field_rules.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "ui/accessible_names.h"
+#include "ui/close_request.h"
 #include "ui/colours.h"
 #include "ui/form_building.h"
 #include "ui/memo_printout.h"
@@ -66,12 +68,6 @@ QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLen
     return edit;
 }
 
-void SetBase(QLineEdit* edit, Colour colour) {
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(colour));
-    edit->setPalette(p);
-}
-
 }  // namespace
 
 TForm1::TForm1(const Form1Services& services, QWidget* parent)
@@ -118,10 +114,14 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
     tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
     heardPanel_ = std::make_unique<HeardPanel>(*panel_, audio, dispatcher_.Rules());
-    output_ = std::make_unique<DeviceElementOutput>(*panel_, *tone_, audio, audio);
-    sequencer_ = std::make_unique<PlaybackSequencer>(
-        SequencerPorts{*Memo1, *heardPanel_, *Timer1, *Timer2, *Timer3, *Timer4, *output_,
-                       services_.speech, audio, services_.network});
+    keying_ = NewKeying(*panel_, [&](ElementOutput& output) {
+        return SequencerPorts{*Memo1,  *heardPanel_, *Timer1,          *Timer2, *Timer3,
+                              *Timer4, output,       services_.speech, audio,   services_.network};
+    });
+    sequencer_ = &keying_->sequencer;
+    export_ = new AudioExport(
+        this, [this](const std::function<void()>& handler) { dispatcher_.RunHandler(handler); });
+    export_->onFinished = [this] { ExportAudio1->setEnabled(true); };
     // Input acts on the ear's time line. A step places its whole character on the time line
     // and returns at once, so the window answers at once; until the step's sound begins to be
     // heard, input that comes withdraws it and is handled first (keying/step_rules.h).
@@ -131,6 +131,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     audio.SetBlocking(false);
 
     Connect();
+    new CloseRequests(*this);  // a close request is never lost behind an open box
     NameAccessibleControls(*this);
     Form1 = this;
     Handle(&TForm1::FormCreate);
@@ -182,26 +183,20 @@ void TForm1::BuildControls() {
     Panel2 = new Panel(QStringLiteral("Panel2"), GroupBox2);
     Panel2->setGeometry(16, 16, 97, 41);
     Panel2->SetColour(ToQColor(Colour::Cream));
-    {
-        QFont big = WindowFont(32);
-        Panel2->setFont(big);
-        QPalette p = Panel2->palette();
-        p.setColor(QPalette::WindowText, ToQColor(Colour::Black));
-        Panel2->setPalette(p);
-    }
+    Panel2->setFont(WindowFont(32));
     Edit5 = Field(GroupBox2, "Edit5", "", 0, 16, 72, 97, 24);
     Edit5->setReadOnly(true);
-    SetBase(Edit5, Colour::MoneyGreen);
+    SetProgramColours(Edit5, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
     Edit6 = Field(GroupBox2, "Edit6", "", 0, 16, 112, 97, 24);
-    SetBase(Edit6, Colour::MoneyGreen);
+    SetProgramColours(Edit6, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
 
     GroupBox3 = Group(client, "GroupBox3", "速度和音调", 350, 220, 147, 166);
     Label1 = Caption(GroupBox3, "Label1", "声音频率(Hz) :", 5, 24, 84, 13);
     Label2 = Caption(GroupBox3, "Label2", "速度  (wpm) :", 5, 60, 78, 13);
     Label3 = Caption(GroupBox3, "Label3", "间隔时间 (wpm) :", 5, 95, 96, 13);
-    Edit1 = Field(GroupBox3, "Edit1", "750", 4, 90, 20, 34, 24);
-    Edit2 = Field(GroupBox3, "Edit2", "12", 2, 90, 55, 34, 24);
-    Edit3 = Field(GroupBox3, "Edit3", "12", 3, 90, 90, 34, 24);
+    Edit1 = Field(GroupBox3, "Edit1", kStartFrequencyText, kFrequencyFieldChars, 90, 20, 34, 24);
+    Edit2 = Field(GroupBox3, "Edit2", kStartSpeedText, kSpeedFieldChars, 90, 55, 34, 24);
+    Edit3 = Field(GroupBox3, "Edit3", kStartSpacingText, kSpacingFieldChars, 90, 90, 34, 24);
 
     GroupBox4 = Group(client, "GroupBox4", "随机内容", 505, 220, 108, 265);
     Button2 = Button(GroupBox4, "Button2", "a - z", 16, 24);
@@ -241,8 +236,10 @@ void TForm1::BuildControls() {
     TrackBar1->setValue(120);
 
     GroupBox8 = Group(client, "GroupBox8", "音质 ", 619, 393, 70, 93);
-    Edit8 = Field(GroupBox8, "Edit8", "3000", 5, 10, 50, 50, 21);
+    Edit8 = Field(GroupBox8, "Edit8", kStartSampleRateText, kSampleRateFieldChars, 10, 50, 50, 21);
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
+
+    for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
 }
 
 void TForm1::BuildMenu() {
@@ -265,9 +262,12 @@ void TForm1::BuildMenu() {
 
     help1 = menu("help1", "文件");
     Print1 = item(help1, "Print1", "打印");
+    ExportAudio1 = item(help1, "ExportAudio1", "导出音频…");
     R1 = menu("R1", "随机内容");
     azwith1 = item(R1, "azwith1", "a-z 使用 aoa");
     Mixofall1 = item(R1, "Mixofall1", "所有字符组合 + aoa");
+    R1->addSeparator();
+    Copy1 = item(R1, "Copy1", "抄收练习");
     // The network item is a command on the menu bar itself.
     ools1 = bar->addAction(QString::fromUtf8("网络"));
     ools1->setObjectName(QStringLiteral("ools1"));
@@ -339,17 +339,16 @@ void TForm1::Connect() {
     connect(Mixofall1, &QAction::triggered, this, [this] { Handle(&TForm1::Mixofall1Click); });
     // Not a step: playback goes on while the print dialog is open.
     connect(Print1, &QAction::triggered, this, &TForm1::Print1Click);
+    // Not a step either: the window goes on keying while the file dialog is open and while the
+    // audio renders.
+    connect(ExportAudio1, &QAction::triggered, this,
+            [this] { Handle(&TForm1::ExportAudio1Click); });
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::KeyPress) {
-        auto* button = qobject_cast<QPushButton*>(watched);
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (button && key->modifiers() == Qt::NoModifier &&
-            (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
-            if (!key->isAutoRepeat() && button->isEnabled()) button->click();
-            return true;
-        }
+    if (event->type() == QEvent::KeyPress &&
+        ClickedByEnter(watched, *static_cast<QKeyEvent*>(event))) {
+        return true;
     }
     if (event->type() == QEvent::FocusOut && (watched == Edit7 || watched == Edit8)) {
         // Leaving the field for another control of the window; the window losing activation
@@ -366,10 +365,7 @@ void TForm1::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (centred_) return;
     centred_ = true;
-    if (const QScreen* s = screen()) {
-        const QRect desk = s->availableGeometry();
-        move(desk.center() - QPoint(frameGeometry().width() / 2, frameGeometry().height() / 2));
-    }
+    if (const QScreen* s = screen()) CentreOn(*this, s->availableGeometry());
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
@@ -378,6 +374,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     // pending or held starts another step.
     sequencer_->FormClose();
     dispatcher_.Rules().Shutdown();
+    export_->Cancel();
     services_.audio.FadeOut();
     QMainWindow::closeEvent(event);
 }
@@ -406,6 +403,26 @@ void TForm1::RunHeardCues() {
     }
 }
 
+std::unique_ptr<TForm1::Keying> TForm1::NewKeying(
+    const KeyingPanel& panel, const std::function<SequencerPorts(ElementOutput&)>& ports) {
+    return std::make_unique<Keying>(panel, *tone_, services_.audio, ports);
+}
+
+bool TForm1::KeyingUnderWay() const {
+    // Clicks come between steps: between two steps of a playback its step timer is armed.
+    return (sequencer_->Running && Timer1->Enabled()) || Timer3->Enabled() || Timer4->Enabled();
+}
+
+void TForm1::GuardStart(QtOneShotTimer* own) {
+    if (!startGuard_) return;
+    try {
+        startGuard_();
+    } catch (...) {
+        if (own) own->SetEnabled(false);
+        throw;
+    }
+}
+
 // The handlers.
 
 void TForm1::FormCreate() {
@@ -416,6 +433,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::Button1Click() {
+    GuardStart(nullptr);
     // A sound server that was missing may have come up since the last refused open.
     services_.audio.RetryAfterFailure();
     sequencer_->Button1Click();
@@ -442,16 +460,20 @@ void TForm1::Timer2Timer() {
     sequencer_->Timer2Timer();
 }
 void TForm1::Timer3Timer() {
+    GuardStart(Timer3);
     services_.audio.RetryAfterFailure();  // a repeat is a start of playback too
     sequencer_->Timer3Timer();
 }
 void TForm1::Timer4Timer() {
+    GuardStart(Timer4);
     services_.audio.RetryAfterFailure();
     sequencer_->Timer4Timer();
 }
 
 void TForm1::Edit1Change() {
-    if (StrToInt(Edit1->text().toStdString()) > 5000) Edit1->setText(QStringLiteral("5000"));
+    const std::string text = Edit1->text().toStdString();
+    const std::string ruled = FrequencyFieldRule(text);
+    if (ruled != text) Edit1->setText(QString::fromStdString(ruled));
 }
 
 void TForm1::Edit2Change() {
@@ -469,7 +491,9 @@ void TForm1::Edit7Exit() {
 }
 
 void TForm1::Edit8Exit() {
-    if (StrToInt(Edit8->text().toStdString()) < 3000) Edit8->setText(QStringLiteral("3000"));
+    const std::string text = Edit8->text().toStdString();
+    const std::string ruled = SampleRateFieldRule(text);
+    if (ruled != text) Edit8->setText(QString::fromStdString(ruled));
 }
 
 void TForm1::TrackBar1Change() {
@@ -526,6 +550,30 @@ void TForm1::Print1Click() {
     // Not a keying step: playback goes on while the job prints; a failing printer shows in the
     // error box.
     dispatcher_.RunHandler([this, &printer] { PrintPracticeText(printer, MemoPrintout(*Memo1)); });
+}
+
+void TForm1::ExportAudio1Click() {
+    // What the window would key at its next start from the beginning of the text.
+    using Field = KeyingPanel::Field;
+    using Option = KeyingPanel::Option;
+    RenderSettings settings;
+    settings.text = Memo1->Text();
+    settings.frequency = panel_->FieldText(Field::Edit1);
+    settings.speed = panel_->FieldText(Field::Edit2);
+    settings.spacing = panel_->FieldText(Field::Edit3);
+    settings.sampleRate = toneWindow_->SampleRateText();
+    settings.amplitude = Amplitude;
+    settings.speaker = panel_->SpeakerSelected();
+    settings.speakBefore = panel_->Checked(Option::CheckBox4);
+    settings.speakAfter = panel_->Checked(Option::CheckBox5);
+    ExportAudio1->setEnabled(false);
+    try {
+        export_->Start(std::move(settings));
+    } catch (...) {
+        ExportAudio1->setEnabled(true);
+        throw;
+    }
+    if (!export_->Running()) ExportAudio1->setEnabled(true);
 }
 
 }  // namespace keylark

@@ -20,6 +20,7 @@
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
+#include "ui/audio_export.h"
 #include "ui/form_keying_panel.h"
 #include "ui/panel.h"
 #include "ui/practice_memo.h"
@@ -51,6 +52,28 @@ class TForm1 : public QMainWindow {
     PlaybackSequencer& Sequencer() { return *sequencer_; }
     StepDispatcher& Dispatcher() { return dispatcher_; }
     KeyingPanel& KeyingPanelPort() { return *panel_; }
+    SoundOutput& Audio() { return services_.audio; }
+
+    // A sequencer and the element output it keys through.
+    struct Keying {
+        // `ports` gives the sequencer's ports around the element output.
+        Keying(const KeyingPanel& panel, ToneSynthesis& tone, SoundOutput& audio,
+               const std::function<SequencerPorts(ElementOutput&)>& ports)
+            : output(panel, tone, audio, audio), sequencer(ports(output)) {}
+        DeviceElementOutput output;
+        PlaybackSequencer sequencer;
+    };
+    // Another keyer over this window's tone synthesis and sound (the copy practice's rounds):
+    // the same engine, with its own panel and ports; its timers belong on this window's
+    // dispatcher, so that its steps and this window's never nest.
+    std::unique_ptr<Keying> NewKeying(const KeyingPanel& panel,
+                                      const std::function<SequencerPorts(ElementOutput&)>& ports);
+    // Whether this window's playback is under way: started and not paused, stopped, halted or
+    // finished, or about to start again (repeat, network auto play).
+    bool KeyingUnderWay() const;
+    // Called before this window starts to key (run, repeat, auto play); a guard that throws
+    // refuses the start with its message. The keying of another window sets it.
+    void SetStartGuard(std::function<void()> guard) { startGuard_ = std::move(guard); }
 
     // Event handlers.
     void FormCreate();
@@ -81,6 +104,7 @@ class TForm1 : public QMainWindow {
     void azwith1Click();
     void Mixofall1Click();
     void Print1Click();
+    void ExportAudio1Click();
 
     // The controls, by their names.
     PracticeMemo* Memo1;
@@ -128,8 +152,10 @@ class TForm1 : public QMainWindow {
     QMenu* R1;
     QMenu* Help2;
     QAction* Print1;
+    QAction* ExportAudio1;  // "导出音频…"
     QAction* azwith1;
     QAction* Mixofall1;
+    QAction* Copy1;  // "抄收练习": the copy practice window
     QAction* ools1;
     QAction* AboutKeylark1;
     QtOneShotTimer* Timer1;
@@ -162,12 +188,18 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<FormKeyingPanel> panel_;
     std::unique_ptr<FormToneWindow> toneWindow_;
     std::unique_ptr<ToneSynthesis> tone_;
-    std::unique_ptr<DeviceElementOutput> output_;
     // The displays on the ear's time line.
     std::unique_ptr<HeardPanel> heardPanel_;
-    std::unique_ptr<PlaybackSequencer> sequencer_;
+    // Refuses a start of this window's keying while another window keys; the start's own timer
+    // is turned off first, so that it can be armed again.
+    void GuardStart(QtOneShotTimer* own);
+
+    std::unique_ptr<Keying> keying_;
+    std::function<void()> startGuard_;
+    PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     bool runningCues_ = false;
     QTimer heardCues_;
+    AudioExport* export_ = nullptr;
     bool centred_ = false;
 };
 

@@ -7,6 +7,9 @@
 #
 #   bench/scale/run.sh [SECONDS] [BYTES...]      (defaults 60; 1024 204800 2097152)
 #
+# KEYLARK_SCALE_TEXT=chinese (sentences without blanks) or unbroken (letters without a blank)
+# chooses the text instead of "paris " words; a typed key should cost the same in each.
+#
 # Targets at 2 MB: CPU per step within 1.5x of the 1 KB figure, gaps exact to +-1 ms, paste
 # under 300 ms, memory while keying less than 3x the text's size above the idle figure.
 # Builds outside the source tree (KEYLARK_BENCH_BUILD=dir to choose where).
@@ -27,5 +30,5 @@ cmake --build "$build" -j 6 --target keylark_scale_bench >/dev/null
 
 for bytes in "${sizes[@]}"; do
     xvfb-run -a -s "-screen 0 1024x768x24" "$build/keylark_scale_bench" "$bytes" "$seconds" \
-        2>/dev/null | grep '^bytes='
+        "${KEYLARK_SCALE_TEXT:-latin}" 2>/dev/null | grep '^bytes='
 done

@@ -1,7 +1,10 @@
 // The text-size benchmark: the main window keys a pasted practice text of a given size at 20 wpm
 // into a recording device that plays in real time, and reports what the text's size costs.
 //
-//   keylark_scale_bench BYTES SECONDS
+//   keylark_scale_bench BYTES SECONDS [latin|chinese|unbroken]
+//
+// The text is "paris " words (latin, the default), Chinese sentences without blanks (each
+// character two 8-bit positions), or Latin letters without a blank (unbroken).
 //
 // Prints one line of key=value pairs:
 //   bytes             the practice text's length ("paris " words in one paragraph)
@@ -61,11 +64,31 @@ QString PracticeText(long bytes) {
     return text;
 }
 
+// Chinese sentences in one paragraph, no blanks: lines break between the characters.
+QString ChineseText(long bytes) {
+    const QString sentence =
+        QString::fromUtf8("今天天气很好我们一起练习电码，发报和收报都要认真。");
+    QString text;
+    text.reserve(bytes / 2);
+    while ((text.size() + sentence.size()) * 2 <= bytes) text += sentence;
+    while (text.size() * 2 < bytes) text += QChar(0x4E2D);
+    return text;
+}
+
+QString UnbrokenText(long bytes) {
+    const QString word = QStringLiteral("paris");
+    QString text;
+    text.reserve(bytes);
+    while (text.size() + word.size() <= bytes) text += word;
+    while (text.size() < bytes) text += QLatin1Char('s');
+    return text;
+}
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
     if (argc < 3) {
-        std::fprintf(stderr, "usage: %s BYTES SECONDS\n", argv[0]);
+        std::fprintf(stderr, "usage: %s BYTES SECONDS [latin|chinese|unbroken]\n", argv[0]);
         return 2;
     }
     const long bytes = std::atol(argv[1]);
@@ -83,7 +106,10 @@ int main(int argc, char* argv[]) {
     form.show();
     Spin(500);
     form.Edit2->setText(QStringLiteral("20"));
-    const QString text = PracticeText(bytes);
+    const std::string_view kind = argc > 3 ? argv[3] : "latin";
+    const QString text = kind == "chinese"    ? ChineseText(bytes)
+                         : kind == "unbroken" ? UnbrokenText(bytes)
+                                              : PracticeText(bytes);
     QApplication::clipboard()->setText(text);
     Spin(200);
     const long rssIdle = keylark::bench::RssKib();

@@ -7,6 +7,7 @@
 #   check.sh man-page FILE
 #   check.sh install BUILD_DIR EXPECTED_LIST APP_ID
 #   check.sh configure SOURCE_DIR
+#   check.sh package BUILD_DIR
 set -uo pipefail
 
 fail() {
@@ -104,8 +105,53 @@ configure)
     grep -q 'cannot be on together' "$dir/both.log" || { cat "$dir/both.log"; fail "no reason given"; }
     echo "configure: without tests OK, -Werror off by default, both sanitizers refused"
     ;;
+package)
+    # The Debian package of the build, as lintian, dpkg and a Chinese desktop see it.
+    build=$2
+    if grep -qE '^KEYLARK_(SANITIZE|TSAN):BOOL=ON' "$build/CMakeCache.txt"; then
+        echo "SKIP: a sanitizer build is not packaged (the package is checked in the plain build)"
+        exit 77
+    fi
+    need cpack cmake
+    need lintian lintian
+    need dpkg-deb dpkg
+    need readelf binutils
+    dir=$(mktemp -d /tmp/keylark-package-XXXXXX)
+    trap 'rm -rf "$dir"' EXIT
+    cpack -G DEB --config "$build/CPackConfig.cmake" -B "$dir" >"$dir/cpack.log" 2>&1 ||
+        { cat "$dir/cpack.log"; fail "cpack -G DEB failed"; }
+    deb=$(ls "$dir"/*.deb)
+    # No errors and no warnings (the informational tags are listed, not failed).
+    tags=$(lintian --tag-display-limit 0 -I "$deb" 2>&1 | grep -E '^[EWIXO]: ')
+    echo "${tags:-lintian: no tags}"
+    if grep -qE '^[EW]: ' <<<"$tags"; then fail "lintian reports errors or warnings"; fi
+    # A Chinese program depends on a font with Chinese characters.
+    depends=$(dpkg-deb -f "$deb" Depends)
+    grep -q 'fonts-wqy-microhei | fonts-noto-cjk' <<<"$depends" ||
+        fail "Depends names no CJK font: $depends"
+    long=$(dpkg-deb -f "$deb" Description | awk 'length($0) >= 80')
+    [ -z "$long" ] || fail "description lines of 80 columns or more: $long"
+    contents=$(dpkg-deb -c "$deb")
+    for doc in copyright changelog.gz; do
+        grep -q "\./usr/share/doc/keylark/$doc\$" <<<"$contents" || fail "no /usr/share/doc/keylark/$doc"
+    done
+    dpkg-deb -x "$deb" "$dir/root"
+    head -1 "$dir/root/usr/share/doc/keylark/copyright" |
+        grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+        fail "the copyright file is not in the machine-readable format"
+    # The hardening of a release build: a position-independent executable, relocations
+    # read-only and bound at start, stack protection, checked buffer functions.
+    bin=$dir/root/usr/bin/keylark
+    readelf -h "$bin" | grep -q 'Type: *DYN' || fail "keylark is not a position-independent executable"
+    readelf -lW "$bin" | grep -q GNU_RELRO || fail "keylark has no read-only relocations (relro)"
+    readelf -d "$bin" | grep -qE 'BIND_NOW|Flags:.* NOW' || fail "keylark binds lazily (no -z now)"
+    syms=$(readelf --dyn-syms -W "$bin")
+    grep -q '__stack_chk_fail' <<<"$syms" || fail "keylark has no stack protection"
+    grep -qE '__[a-z]+_chk(@|$| )' <<<"$syms" || fail "keylark calls no checked buffer functions"
+    echo "package: $(basename "$deb") clean, hardened, depends on a CJK font"
+    ;;
 *)
-    echo "usage: $0 desktop-entry|metainfo|man-page|install|configure ..." >&2
+    echo "usage: $0 desktop-entry|metainfo|man-page|install|configure|package ..." >&2
     exit 2
     ;;
 esac

@@ -346,7 +346,9 @@ void VirtualKeyer::Type(const std::u32string& text) {
 
 VirtualTimer* VirtualKeyer::NextTimer() {
     VirtualTimer* next = nullptr;
-    for (VirtualTimer* t : {&timer1, &timer2, &timer3, &timer4}) {
+    std::vector<VirtualTimer*> timers = {&timer1, &timer2, &timer3, &timer4};
+    timers.insert(timers.end(), moreTimers.begin(), moreTimers.end());
+    for (VirtualTimer* t : timers) {
         if (!t->FallsDue()) continue;
         if (!next || t->Due() < next->Due() ||
             (t->Due() == next->Due() && t->Order() < next->Order())) {

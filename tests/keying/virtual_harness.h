@@ -300,6 +300,8 @@ class VirtualKeyer : private StepHost {
 
     std::int64_t errorBoxMs = 0;
     std::vector<std::string> errors;
+    // Timers of another keyer on the same step rules and clock, delivered by the same loop.
+    std::vector<VirtualTimer*> moreTimers;
 
   private:
     struct Pending {

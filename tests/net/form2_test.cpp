@@ -4,18 +4,26 @@
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <QAccessible>
 #include <QAction>
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QMessageBox>
 #include <QRegularExpression>
 #include <QTest>
+#include <QTimer>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "keying/text8.h"
 #include "net/socket_names.h"
@@ -51,6 +59,11 @@ class WireCatcher {
     }
     ~WireCatcher() { close(fd_); }
     std::uint16_t Port() const { return port_; }
+    // Whether a connection waits to be taken, within timeoutMs.
+    bool Pending(int timeoutMs) const {
+        pollfd wait{fd_, POLLIN, 0};
+        return poll(&wait, 1, timeoutMs) > 0;
+    }
     // The bytes of the next connection, up to its end.
     std::string Take() {
         const int c = accept(fd_, nullptr, nullptr);
@@ -67,6 +80,41 @@ class WireCatcher {
     int fd_ = -1;
     std::uint16_t port_ = 0;
 };
+
+// How long the window may go without answering while a send or a message is under way [ms].
+constexpr qint64 kAnswerMs = 250;
+
+// Runs the event loop while `busy` holds (for at most timeoutMs) and returns the longest time it
+// went without a turn [ms]: how long the window left the user without an answer.
+qint64 LongestPauseWhile(const std::function<bool()>& busy, int timeoutMs) {
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0, longest = 0;
+    QTimer tick;  // a turn of the event loop at least every 5 ms when nothing holds it
+    tick.setTimerType(Qt::PreciseTimer);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+    });
+    tick.start(5);
+    while (busy() && clock.elapsed() < timeoutMs) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return std::max(longest, clock.elapsed() - last);
+}
+
+// `lines` lines of 60 characters, the last one without a line break.
+QString Lines(int lines) {
+    QString text;
+    text.reserve(lines * 61);
+    for (int k = 0; k < lines; ++k) {
+        if (k > 0) text += QLatin1Char('\n');
+        text += QStringLiteral("%1 ").arg(k, 6, 10, QLatin1Char('0'));
+        text += QString(53, QChar(u'a' + k % 26));
+    }
+    return text;
+}
 
 void SendAndClose(std::uint16_t port, const std::string& bytes) {
     const int fd = ConnectLoopback(port);
@@ -94,8 +142,13 @@ class Form2Test : public QObject {
     void messageReplacesThePracticeTextAndAutoPlays();
     void emptyMessageRaisesNoTextChange();
     void textChangeWaitsWhileAStepsMessageBoxIsOpen();
+    void twoPeersAtOnceLoseNoCharacter();
     void senderPutsLatin1OnTheWireByteForByte();
     void twoWindowsExchangeLatin1Text();
+    void textPastLatin1IsNotSent();
+    void sendingLeavesTheWindowAnswering_data();
+    void sendingLeavesTheWindowAnswering();
+    void aLargeMessageToItsOwnReceiverArrivesWhole();
     void failedSendsAreReported_data();
     void failedSendsAreReported();
     void closesPromptlyWhilePeersAndWorkersWait();
@@ -162,14 +215,15 @@ void Form2Test::startState() {
         QLabel* label;
         const char* caption;
         const char* text;
+        const char* name;  // for a screen reader: the two port fields say whose port they are
     };
-    for (const Field& c :
-         {Field{f.Edit3, f.Label2, "端口 :", "1001"}, Field{f.Edit4, f.Label3, "远程 IP  :", ""},
-          Field{f.Edit5, f.Label4, "端口 :", "1001"}}) {
+    for (const Field& c : {Field{f.Edit3, f.Label2, "端口 :", "1001", "接收器端口"},
+                           Field{f.Edit4, f.Label3, "远程 IP  :", "", "远程 IP  :"},
+                           Field{f.Edit5, f.Label4, "端口 :", "1001", "发报端口"}}) {
         QCOMPARE(c.label->text(), QString::fromUtf8(c.caption));
         QCOMPARE(c.edit->text(), QString::fromUtf8(c.text));
         QCOMPARE(QAccessible::queryAccessibleInterface(c.edit)->text(QAccessible::Name),
-                 QString::fromUtf8(c.caption));
+                 QString::fromUtf8(c.name));
     }
     QCOMPARE(f.Label1->text(), QString::fromUtf8("本地 IP :"));
     QCOMPARE(f.Label5->text(), QString::fromStdString(LocalIpv4Address()));
@@ -345,6 +399,50 @@ void Form2Test::emptyMessageRaisesNoTextChange() {
     }
 }
 
+void Form2Test::twoPeersAtOnceLoseNoCharacter() {
+    // Two peers with three lines each, fired at the same moment, again and again: every line of
+    // both arrives whole, in the order its peer sent it (the two may interleave).
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    const std::vector<std::string> sent[] = {{"aaaa0", "aaaa1", "aaaa2"},
+                                             {"bbbb0", "bbbb1", "bbbb2"}};
+    for (int round = 0; round < 20; ++round) {
+        int fds[2];
+        for (int& fd : fds) {  // each accepted (its text emptied) before the two fire
+            F1().Memo1->SetText(U"x");
+            fd = ConnectLoopback(Port());
+            QVERIFY(fd >= 0);
+            QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);
+        }
+        std::thread peers[2];
+        std::atomic<int> closed{0};
+        for (int k = 0; k < 2; ++k) {
+            peers[k] = std::thread([&, k] {
+                for (const std::string& line : sent[k]) SendAll(fds[k], line + "\r\n");
+                shutdown(fds[k], SHUT_WR);
+                WaitClosed(fds[k], 5000);
+                close(fds[k]);
+                ++closed;
+            });
+        }
+        // Both messages have ended (the receiver closes a connection after its end) before the
+        // practice text is read.
+        QTRY_COMPARE_WITH_TIMEOUT(closed.load(), 2, 10000);
+        for (std::thread& peer : peers) peer.join();
+        const QStringList lines = F1().Memo1->toPlainText().split(QLatin1Char('\n'));
+        for (const auto& own : sent) {
+            QStringList order;
+            for (const QString& line : lines) {
+                if (line.at(0) == QLatin1Char(own[0][0])) order << line;
+            }
+            QStringList expected;
+            for (const std::string& line : own) expected << QString::fromStdString(line);
+            QCOMPARE(order, expected);
+        }
+    }
+    QVERIFY(boxes_.isEmpty());
+}
+
 void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
     SwitchOn();
     F1().Memo1->SetText(U"zz");
@@ -381,6 +479,9 @@ void Form2Test::senderPutsLatin1OnTheWireByteForByte() {
         f.Edit4->setText(QString::fromLatin1(host));
         f.Edit5->setText(QString::number(catcher.Port()));
         f.BitBtn2->click();
+        // The send runs on its own thread: the button waits for its end.
+        QVERIFY(!f.BitBtn2->isEnabled());
+        QTRY_VERIFY_WITH_TIMEOUT(f.BitBtn2->isEnabled(), 5000);
         QCOMPARE(catcher.Take(), expected);
     }
     QVERIFY(boxes_.isEmpty());
@@ -400,6 +501,106 @@ void Form2Test::twoWindowsExchangeLatin1Text() {
     QCOMPARE(F1().Edit5->text(),
              QString::fromUtf8("字符: ") + QString::number(Length8(text.toStdU32String())));
     QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::textPastLatin1IsNotSent() {
+    // Nothing goes on the wire: the peer sees no connection at all.
+    TForm2& f = F2();
+    WireCatcher catcher;
+    f.Memo1->setPlainText(QString::fromUtf8("cq\n中文"));
+    f.Edit4->setText(QStringLiteral("127.0.0.1"));
+    f.Edit5->setText(QString::number(catcher.Port()));
+    f.BitBtn2->click();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QCOMPARE(
+        boxes_[0],
+        QString::fromUtf8("消息未发送：第 2 行第 1 个字符 “中” (U+4E2D) 不是 8 位文本，无法发送."));
+    QVERIFY(!catcher.Pending(300));
+}
+
+void Form2Test::sendingLeavesTheWindowAnswering_data() {
+    QTest::addColumn<QString>("peer");
+    QTest::newRow("a name whose resolver never answers") << "unanswered name";
+    QTest::newRow("a peer that never reads") << "never reads";
+}
+
+void Form2Test::sendingLeavesTheWindowAnswering() {
+    // The send runs off the window's thread: the window answers within 100 ms throughout, a
+    // second send is not started meanwhile, and the box says how the send ended, within its
+    // bound.
+    QFETCH(QString, peer);
+    TForm2& f = F2();
+    int hole = -1;
+    WireCatcher catcher;  // accepts nothing itself until the end: its queue holds the connection
+    QString expected;
+    if (peer == "unanswered name") {
+        // In a network of its own whose name server, on 127.0.0.1:53, takes every query and
+        // answers none (tests/net/unanswered_dns.sh).
+        if (qEnvironmentVariableIsEmpty("KEYLARK_UNANSWERED_DNS")) {
+            QSKIP("needs a private network whose name server never answers: unanswered_dns.sh");
+        }
+        hole = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        at.sin_port = htons(53);
+        QVERIFY(bind(hole, reinterpret_cast<const sockaddr*>(&at), sizeof at) == 0);
+        f.Memo1->setPlainText(QStringLiteral("cq"));
+        f.Edit4->setText(QStringLiteral("peer.keylark.test"));
+        f.Edit5->setText(QStringLiteral("1001"));
+        expected = QString::fromUtf8("消息未发送：查找主机 peer.keylark.test 超时");
+    } else {
+        f.Memo1->setPlainText(Lines(300000));  // 18 MB, more than the connection's buffers hold
+        f.Edit4->setText(QStringLiteral("127.0.0.1"));
+        f.Edit5->setText(QString::number(catcher.Port()));
+        expected = QString::fromUtf8("消息只发送了一部分（");
+    }
+    QElapsedTimer clock;
+    clock.start();
+    f.BitBtn2->click();
+    QVERIFY(!f.BitBtn2->isEnabled());
+    f.BitBtn2->click();  // no second send while the first is on its way
+    // Until the send has ended (the box that says so opens after that).
+    const qint64 pause = LongestPauseWhile([&] { return !f.BitBtn2->isEnabled(); }, 20000);
+    const qint64 took = clock.elapsed();
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QVERIFY2(boxes_[0].startsWith(expected), qPrintable(boxes_[0]));
+    // The window takes a few ms a turn (printed below); the bound leaves room for a machine
+    // busy with other work, and still catches a send that holds the window for its length.
+    QVERIFY2(pause < kAnswerMs, qPrintable(QString::number(pause)));
+    QVERIFY2(took > 4500 && took < 8000, qPrintable(QString::number(took)));  // 5 s bound
+    QVERIFY(f.BitBtn2->isEnabled());
+    if (hole >= 0) close(hole);
+    qInfo("longest pause of the window %lld ms; the box after %lld ms: %s", pause, took,
+          qPrintable(boxes_[0]));
+}
+
+void Form2Test::aLargeMessageToItsOwnReceiverArrivesWhole() {
+    // 6 MB from this window's sender to its own receiver: all of it arrives, nothing is said,
+    // and the window answers meanwhile.
+    TForm2& f = F2();
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    const QString text = Lines(100000);
+    f.Memo1->setPlainText(text);
+    f.Edit4->setText(QStringLiteral("127.0.0.1"));
+    f.Edit5->setText(QString::number(Port()));
+    const std::int32_t length8 = Length8(text.toStdU32String());
+    f.BitBtn2->click();
+    // While it arrives, up to its last line (the end of the message then takes off the last
+    // line break, with one pass over the whole text).
+    const qint64 pause =
+        LongestPauseWhile([&] { return F1().Memo1->View().Length() < length8 + 2; }, 120000);
+    QTRY_VERIFY_WITH_TIMEOUT(f.BitBtn2->isEnabled() && F1().Memo1->View().Length() == length8,
+                             10000);
+    QCOMPARE(F1().Memo1->View().Length(), length8);
+    QVERIFY(F1().Memo1->toPlainText() == text);
+    QTest::qWait(50);
+    QVERIFY(boxes_.isEmpty());
+    // The window takes a few ms a turn (printed below); the bound leaves room for a machine
+    // busy with other work, and still catches a send that holds the window for its length.
+    QVERIFY2(pause < kAnswerMs, qPrintable(QString::number(pause)));
+    qInfo("longest pause of the window while 6 MB arrived: %lld ms", pause);
 }
 
 void Form2Test::failedSendsAreReported_data() {
@@ -428,7 +629,8 @@ void Form2Test::failedSendsAreReported() {
     f.Edit4->setText(host);
     f.Edit5->setText(port);
     f.BitBtn2->click();
-    QCOMPARE(boxes_, QStringList{MessageBox::ErrorText(message)});
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_, QStringList{MessageBox::ErrorText(message)}, 5000);
+    QVERIFY(f.BitBtn2->isEnabled());
 }
 
 void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {

@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "net/received_text.h"
+
 namespace keylark::testing {
 
 UiThread::UiThread() : thread_([this] { Loop(); }) {}
@@ -52,7 +54,7 @@ void ModelText::Apply(const TextChange& change) {
             }
             break;
         case TextChange::Kind::DropLastBreak:
-            text_.resize(text_.size() >= 2 ? text_.size() - 2 : 0);
+            text_.resize(static_cast<std::size_t>(LengthAtMessageEnd(text_)));
             break;
     }
 }

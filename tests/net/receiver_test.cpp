@@ -190,6 +190,50 @@ TEST(Receiver, SwitchingOffStopsListeningButNotTheMessageInProgress) {
     EXPECT_EQ(rig.memo.Text(), "k");
 }
 
+TEST(Receiver, TheEndOfAMessageTakesOnlyALineBreakNeverText) {
+    // Two peers whose lines interleave: A's last line, B's last line, A ends, B ends. Each end
+    // takes off a line break at the end of the text, if there is one, and never a character.
+    ReceiverRig rig;
+    rig.receiver.Listen(0);
+    const std::uint16_t port = rig.receiver.ListeningPort();
+    const int a = ConnectLoopback(port);
+    const int b = ConnectLoopback(port);
+    ASSERT_GE(a, 0);
+    ASSERT_GE(b, 0);
+    ASSERT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == 2; }, 5000));
+    const auto expect = [&](const std::string& text) {
+        EXPECT_TRUE(WaitUntil([&] { return rig.memo.Text() == text; }, 5000)) << rig.memo.Text();
+    };
+    ASSERT_TRUE(SendAll(a, "aaaa1\r\n"));
+    expect("aaaa1\r\n");
+    ASSERT_TRUE(SendAll(b, "bbbb2\r\n"));
+    expect("aaaa1\r\nbbbb2\r\n");
+    for (const int fd : {a, b}) {
+        shutdown(fd, SHUT_WR);
+        EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
+        close(fd);
+        expect("aaaa1\r\nbbbb2");
+    }
+    EXPECT_EQ(rig.memo.Count(Kind::DropLastBreak), 2u);
+
+    // A line that arrives after another message has ended goes on a line of its own.
+    const int c = ConnectLoopback(port);
+    const int d = ConnectLoopback(port);
+    ASSERT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == 4; }, 5000));
+    ASSERT_TRUE(SendAll(c, "c\r\n"));
+    expect("c\r\n");
+    shutdown(c, SHUT_WR);
+    expect("c");
+    ASSERT_TRUE(SendAll(d, "dd\r\n"));
+    expect("c\r\ndd\r\n");
+    shutdown(d, SHUT_WR);
+    expect("c\r\ndd");
+    for (const int fd : {c, d}) {
+        WaitClosed(fd, 5000);
+        close(fd);
+    }
+}
+
 TEST(Receiver, PortInUseIsReportedAndTheReceiverStaysOff) {
     ReceiverRig first;
     first.receiver.Listen(0);

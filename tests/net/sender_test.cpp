@@ -113,8 +113,12 @@ TEST(Sender, APeerThatStopsTakingBytesFailsTheSendWithinTheBound) {
         SendMessage("127.0.0.1", listener.port, message, {300, 300});
         FAIL() << "a peer that reads nothing took 64 MiB";
     } catch (const KeylarkError& e) {
-        EXPECT_EQ(std::string(e.what()),
-                  "消息未发送：127.0.0.1:" + std::to_string(listener.port) + " 不再接收");
+        // How much went out is said: the buffers took some of it.
+        const std::string what = e.what();
+        const std::string start = "消息只发送了一部分（";
+        const std::string end =
+            " / 67108864 字节）：127.0.0.1:" + std::to_string(listener.port) + " 不再接收";
+        EXPECT_TRUE(what.starts_with(start) && what.ends_with(end)) << what;
     }
     EXPECT_LT(MsSince(start), 2500);
     done = true;

@@ -34,6 +34,31 @@ struct PdfPage {
     }
 };
 
+// Whether the printed lines at these tops stand apart, each wholly above the next: the boxes of
+// their words do not overlap. Empty when they do, else a description of the first overlap.
+inline QString OverlapOfLines(const PdfPage& page, const std::vector<double>& tops) {
+    double lastBottom = -1e9;
+    for (const double y : tops) {
+        double top = 1e9, bottom = -1e9;
+        for (const auto& w : page.words) {
+            if (w.top > y - 3 && w.top < y + 3) {
+                top = std::min(top, w.top);
+                bottom = std::max(bottom, w.bottom);
+            }
+        }
+        if (bottom < top) return QStringLiteral("nothing printed at %1").arg(y);
+        if (top < lastBottom) {
+            return QStringLiteral(
+                       "the line at %1 starts at %2, above the end of the line before, %3")
+                .arg(y)
+                .arg(top)
+                .arg(lastBottom);
+        }
+        lastBottom = bottom;
+    }
+    return {};
+}
+
 // The pages of a PDF printed at `dpi` with the printable area's top left at `originPx`.
 inline std::vector<PdfPage> ReadPdf(const QString& path, int dpi, QPointF originPx) {
     QProcess p;

@@ -62,13 +62,14 @@ class PrintTest : public QObject {
     void failingPrinterThrowsAndLeavesNothing();
 
   private:
-    // Prints at `dpi` and reads the pages back.
-    std::vector<PdfPage> Print(const PracticePrintout& printout, int dpi = 600) {
+    // Prints on a printer of `dpi` and reads the pages back in the pixels of the layout.
+    std::vector<PdfPage> Print(const PracticePrintout& printout, int dpi = 1200) {
         QPrinter printer(QPrinter::HighResolution);
         ToPdf(printer, Path(), dpi);
         PrintPracticeText(printer, printout);
         pageHeight_ = printer.height();
-        return ReadPdf(Path(), dpi, printer.pageLayout().paintRectPixels(dpi).topLeft());
+        return ReadPdf(Path(), kPrintDpi,
+                       printer.pageLayout().paintRectPixels(kPrintDpi).topLeft());
     }
     QString Path() const { return dir_.filePath(QStringLiteral("out.pdf")); }
 
@@ -85,7 +86,7 @@ void PrintTest::headerAndLines() {
     QCOMPARE(p.LineAt(200), "字符数量 : 123");
     // Printed glyph for glyph: "fi" stays two letters.
     QCOMPARE(p.LineAt(400), "cq de fifty");
-    QCOMPARE(p.LineAt(483), "second line");
+    QCOMPARE(p.LineAt(442), "second line");
     int rules = 0;
     for (const auto& w : p.words) {
         if (w.text == "Keylark")
@@ -102,11 +103,14 @@ void PrintTest::headerAndLines() {
 
 void PrintTest::lineAdvanceFollowsThePointSize_data() {
     QTest::addColumn<int>("pointSize");
-    QTest::addColumn<int>("dpi");
-    QTest::addColumn<int>("advance");  // [printer px]
-    QTest::newRow("10 pt at 600 dpi") << 10 << 600 << 83;
-    QTest::newRow("12 pt at 600 dpi") << 12 << 600 << 100;
-    QTest::newRow("10 pt at 300 dpi") << 10 << 300 << 42;
+    QTest::addColumn<int>("dpi");      // the printer's own
+    QTest::addColumn<int>("advance");  // [px at 300 dpi]
+    QTest::newRow("10 pt, printer of 1200 dpi") << 10 << 1200 << 42;
+    QTest::newRow("10 pt, printer of 600 dpi") << 10 << 600 << 42;
+    QTest::newRow("10 pt, printer of 300 dpi") << 10 << 300 << 42;
+    QTest::newRow("10 pt, printer of 72 dpi") << 10 << 72 << 42;
+    QTest::newRow("12 pt") << 12 << 1200 << 50;
+    QTest::newRow("8 pt") << 8 << 1200 << 33;
 }
 
 void PrintTest::lineAdvanceFollowsThePointSize() {
@@ -120,6 +124,12 @@ void PrintTest::lineAdvanceFollowsThePointSize() {
     QCOMPARE(pages[0].LineAt(400), "first");
     QCOMPARE(pages[0].LineAt(400 + advance), "second");
     QCOMPARE(pages[0].LineAt(400 + 2 * advance), "third");
+    // At the text box's 10 pt the header's lines stand apart (8 and 4 mm between them), on
+    // every printer, and above the first line of text.
+    if (pointSize == 10) {
+        const QString overlap = testing::OverlapOfLines(pages[0], {50, 150, 200, 250, 400});
+        QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
+    }
 }
 
 void PrintTest::linesContinueOnTheNextPage() {
@@ -127,6 +137,10 @@ void PrintTest::linesContinueOnTheNextPage() {
     for (int i = 1; i <= 100; ++i) lines << QStringLiteral("L%1").arg(i, 3, 10, QLatin1Char('0'));
     const auto pages = Print(Printout(lines, 500));
     QCOMPARE(pages.size(), std::size_t(2));
+    const int advance = 42;  // 10 pt at 300 dpi
+    int onFirst = 0;         // the lines that fit below the header, their descent included
+    for (const auto& w : pages[0].words) onFirst += w.text.startsWith('L') ? 1 : 0;
+    QVERIFY(onFirst >= (pageHeight_ - 400) / advance - 1);
     QStringList printed;
     for (std::size_t n = 0; n < pages.size(); ++n) {
         double lastTop = -1;
@@ -135,13 +149,13 @@ void PrintTest::linesContinueOnTheNextPage() {
             printed << w.text;
             // Whole lines only: nothing reaches past the bottom of the printable area.
             QVERIFY2(w.bottom <= pageHeight_, qPrintable(w.text));
-            if (lastTop >= 0) QVERIFY(std::abs(w.top - lastTop - 83) < 1.5);
+            if (lastTop >= 0) QVERIFY(std::abs(w.top - lastTop - advance) < 1.5);
             lastTop = w.top;
         }
     }
     QCOMPARE(printed, lines);
     // The header is on the first page only; the second starts at its top.
-    QCOMPARE(pages[1].LineAt(0), "L078");
+    QCOMPARE(pages[1].LineAt(0), lines[onFirst]);
     QVERIFY(pages[1].LineAt(50).isEmpty());
 }
 

@@ -47,14 +47,7 @@ void EngineRig::Play(const std::u32string& text) {
 
 bool EngineRig::DeliverNextTimer() {
     if (steps.AwaitingInput()) steps.InputSettled();
-    LogicalTimer* next = nullptr;
-    for (LogicalTimer* t : {&timer1, &timer2, &timer3, &timer4}) {
-        if (!t->FallsDue()) continue;
-        if (!next || t->DueUs() < next->DueUs() ||
-            (t->DueUs() == next->DueUs() && t->Order() < next->Order())) {
-            next = t;
-        }
-    }
+    DrivenTimer* next = FirstDue({&timer1, &timer2, &timer3, &timer4});
     if (!next) return false;
     time.SleepUntilUs(time.NowUs() + audio.RealDelayUntilUs(next->DueUs()));
     next->CountdownEnded();

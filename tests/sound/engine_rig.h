@@ -11,9 +11,9 @@
 #include <string>
 #include <vector>
 
+#include "keying/driven_timer.h"
 #include "keying/playback_sequencer.h"
 #include "keying/step_rules.h"
-#include "keying/timer_rules.h"
 #include "sound/audio_output.h"
 #include "sound/element_output.h"
 #include "sound/time_source.h"
@@ -21,28 +21,6 @@
 #include "tests/sound/sound_fakes.h"
 
 namespace keylark::testing {
-
-// One of the window's timers: the program's timer rules on a PlaybackClock's logical time; the
-// rig ends the countdowns itself.
-class LogicalTimer : public OneShotTimer, private Countdown {
-  public:
-    LogicalTimer(PlaybackClock& clock, StepRules& steps, std::function<void()> handler,
-                 std::int32_t interval)
-        : rules_(clock, steps, *this, std::move(handler), interval) {}
-    void SetEnabled(bool enabled) override { rules_.SetEnabled(enabled); }
-    bool Enabled() const override { return rules_.Enabled(); }
-    void SetInterval(std::int32_t ms) override { rules_.SetInterval(ms); }
-    std::int32_t Interval() const override { return rules_.Interval(); }
-    bool FallsDue() const { return rules_.Counting(); }
-    std::int64_t DueUs() const { return rules_.DueUs(); }
-    std::uint64_t Order() const { return rules_.Order(); }
-    void CountdownEnded() { rules_.CountdownEnded(); }
-
-  private:
-    void Start(std::int64_t) override {}
-    void Stop() override {}
-    TimerRules rules_;
-};
 
 // One element of the engine's own timeline model of a text.
 struct ModelElement {
@@ -87,10 +65,10 @@ class EngineRig : private StepHost {
     FakeNetwork network;
     SilentSpeech speech;
     StepRules steps{*this};
-    LogicalTimer timer1{audio, steps, [this] { sequencer.Timer1Timer(); }, 30};
-    LogicalTimer timer2{audio, steps, [this] { sequencer.Timer2Timer(); }, 30};
-    LogicalTimer timer3{audio, steps, [this] { sequencer.Timer3Timer(); }, 60};
-    LogicalTimer timer4{audio, steps, [this] { sequencer.Timer4Timer(); }, 1000};
+    DrivenTimer timer1{audio, steps, [this] { sequencer.Timer1Timer(); }, 30};
+    DrivenTimer timer2{audio, steps, [this] { sequencer.Timer2Timer(); }, 30};
+    DrivenTimer timer3{audio, steps, [this] { sequencer.Timer3Timer(); }, 60};
+    DrivenTimer timer4{audio, steps, [this] { sequencer.Timer4Timer(); }, 1000};
     FakeToneWindow window;
     ToneSynthesis tone{window, audio};
     DeviceElementOutput output{panel, tone, audio, audio};

@@ -19,9 +19,6 @@ TEST(EngineSpeechFailure, MissingSpeechDataGivesTheEnginesErrorUntilTheDataAreTh
     testing::CapturingPlayer player;
     EngineSpeech speech(player, data.Path());
 
-    // The lead-in has nothing to say and does not need the engine.
-    EXPECT_NO_THROW(speech.SpeakText(U""));
-
     struct Case {
         const char* name;
         std::vector<std::string> missing;  // entries of the data left out
@@ -38,12 +35,13 @@ TEST(EngineSpeechFailure, MissingSpeechDataGivesTheEnginesErrorUntilTheDataAreTh
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         if (c.missing != std::vector<std::string>{"*"}) data.Fill(c.missing);
-        // Each text tries to start the engine again, and fails again.
-        for (int attempt = 1; attempt <= 2; ++attempt) {
-            SCOPED_TRACE(attempt);
+        // Each text tries to start the engine again, and fails again: the lead-in's empty text,
+        // which has nothing to say, as a character.
+        for (const std::u32string text : {U"", U"e", U"", U"e"}) {
+            SCOPED_TRACE(text.size());
             try {
-                speech.SpeakText(U"e");
-                ADD_FAILURE() << "spoke without the data";
+                speech.SpeakText(text);
+                ADD_FAILURE() << "asked without the data";
             } catch (const KeylarkError& e) {
                 EXPECT_STREQ(e.what(), c.message);
             }

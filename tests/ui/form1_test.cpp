@@ -243,7 +243,8 @@ void Form1Test::startState() {
 void Form1Test::controlsStandWhereTheyShould_data() {
     QTest::addColumn<QString>("parent");
     QTest::addColumn<QString>("caption");
-    QTest::addColumn<QRect>("geometry");  // a width of -1: only the position is fixed
+    // A width of -1: only the position is fixed (the caption labels fit their text to the font).
+    QTest::addColumn<QRect>("geometry");
 
     auto row = [](const char* name, const char* parent, const char* caption, int x, int y, int w,
                   int h) {
@@ -267,18 +268,18 @@ void Form1Test::controlsStandWhereTheyShould_data() {
     row("Edit5", "GroupBox2", "", 16, 72, 97, 24);
     row("Edit6", "GroupBox2", "", 16, 112, 97, 24);
     row("GroupBox3", "ClientArea", "速度和音调", 350, 220, 147, 166);
-    row("Label1", "GroupBox3", "声音频率(Hz) :", 5, 24, 84, 13);
+    row("Label1", "GroupBox3", "声音频率(Hz) :", 5, 24, -1, -1);
     row("Edit1", "GroupBox3", "750", 90, 20, 34, 24);
-    row("Label2", "GroupBox3", "速度  (wpm) :", 5, 60, 78, 13);
+    row("Label2", "GroupBox3", "速度  (wpm) :", 5, 60, -1, -1);
     row("Edit2", "GroupBox3", "12", 90, 55, 34, 24);
-    row("Label3", "GroupBox3", "间隔时间 (wpm) :", 5, 95, 96, 13);
+    row("Label3", "GroupBox3", "间隔时间 (wpm) :", 5, 95, -1, -1);
     row("Edit3", "GroupBox3", "12", 90, 90, 34, 24);
     row("GroupBox4", "ClientArea", "随机内容", 505, 220, 108, 265);
     row("Button2", "GroupBox4", "a - z", 16, 24, 75, 25);
     row("Button3", "GroupBox4", "1 - 9", 16, 64, 75, 25);
     row("Button5", "GroupBox4", "a - z 和 1-9", 16, 104, 80, 25);
     row("Button7", "GroupBox4", "随机组合", 16, 144, 75, 25);
-    row("Label5", "GroupBox4", "分段 :", 16, 228, 36, 13);
+    row("Label5", "GroupBox4", "分段 :", 16, 228, -1, -1);
     row("Edit7", "GroupBox4", "5", 56, 224, 25, 21);
     row("GroupBox5", "ClientArea", "填充字符", 344, 390, 153, 93);
     row("Edit4", "GroupBox5", "", 10, 22, 132, 21);
@@ -342,8 +343,11 @@ void Form1Test::menuAndAboutBox() {
         for (QAction* a : m->actions()) out << a->objectName() + "=" + a->text();
         return out;
     };
-    QCOMPARE(items(f.help1), QStringList{"Print1=打印"});
-    QCOMPARE(items(f.R1), (QStringList{"azwith1=a-z 使用 aoa", "Mixofall1=所有字符组合 + aoa"}));
+    QCOMPARE(items(f.help1), (QStringList{"Print1=打印", "ExportAudio1=导出音频…"}));
+    // The copy practice window's item after a separator.
+    QCOMPARE(items(f.R1), (QStringList{"azwith1=a-z 使用 aoa", "Mixofall1=所有字符组合 + aoa", "=",
+                                       "Copy1=抄收练习"}));
+    QVERIFY(f.R1->actions()[2]->isSeparator());
     QCOMPARE(items(f.Help2), QStringList{"AboutKeylark1=关于 Keylark"});
 
     bool modal = false;

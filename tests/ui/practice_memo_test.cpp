@@ -41,6 +41,8 @@ class PracticeMemoTest : public QObject {
     void cleanup();
     void keysEditTheTextAndItsView();
     void undoAndRedoTakeEditsBackWhole();
+    void typingAfterTheCursorMovedIsAStepOfItsOwn();
+    void aMovedSelectionIsOneStepOfUndo();
     void pasteBringsLineBreaksAsTheBoxHoldsThem();
     void clicksAndDragsPlaceTheCursorWhereTheTextIsDrawn();
     void inkLiesWhereTheLayoutPutsTheCharacters();
@@ -182,6 +184,70 @@ void PracticeMemoTest::undoAndRedoTakeEditsBackWhole() {
     memo_->SetText(U"new");
     QTest::keySequence(memo_.get(), QKeySequence::Undo);
     QCOMPARE(memo_->Text(), U"new");
+}
+
+void PracticeMemoTest::typingAfterTheCursorMovedIsAStepOfItsOwn() {
+    // However the cursor moves away and back, what is typed after it is undone on its own.
+    const struct {
+        const char* name;
+        std::function<void()> move;
+    } moves[] = {
+        {"keys",
+         [&] {
+             QTest::keyClick(memo_.get(), Qt::Key_Left);
+             QTest::keyClick(memo_.get(), Qt::Key_Right);
+         }},
+        {"a click",
+         [&] {
+             QTest::mouseClick(memo_->viewport(), Qt::LeftButton, {},
+                               memo_->CursorRectAt(memo_->CursorOffset()).center());
+         }},
+        {"the program", [&] { memo_->SetCursorOffset(memo_->CursorOffset(), true); }},
+    };
+    for (const auto& m : moves) {
+        memo_->SetText(U"");
+        QTest::keyClicks(memo_.get(), "cq");
+        m.move();
+        QCOMPARE(memo_->CursorOffset(), 2);
+        QTest::keyClicks(memo_.get(), "de");
+        memo_->undo();
+        QVERIFY2(memo_->Text() == U"cq", m.name);
+        memo_->undo();
+        QVERIFY2(memo_->Text() == U"", m.name);
+    }
+}
+
+void PracticeMemoTest::aMovedSelectionIsOneStepOfUndo() {
+    const struct {
+        std::int32_t from, to, at;
+        std::u32string moved;
+    } cases[] = {
+        {6, 11, 16, U"alpha gammabeta "},  // later in the text
+        {11, 16, 0, U"gammaalpha beta "},  // to the start
+        {6, 11, 8, U"alpha beta gamma"},   // onto itself: nothing moves
+        {0, 6, 16, U"beta gammaalpha "},   // to the end
+    };
+    for (const auto& c : cases) {
+        memo_->SetText(U"alpha beta gamma");
+        memo_->SetCursorOffset(c.from);
+        memo_->SetCursorOffset(c.to, true);
+        const QString selected = memo_->SelectedText();
+        changes_ = 0;
+        memo_->MoveSelection(c.at);
+        QCOMPARE(memo_->Text(), c.moved);
+        if (c.moved == U"alpha beta gamma") {
+            QCOMPARE(changes_, 0);
+            continue;
+        }
+        QCOMPARE(memo_->SelectedText(), selected);
+        memo_->undo();
+        QCOMPARE(memo_->Text(), U"alpha beta gamma");
+        memo_->redo();
+        QCOMPARE(memo_->Text(), c.moved);
+        memo_->undo();
+        memo_->undo();  // nothing before the move
+        QCOMPARE(memo_->Text(), U"alpha beta gamma");
+    }
 }
 
 void PracticeMemoTest::pasteBringsLineBreaksAsTheBoxHoldsThem() {
@@ -389,6 +455,16 @@ void PracticeMemoTest::inputMethodsAndDropsBringText() {
     QCOMPARE(memo_->Text(), U"cq 中");
     QCOMPARE(changes_, 1);
     QVERIFY(!inkAfterCursor());
+    // A commit may replace text before the cursor (an input method correcting what it sent).
+    QInputMethodEvent correct;
+    correct.setCommitString(QStringLiteral("X"), -1, 1);
+    QCoreApplication::sendEvent(memo_.get(), &correct);
+    QCOMPARE(memo_->Text(), U"cq X");
+    QCOMPARE(memo_->CursorOffset(), 4);
+    QCOMPARE(changes_, 2);
+    memo_->undo();
+    QCOMPARE(memo_->Text(), U"cq 中");
+    changes_ = 1;
 
     // Text dropped on the box goes in where it is let go, its line breaks as the box keeps them.
     QMimeData data;

@@ -4,10 +4,12 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDate>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPageLayout>
@@ -20,6 +22,7 @@
 #include <memory>
 #include <set>
 
+#include "practice/print_practice_text.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
@@ -27,36 +30,18 @@
 #include "tests/ui/group_lengths.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
+#include "tests/ui/xdotool.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
+using keylark::testing::ClickAt;
+using keylark::testing::ClickOn;
 using keylark::testing::GroupLengths;
+using keylark::testing::Xdo;
 
 namespace {
-
-// Runs xdotool and lets the window handle events until it has finished.
-bool Xdo(const QStringList& args) {
-    QProcess p;
-    QEventLoop loop;
-    QObject::connect(&p, &QProcess::finished, &loop, &QEventLoop::quit);
-    QObject::connect(&p, &QProcess::errorOccurred, &loop, &QEventLoop::quit);
-    QTimer::singleShot(10000, &loop, &QEventLoop::quit);
-    p.start(QStringLiteral("xdotool"), args);
-    loop.exec();
-    return p.state() == QProcess::NotRunning && p.exitStatus() == QProcess::NormalExit &&
-           p.exitCode() == 0;
-}
-
-bool ClickAt(QPoint global) {
-    return Xdo({"mousemove", "--sync", QString::number(global.x()), QString::number(global.y()),
-                "click", "1"});
-}
-
-bool ClickOn(QWidget* w) {
-    return ClickAt(w->mapToGlobal(w->rect().center()));
-}
 
 // The menu bar title of a menu, and an item of an open menu.
 bool ClickMenuTitle(QMenuBar* bar, QMenu* menu) {
@@ -198,14 +183,23 @@ void OutsideTest::printToFileFromTheRealDialog() {
     QTRY_VERIFY(QFile::exists(file));
     QVERIFY(boxes_.empty());
 
+    // The dialog's print-to-file printer has 1200 dpi; the page is laid out at 300, where the
+    // header's lines stand 8 and 4 mm apart and none overprints another.
     QPrinter layout(QPrinter::HighResolution);
-    const int dpi = layout.resolution();
+    QCOMPARE(layout.resolution(), 1200);
     const auto pages =
-        testing::ReadPdf(file, dpi, layout.pageLayout().paintRectPixels(dpi).topLeft());
+        testing::ReadPdf(file, kPrintDpi, layout.pageLayout().paintRectPixels(kPrintDpi).topLeft());
     QCOMPARE(pages.size(), std::size_t(1));
     QCOMPARE(pages[0].LineAt(50), "Keylark");
+    QCOMPARE(pages[0].LineAt(150),
+             QString::fromUtf8("日期 : ") +
+                 QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat));
     QCOMPARE(pages[0].LineAt(200), QString::fromUtf8("字符数量 : 11"));
     QCOMPARE(pages[0].LineAt(400), "cq cq");
+    const int advance = 42;  // 10 pt at 300 dpi
+    QCOMPARE(pages[0].LineAt(400 + advance), "de k");
+    const QString overlap = testing::OverlapOfLines(pages[0], {50, 150, 200, 250, 400});
+    QVERIFY2(overlap.isEmpty(), qPrintable(overlap));
 }
 
 KEYLARK_GUI_TEST_MAIN(OutsideTest)

@@ -257,15 +257,15 @@ void PracticeWindowTest::printFromTheMenu() {
     f.Print1->trigger();
     QCOMPARE(dialogs_, 1);
     QVERIFY(boxes_.empty());
+    // The dialog's printer is of 600 dpi; the page is laid out at 300.
     QPrinter layout(QPrinter::HighResolution);
-    layout.setResolution(600);
     const auto pages =
-        testing::ReadPdf(path, 600, layout.pageLayout().paintRectPixels(600).topLeft());
+        testing::ReadPdf(path, kPrintDpi, layout.pageLayout().paintRectPixels(kPrintDpi).topLeft());
     QCOMPARE(pages.size(), std::size_t(1));
     const QString today = QLocale::system().toString(QDate::currentDate(), QLocale::ShortFormat);
     QCOMPARE(pages[0].LineAt(150), QString::fromUtf8("日期 : ") + today);
     QCOMPARE(pages[0].LineAt(200), QString::fromUtf8("字符数量 : 6"));  // CR LF counts two
-    const int advance = int(std::lround(MemoPrintout(*f.Memo1).pointSize * 600 / 72.0));
+    const int advance = int(std::lround(MemoPrintout(*f.Memo1).pointSize * kPrintDpi / 72.0));
     QCOMPARE(pages[0].LineAt(400), "cq");
     QCOMPARE(pages[0].LineAt(400 + advance), "de");
 }

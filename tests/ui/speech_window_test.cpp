@@ -1,6 +1,7 @@
 // The main window speaking through the real speech engine when the engine cannot start: the
-// error box, playback halted at the character, and the character played again by a run click
-// once the engine can start. A program of its own, since the engine is one per process.
+// error box at the lead-in step, where the engine is first asked, playback halted there, and the
+// text played from there by a run click once the engine can start. A program of its own, since the
+// engine is one per process.
 
 #include <QApplication>
 #include <QMessageBox>
@@ -30,7 +31,7 @@ class SpeechWindowTest : public QObject {
     void init();
     void cleanup();
 
-    void speechThatCannotStartHaltsPlaybackAtTheCharacter();
+    void speechThatCannotStartHaltsPlaybackAtTheLeadIn();
 
   private:
     std::unique_ptr<testing::SpeechDataDir> data_;
@@ -71,37 +72,37 @@ void SpeechWindowTest::cleanup() {
     MessageBox::SetOpenHook({});
 }
 
-void SpeechWindowTest::speechThatCannotStartHaltsPlaybackAtTheCharacter() {
+void SpeechWindowTest::speechThatCannotStartHaltsPlaybackAtTheLeadIn() {
     TForm1& f = *form_;
     QTest::mouseClick(f.CheckBox4, Qt::LeftButton, {}, QPoint(6, f.CheckBox4->height() / 2));
     QVERIFY(f.CheckBox4->isChecked());
     f.Memo1->setFocus();
     QTest::keyClicks(f.Memo1, "ee");
-    const QString progress1 = QString::fromUtf8("已读数量:   1");
+    const QString progress0 = QString::fromUtf8("已读数量:   0");
 
-    // The lead-in has nothing to say; the first e cannot be said.
+    // The lead-in has nothing to say, but the engine is asked there, and cannot start.
     QTest::mouseClick(f.Button1, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), std::size_t{1}, 5000);
     QCOMPARE(boxes_[0].icon, QMessageBox::Critical);
     QCOMPARE(boxes_[0].title, QCoreApplication::applicationName());
     QCOMPARE(boxes_[0].text, "No such file or directory, ProgID: \"espeak-ng\"");
-    // Halted at the character: not retried on its own, the position, the run state, the locked
+    // Halted at the lead-in: not retried on its own, the position, the run state, the locked
     // fields and the displays as the step left them.
     QTest::qWait(500);
     QCOMPARE(boxes_.size(), std::size_t{1});
-    QCOMPARE(f.Sequencer().Position, 1);
+    QCOMPARE(f.Sequencer().Position, 0);
     QVERIFY(f.Sequencer().Running);
     QVERIFY(!f.Timer1->Enabled());
     QVERIFY(!f.Edit1->isEnabled());
-    QCOMPARE(f.Edit6->text(), progress1);
-    QCOMPARE(f.Panel2->text(), "e");
+    QCOMPARE(f.Edit6->text(), progress0);
+    QCOMPARE(f.Panel2->text(), QString());
     QVERIFY(testing::FindTones(device_->AllFrames(), audio_->StreamRate(), 100, 48).empty());
 
-    // A run click tries the same character again.
+    // A run click tries the lead-in again.
     QTest::mouseClick(f.Button1, Qt::LeftButton);
     QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), std::size_t{2}, 5000);
     QCOMPARE(boxes_[1].text, boxes_[0].text);
-    QCOMPARE(f.Sequencer().Position, 1);
+    QCOMPARE(f.Sequencer().Position, 0);
 
     // With speech data in place, a run click says the first e and keys it, then the second.
     data_->Fill();

@@ -41,6 +41,13 @@ TEST(TextWrap, BreaksAfterBlanksAtLineBreaksAndAnywhereInALongWord) {
         {U"ab\n\ncd", 100, {U"ab", U"", U"cd"}},
         {U"a\u4e2d\u4e2d\u4e2db", 55, {U"a\u4e2d\u4e2d", U"\u4e2db"}},
         {U"x", 5, {U"x"}},  // a line holds at least one character
+        // Without blanks: between ideographs, not before closing punctuation nor after opening
+        // punctuation, after a hyphen, never between a mark and its base.
+        {U"\u4e2d\u4e2d\uff0c\u4e2d", 50, {U"\u4e2d", U"\u4e2d\uff0c", U"\u4e2d"}},
+        {U"\u4e2d\uff08\u4e2d", 50, {U"\u4e2d", U"\uff08\u4e2d"}},
+        {U"ab-cd", 35, {U"ab-", U"cd"}},
+        {U"abc\u0301d", 45, {U"ab", U"c\u0301d"}},
+        {U"\u05e9\u05dc\u05d5\u05dd \u05e2", 85, {U"\u05e9\u05dc\u05d5\u05dd ", U"\u05e2"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(ToUtf8(c.text));
@@ -51,11 +58,31 @@ TEST(TextWrap, BreaksAfterBlanksAtLineBreaksAndAnywhereInALongWord) {
     }
 }
 
+// Every line fits the width (or holds one character) and starts between characters.
+void ExpectLinesFit(const Text8& text, const TextWrap& wrap, double width) {
+    for (std::int32_t l = 0; l < wrap.LineCount(); ++l) {
+        const std::int32_t start = wrap.LineStart(l);
+        ASSERT_TRUE(text.IsBoundary(start)) << "line " << l;
+        if (l > 0) {
+            ASSERT_GT(start, wrap.LineStart(l - 1));
+        }
+        std::int32_t end = wrap.LineEnd(text, l);
+        // Blanks may run past the edge.
+        while (end > start && (text.CodeAt(end) == ' ' || text.CodeAt(end) == '\t')) --end;
+        std::int32_t second = start + 1;
+        while (second < end && !text.IsBoundary(second)) ++second;
+        if (end > second) {
+            ASSERT_LE(wrap.X(text, l, end), width) << "line " << l;
+        }
+    }
+}
+
 // Edit by edit, the lines stay those that wrapping the edited text afresh gives.
 TEST(TextWrap, EditsKeepTheLinesOfAFreshWrap) {
     std::mt19937 random(7);
-    const std::u32string pieces[] = {U"a",      U"bc",          U" ",  U"  ",   U"\n",
-                                     U"\u4e2d", U"longerword ", U"\t", U"de k "};
+    const std::u32string pieces[] = {
+        U"a",     U"bc",           U" ",      U"  ", U"\n",     U"\u4e2d", U"longerword ", U"\t",
+        U"de k ", U"\u4e2d\u6587", U"\uff0c", U"-",  U"e\u0301"};
     Text8 text(U"cq cq de k\nthe quick brown fox jumps over the lazy dog ");
     TextWrap wrap;
     wrap.Reset(text, 95, TenPixels());
@@ -70,12 +97,21 @@ TEST(TextWrap, EditsKeepTheLinesOfAFreshWrap) {
         if (to >= boundaries.size()) to = boundaries.size() - 1;
         if (text.Length() > 400) to = std::min(boundaries.size() - 1, from + 20);
         std::u32string insert;
-        for (int k = static_cast<int>(random() % 4); k > 0; --k) insert += pieces[random() % 9];
+        for (int k = static_cast<int>(random() % 4); k > 0; --k)
+            insert += pieces[random() % std::size(pieces)];
         const std::int32_t at = boundaries[from];
         const std::int32_t removed = boundaries[to] - at;
         const std::int32_t before = text.Length();
         text.Replace(at, removed, insert);
-        wrap.Edited(text, at, removed, text.Length() - before + removed);
+        // Re-wrapped a few lines at a time (leaving seams) every other round.
+        const bool bounded = round % 2 == 1;
+        wrap.Edited(text, at, removed, text.Length() - before + removed,
+                    bounded ? 1 + static_cast<std::int32_t>(random() % 3) : TextWrap::kAllLines);
+        ExpectLinesFit(text, wrap, 95);
+        for (int step = 0; !wrap.Settle(text, 2); ++step) {
+            ASSERT_LT(step, 10000);
+            ExpectLinesFit(text, wrap, 95);
+        }
 
         TextWrap fresh;
         fresh.Reset(text, 95, TenPixels());

@@ -1,0 +1,32 @@
+#include "net/message_bytes.h"
+
+#include <cstdio>
+
+#include "keying/keylark_error.h"
+#include "keying/text8.h"
+
+namespace keylark {
+
+std::string MessageBytes(std::u32string_view text) {
+    int line = 1;
+    int column = 0;
+    for (const char32_t c : text) {
+        if (c == U'\n') {
+            ++line;
+            column = 0;
+            continue;
+        }
+        ++column;
+        if (c <= 0xFF) continue;
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+        const bool character = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
+        const std::string shown = character ? "“" + ToUtf8(std::u32string(1, c)) + "” " : "";
+        throw KeylarkError("消息未发送：第 " + std::to_string(line) + " 行第 " +
+                           std::to_string(column) + " 个字符 " + shown + "(" + code +
+                           ") 不是 8 位文本，无法发送");
+    }
+    return Text8(text).Codes() + "\r\n";
+}
+
+}  // namespace keylark

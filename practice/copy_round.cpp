@@ -1,0 +1,81 @@
+#include "practice/copy_round.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace keylark {
+
+void CopyRound::RoundText::SetText(const std::u32string& text) {
+    text_ = text;
+    view_ = Text8(text_);
+}
+
+void CopyRound::RoundPanel::SetEdit6(const std::string& text) {
+    // The sequencer writes the progress at the start of every step and blanks it at the end.
+    const PlaybackSequencer* s = round_.sequencer_;
+    if (!round_.playing_ || !s || !round_.progress_ || text == " ") return;
+    round_.progress_(s->Position, s->TextLength);
+}
+
+CopyRound::CopyRound(KeyingPanel& settings, Progress progress, Ended ended)
+    : panel_(*this, settings), progress_(std::move(progress)), ended_(std::move(ended)) {}
+
+SequencerPorts CopyRound::Ports(OneShotTimer& step, OneShotTimer& reset, OneShotTimer& repeat,
+                                OneShotTimer& autoPlay, ElementOutput& output, Pacer& pacer) {
+    return SequencerPorts{text_,    panel_, step,    reset, repeat,
+                          autoPlay, output, speech_, pacer, network_};
+}
+
+void CopyRound::Bind(PlaybackSequencer& sequencer) {
+    sequencer_ = &sequencer;
+    sequencer_->FormCreate();
+}
+
+void CopyRound::Start(const std::u32string& groups) {
+    if (!sequencer_) throw std::logic_error("CopyRound::Start before Bind");
+    text_.SetText(groups);
+    // From the lead-in, like a fresh run: the learner hears one character gap before the first.
+    sequencer_->Position = 0;
+    playing_ = true;
+    try {
+        sequencer_->Button1Click();
+    } catch (...) {
+        // Refused before anything was keyed (a field without a number, a speed of 0).
+        playing_ = false;
+        throw;
+    }
+}
+
+void CopyRound::Stop() {
+    if (!playing_) return;
+    // Position is the next character; those before it have been keyed.
+    const std::int32_t next = sequencer_->Position;
+    const std::u32string& all = text_.Text32();
+    const auto keyed = static_cast<std::size_t>(next > 1 ? next - 1 : 0);
+    sequencer_->Button9Click();
+    End(all.substr(0, std::min(keyed, all.size())));
+}
+
+void CopyRound::End(std::u32string keyed) {
+    playing_ = false;
+    if (ended_) ended_(keyed);
+}
+
+void CopyRound::Timer1Timer() {
+    sequencer_->Timer1Timer();
+}
+
+void CopyRound::Timer2Timer() {
+    sequencer_->Timer2Timer();
+    if (playing_ && !sequencer_->Running) End(text_.Text32());
+}
+
+void CopyRound::Timer3Timer() {
+    sequencer_->Timer3Timer();
+}
+
+void CopyRound::Timer4Timer() {
+    sequencer_->Timer4Timer();
+}
+
+}  // namespace keylark

@@ -1,0 +1,117 @@
+#pragma once
+
+// A copy round keyed by the practice window's own engine: the playback sequencer over the round's
+// groups instead of the practice text, read with the main window's speed, spacing, frequency and
+// device and sounded through the element output and sound the caller lends it (the main window's,
+// on its step rules and time line). Nothing is spoken, nothing repeats, the character being sent
+// is shown nowhere; the round's own display is its progress. Plain C++: the window and the tests
+// on the virtual clock drive the same code.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "keying/playback_sequencer.h"
+#include "keying/sequencer_ports.h"
+#include "keying/text8.h"
+
+namespace keylark {
+
+class CopyRound {
+  public:
+    // `keyed` characters of `total` have been started (0 during the lead-in).
+    using Progress = std::function<void(std::int32_t keyed, std::int32_t total)>;
+    // The round is over; `keyed` is what was keyed (all of it, unless it was stopped).
+    using Ended = std::function<void(const std::u32string& keyed)>;
+
+    // `settings`: the main window's panel, whose fields and device the round reads and whose
+    // speed fields it locks while it plays, as the main window's own playback does.
+    CopyRound(KeyingPanel& settings, Progress progress, Ended ended);
+    CopyRound(const CopyRound&) = delete;
+    CopyRound& operator=(const CopyRound&) = delete;
+
+    // The sequencer's ports: the round's text and panel with the caller's timers, element output
+    // and pacer. The timers' events go to the Timer handlers below.
+    SequencerPorts Ports(OneShotTimer& step, OneShotTimer& reset, OneShotTimer& repeat,
+                         OneShotTimer& autoPlay, ElementOutput& output, Pacer& pacer);
+    // The sequencer built over Ports(); the round keys through it.
+    void Bind(PlaybackSequencer& sequencer);
+
+    // Keys the groups from a lead-in of one character gap, as a fresh run of the practice text.
+    void Start(const std::u32string& groups);
+    // Ends the round now (between two steps): what has been keyed so far is the round.
+    void Stop();
+    bool Playing() const { return playing_; }
+    const std::u32string& Groups() const { return text_.Text32(); }
+
+    void Timer1Timer();
+    void Timer2Timer();  // the display reset after the last character: the round is over
+    void Timer3Timer();
+    void Timer4Timer();
+
+  private:
+    // The round's groups as the sequencer reads them. Changes raise nothing: the round's text
+    // changes only when a round starts.
+    class RoundText : public PracticeTextBox {
+      public:
+        std::u32string Text() const override { return text_; }
+        const Text8& View() const override { return view_; }
+        void SetText(const std::u32string& text) override;
+        void Clear() override { SetText({}); }
+        void SetFontColour(Colour) override {}
+        const std::u32string& Text32() const { return text_; }
+
+      private:
+        std::u32string text_;
+        Text8 view_;
+    };
+
+    // The main window's settings, the round's progress, no options and no other displays.
+    class RoundPanel : public KeyingPanel {
+      public:
+        RoundPanel(CopyRound& round, KeyingPanel& settings) : round_(round), settings_(settings) {}
+        std::string FieldText(Field field) const override { return settings_.FieldText(field); }
+        bool Checked(Option) const override { return false; }
+        bool SoundCardSelected() const override { return settings_.SoundCardSelected(); }
+        bool SpeakerSelected() const override { return settings_.SpeakerSelected(); }
+        void SetPanel1Colour(Colour) override {}
+        void SetPanel2Colour(Colour) override {}
+        void SetPanel2Caption(const std::u32string&) override {}
+        void SetEdit5(const std::string&) override {}
+        void SetEdit6(const std::string& text) override;
+        void SetSpeedFieldsEnabled(bool enabled) override {
+            settings_.SetSpeedFieldsEnabled(enabled);
+        }
+        void SetRunEnabled(bool) override {}
+
+      private:
+        CopyRound& round_;
+        KeyingPanel& settings_;
+    };
+
+    class NoNetwork : public NetworkOptions {
+      public:
+        bool HideMessageChecked() const override { return false; }
+        bool AutoPlayChecked() const override { return false; }
+        bool ReceiverOn() const override { return false; }
+    };
+
+    class NoSpeech : public Speech {
+      public:
+        void SpeakText(const std::u32string&) override {}
+    };
+
+    void End(std::u32string keyed);
+
+    RoundText text_;
+    RoundPanel panel_;
+    NoNetwork network_;
+    NoSpeech speech_;
+    Progress progress_;
+    Ended ended_;
+    PlaybackSequencer* sequencer_ = nullptr;
+    bool playing_ = false;
+};
+
+}  // namespace keylark

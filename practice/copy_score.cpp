@@ -1,0 +1,84 @@
+#include "practice/copy_score.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+
+#include "practice/koch_lessons.h"
+
+namespace keylark {
+
+namespace {
+
+// Koch order first, then by code.
+bool ScoreOrder(char32_t a, char32_t b) {
+    const auto ka = kKochOrder.find(a);
+    const auto kb = kKochOrder.find(b);
+    if (ka != kb) return ka < kb;  // npos sorts last
+    return a < b;
+}
+
+}  // namespace
+
+CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment) {
+    CopyScore score;
+    std::map<char32_t, CharacterScore> perCharacter;
+    std::map<std::pair<char32_t, char32_t>, int> confused;
+    for (const AlignedChar& column : alignment) {
+        if (column.mark == CopyMark::Insertion) {
+            if (column.copied != U' ') ++score.insertions;
+            continue;
+        }
+        if (column.sent == U' ') {
+            if (column.mark == CopyMark::Omission) ++score.boundariesLost;
+            continue;
+        }
+        CharacterScore& c =
+            perCharacter.try_emplace(column.sent, CharacterScore{column.sent, 0, 0}).first->second;
+        ++score.sent;
+        ++c.sent;
+        switch (column.mark) {
+            case CopyMark::Match:
+                ++score.correct;
+                ++c.correct;
+                break;
+            case CopyMark::Substitution:
+                ++score.substitutions;
+                ++confused[{column.sent, column.copied}];
+                break;
+            case CopyMark::Omission:
+                ++score.omissions;
+                break;
+            case CopyMark::Insertion:
+                break;
+        }
+    }
+    if (score.sent > 0) {
+        score.accuracy =
+            std::max(0, score.correct - score.insertions) / static_cast<double>(score.sent);
+    }
+    for (const auto& [character, c] : perCharacter) score.perCharacter.push_back(c);
+    std::sort(score.perCharacter.begin(), score.perCharacter.end(),
+              [](const CharacterScore& a, const CharacterScore& b) {
+                  return ScoreOrder(a.character, b.character);
+              });
+    for (const auto& [pair, count] : confused) {
+        score.confused.push_back({pair.first, pair.second, count});
+    }
+    std::stable_sort(score.confused.begin(), score.confused.end(),
+                     [](const ConfusedPair& a, const ConfusedPair& b) {
+                         if (a.count != b.count) return a.count > b.count;
+                         if (a.sent != b.sent) return ScoreOrder(a.sent, b.sent);
+                         return ScoreOrder(a.copied, b.copied);
+                     });
+    if (score.confused.size() > kMostConfused) score.confused.resize(kMostConfused);
+    return score;
+}
+
+std::string AccuracyText(double accuracy) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f %%", accuracy * 100.0);
+    return text;
+}
+
+}  // namespace keylark

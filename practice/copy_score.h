@@ -1,0 +1,54 @@
+#pragma once
+
+// Copy practice: the score of one round, from the alignment of what was sent and copied.
+// Plain C++.
+
+#include <string>
+#include <vector>
+
+#include "practice/copy_alignment.h"
+
+namespace keylark {
+
+struct CharacterScore {
+    char32_t character;
+    int sent;
+    int correct;
+    bool operator==(const CharacterScore&) const = default;
+};
+
+struct ConfusedPair {
+    char32_t sent;
+    char32_t copied;
+    int count;
+    bool operator==(const ConfusedPair&) const = default;
+};
+
+// Blanks are word boundaries: they are not characters of the score; a lost one is counted in
+// `boundariesLost`, an extra one in nothing.
+struct CopyScore {
+    int sent = 0;     // characters sent
+    int correct = 0;  // of them copied as sent
+    int substitutions = 0;
+    int omissions = 0;
+    int insertions = 0;
+    int boundariesLost = 0;
+    // (correct − insertions) / sent, never below 0; 0 when nothing was sent.
+    double accuracy = 0;
+    // Every character sent, in the order of the Koch lessons first, then in code order.
+    std::vector<CharacterScore> perCharacter;
+    // The substitutions by how often they occurred (most first; ties in the order above), at
+    // most kMostConfused of them.
+    std::vector<ConfusedPair> confused;
+};
+
+inline constexpr std::size_t kMostConfused = 5;
+// The accuracy at which the next Koch lesson is offered.
+inline constexpr double kNextLessonAccuracy = 0.9;
+
+CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment);
+
+// The accuracy as the window shows it and the results file keeps it: "92.5 %" (one decimal).
+std::string AccuracyText(double accuracy);
+
+}  // namespace keylark

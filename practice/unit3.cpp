@@ -1,0 +1,451 @@
+#include "practice/unit3.h"
+
+#include <QFileDialog>
+#include <QHideEvent>
+#include <QKeyEvent>
+#include <QSaveFile>
+#include <QShowEvent>
+#include <algorithm>
+
+#include "keying/keylark_error.h"
+#include "keying/text8.h"
+#include "keying/whole_number.h"
+#include "ui/colours.h"
+#include "ui/form_building.h"
+
+namespace keylark {
+
+namespace {
+
+constexpr int kClientWidth = 520;   // [px]
+constexpr int kClientHeight = 540;  // [px]
+constexpr int kRoundMinutes[] = {1, 2, 5};
+// Columns of the alignment per line of the result box.
+constexpr std::size_t kColumnsPerLine = 48;
+
+QString Q(std::u32string_view text) {
+    return QString::fromStdString(ToUtf8(text));
+}
+
+QGroupBox* Group(QWidget* parent, const char* name, const char* caption, int top, int height) {
+    return Place(new QGroupBox(QString::fromUtf8(caption), parent), name, 10, top, 500, height);
+}
+
+QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top,
+                int width) {
+    auto* label = Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, width, 13);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left) {
+    auto* button =
+        Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, 24, 75, 25);
+    button->setAutoDefault(false);
+    button->setAccessibleName(button->text());
+    return button;
+}
+
+QLineEdit* Display(QWidget* parent, const char* name, const char* accessibleName, int left, int top,
+                   int width) {
+    auto* edit = Place(new QLineEdit(parent), name, left, top, width, 24);
+    edit->setReadOnly(true);
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, ToQColor(Colour::MoneyGreen));
+    edit->setPalette(p);
+    edit->setAccessibleName(QString::fromUtf8(accessibleName));
+    return edit;
+}
+
+void NameByLabel(QWidget* field, QLabel* label) {
+    label->setBuddy(field);
+    field->setAccessibleName(label->text().remove(QLatin1Char(':')).trimmed());
+}
+
+QString Spaced(std::u32string_view characters) {
+    QStringList list;
+    for (const char32_t c : characters) list << Q(std::u32string(1, c));
+    return list.join(QLatin1Char(' '));
+}
+
+// One character of a row of the alignment, escaped, in its mark's colour.
+QString Cell(char32_t c, CopyMark mark) {
+    const QString text = c == 0 ? QStringLiteral("_") : Q(std::u32string(1, c)).toHtmlEscaped();
+    switch (mark) {
+        case CopyMark::Match:
+            return text;
+        case CopyMark::Substitution:
+            return QStringLiteral("<span style=\"color:#d00000\"><b>%1</b></span>").arg(text);
+        case CopyMark::Omission:
+            return QStringLiteral("<span style=\"color:#0030e0\"><b>%1</b></span>").arg(text);
+        case CopyMark::Insertion:
+            return QStringLiteral("<span style=\"color:#008000\"><b>%1</b></span>").arg(text);
+    }
+    return text;
+}
+
+}  // namespace
+
+QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore& score,
+                      bool nextLessonOffered) {
+    QString html = QStringLiteral("<pre style=\"font-family:monospace\">");
+    for (std::size_t from = 0; from < alignment.size() || from == 0; from += kColumnsPerLine) {
+        QString sent = QString::fromUtf8("发: ");
+        QString copied = QString::fromUtf8("抄: ");
+        const std::size_t to = std::min(alignment.size(), from + kColumnsPerLine);
+        for (std::size_t i = from; i < to; ++i) {
+            sent += Cell(alignment[i].sent, alignment[i].mark);
+            copied += Cell(alignment[i].copied, alignment[i].mark);
+        }
+        html += sent + QLatin1Char('\n') + copied + QStringLiteral("\n\n");
+        if (alignment.empty()) break;
+    }
+    html += QStringLiteral("</pre>");
+    html += QString::fromUtf8(
+                "<p>红: 抄错 %1 &nbsp; 蓝: 漏抄 %2 &nbsp; 绿: 多抄 %3 &nbsp; "
+                "漏掉的分组间隔: %4</p>")
+                .arg(score.substitutions)
+                .arg(score.omissions)
+                .arg(score.insertions)
+                .arg(score.boundariesLost);
+    QStringList perCharacter;
+    for (const CharacterScore& c : score.perCharacter) {
+        perCharacter << QStringLiteral("%1 %2/%3")
+                            .arg(Q(std::u32string(1, c.character)).toHtmlEscaped())
+                            .arg(c.correct)
+                            .arg(c.sent);
+    }
+    html += QString::fromUtf8("<p>每个字符: %1</p>").arg(perCharacter.join(QStringLiteral(", ")));
+    QStringList confused;
+    for (const ConfusedPair& p : score.confused) {
+        confused << QStringLiteral("%1→%2 ×%3")
+                        .arg(Q(std::u32string(1, p.sent)).toHtmlEscaped(),
+                             Q(std::u32string(1, p.copied)).toHtmlEscaped())
+                        .arg(p.count);
+    }
+    html += QString::fromUtf8("<p>最常混淆: %1</p>")
+                .arg(confused.isEmpty() ? QString::fromUtf8("无") : confused.join(", "));
+    if (nextLessonOffered) {
+        html += QString::fromUtf8("<p><b>正确率达到 90 %: 可以进入下一课</b></p>");
+    }
+    return html;
+}
+
+TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
+    setObjectName(QStringLiteral("Form3"));
+    setWindowTitle(QString::fromUtf8("抄收练习"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    // Closing the main window ends the program, whether or not this window is open.
+    setAttribute(Qt::WA_QuitOnClose, false);
+    setFont(WindowFont(12));
+    setFixedSize(kClientWidth, kClientHeight);
+    BuildControls();
+
+    SoundOutput& audio = form1_.Audio();
+    StepDispatcher& dispatcher = form1_.Dispatcher();
+    Timer1 = new QtOneShotTimer(
+        QStringLiteral("Timer1"), audio, dispatcher, [this] { round_->Timer1Timer(); }, 30, this);
+    Timer2 = new QtOneShotTimer(
+        QStringLiteral("Timer2"), audio, dispatcher, [this] { round_->Timer2Timer(); }, 30, this);
+    Timer3 = new QtOneShotTimer(
+        QStringLiteral("Timer3"), audio, dispatcher, [this] { round_->Timer3Timer(); }, 60, this);
+    Timer4 = new QtOneShotTimer(
+        QStringLiteral("Timer4"), audio, dispatcher, [this] { round_->Timer4Timer(); }, 1000, this);
+    round_ = std::make_unique<CopyRound>(
+        form1_.KeyingPanelPort(),
+        [this](std::int32_t keyed, std::int32_t total) { ShowProgress(keyed, total); },
+        [this](const std::u32string& keyed) { RoundEnded(keyed); });
+    keying_ = form1_.NewKeying(form1_.KeyingPanelPort(), [&](ElementOutput& output) {
+        return round_->Ports(*Timer1, *Timer2, *Timer3, *Timer4, output, audio);
+    });
+    round_->Bind(keying_->sequencer);
+    form1_.SetStartGuard([this] {
+        if (round_->Playing()) throw KeylarkError("抄收练习正在进行, 主窗口不能开始播放");
+    });
+    chooseFile_ = [](QWidget* parent) {
+        return QFileDialog::getSaveFileName(parent, QString::fromUtf8("保存结果"),
+                                            QString::fromUtf8("抄收成绩.csv"),
+                                            QString::fromUtf8("CSV 文件 (*.csv)"));
+    };
+
+    connect(form1_.Copy1, &QAction::triggered, this, [this] { Handle(&TForm3::Copy1Click); });
+    connect(Button1, &QPushButton::clicked, this, [this] { Step(&TForm3::Button1Click); });
+    connect(Button2, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button2Click); });
+    connect(Button3, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button3Click); });
+    // The file dialog is not a step's: it holds no timer event (the write goes through the rules).
+    connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
+    connect(ComboBox1, &QComboBox::currentIndexChanged, this,
+            [this] { Handle(&TForm3::ComboBox1Change); });
+    connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { Handle(&TForm3::SpinEdit1Change); });
+    for (QWidget* w : findChildren<QWidget*>()) {
+        if (w->focusPolicy() != Qt::NoFocus) w->installEventFilter(this);
+    }
+    ComboBox1Change();
+    ShowPlaying(false);
+}
+
+TForm3::~TForm3() {
+    form1_.SetStartGuard({});
+    for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
+    form1_.Copy1->disconnect(this);
+}
+
+void TForm3::BuildControls() {
+    auto* client = new QWidget(this);
+    client->setObjectName(QStringLiteral("ClientArea"));
+    setCentralWidget(client);
+    GroupBox1 = Group(client, "GroupBox1", "内容", 8, 86);
+    Label1 = Caption(GroupBox1, "Label1", "来源 :", 10, 28, 40);
+    ComboBox1 = Place(new QComboBox(GroupBox1), "ComboBox1", 52, 22, 130, 24);
+    for (const char* item :
+         {"Koch 课程", "填充字符", "a - z", "1 - 9", "a - z 和 1-9", "随机组合"}) {
+        ComboBox1->addItem(QString::fromUtf8(item));
+    }
+    Label2 = Caption(GroupBox1, "Label2", "课程 :", 196, 28, 40);
+    SpinEdit1 = Place(new QSpinBox(GroupBox1), "SpinEdit1", 238, 22, 56, 24);
+    SpinEdit1->setRange(1, kKochLessons);
+    Label3 = Caption(GroupBox1, "Label3", "时长 :", 310, 28, 40);
+    ComboBox2 = Place(new QComboBox(GroupBox1), "ComboBox2", 352, 22, 90, 24);
+    for (const int minutes : kRoundMinutes) {
+        ComboBox2->addItem(QString::fromUtf8("%1 分钟").arg(minutes));
+    }
+    Label4 = Place(new QLabel(GroupBox1), "Label4", 10, 58, 480, 20);
+    Label4->setTextInteractionFlags(Qt::NoTextInteraction);  // read by its text: "字符: k m"
+    NameByLabel(ComboBox1, Label1);
+    NameByLabel(SpinEdit1, Label2);
+    NameByLabel(ComboBox2, Label3);
+
+    GroupBox2 = Group(client, "GroupBox2", "控制", 100, 62);
+    Button1 = Button(GroupBox2, "Button1", "开始", 10);
+    Button2 = Button(GroupBox2, "Button2", "停止", 92);
+    Button3 = Button(GroupBox2, "Button3", "下一课", 174);
+    Button3->setEnabled(false);  // offered after a Koch round copied well
+    Button4 = Button(GroupBox2, "Button4", "保存结果", 256);
+    Edit1 = Display(GroupBox2, "Edit1", "已读数量", 344, 24, 146);
+
+    GroupBox3 = Group(client, "GroupBox3", "抄收", 168, 92);
+    Memo1 = Place(new QPlainTextEdit(GroupBox3), "Memo1", 10, 20, 480, 62);
+    Memo1->setTabChangesFocus(true);
+    Memo1->setFont(WindowFont(16));
+    Memo1->setAccessibleName(GroupBox3->title());
+
+    GroupBox4 = Group(client, "GroupBox4", "结果", 266, 170);
+    Label5 = Caption(GroupBox4, "Label5", "正确率 :", 10, 26, 56);
+    Edit2 = Display(GroupBox4, "Edit2", "正确率", 68, 20, 90);
+    Memo2 = Place(new QTextEdit(GroupBox4), "Memo2", 10, 50, 480, 110);
+    Memo2->setReadOnly(true);
+    Memo2->setTabChangesFocus(true);
+    Memo2->setAccessibleName(GroupBox4->title());
+    Label5->setBuddy(Edit2);
+
+    GroupBox5 = Group(client, "GroupBox5", "本次成绩", 442, 90);
+    ListBox1 = Place(new QListWidget(GroupBox5), "ListBox1", 10, 20, 480, 62);
+    ListBox1->setAccessibleName(GroupBox5->title());
+
+    setTabOrder(ComboBox1, SpinEdit1);
+    setTabOrder(SpinEdit1, ComboBox2);
+    setTabOrder(ComboBox2, Button1);
+    setTabOrder(Button1, Button2);
+    setTabOrder(Button2, Memo1);
+    setTabOrder(Memo1, Button3);
+    setTabOrder(Button3, Button4);
+    setTabOrder(Button4, Edit1);
+    setTabOrder(Edit1, Edit2);
+    setTabOrder(Edit2, Memo2);
+    setTabOrder(Memo2, ListBox1);
+}
+
+void TForm3::Handle(void (TForm3::*handler)()) {
+    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
+}
+
+void TForm3::Step(void (TForm3::*handler)()) {
+    form1_.Dispatcher().Run([this, handler] { (this->*handler)(); });
+}
+
+bool TForm3::eventFilter(QObject* watched, QEvent* event) {
+    // As in the other windows: Enter on a button clicks it. While a round plays, Esc stops it
+    // (the stop button is the window's cancel button); otherwise Enter in a field of the
+    // content group starts one (the start button is its default button). In the copy field
+    // Enter is a line break, which is a blank between groups.
+    if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (ClickedByEnter(watched, *key)) return true;
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Escape && round_->Playing()) {
+                Button2->click();
+                return true;
+            }
+            if (IsEnter(key->key()) && !round_->Playing() &&
+                (watched == ComboBox1 || watched == SpinEdit1 || watched == ComboBox2)) {
+                Button1->click();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TForm3::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (placed_ || event->spontaneous()) return;
+    placed_ = true;
+    CentreOn(*this, form1_.frameGeometry());
+}
+
+void TForm3::hideEvent(QHideEvent* event) {
+    QMainWindow::hideEvent(event);
+    // A round is not left playing in a window that is gone.
+    if (!event->spontaneous() && round_->Playing()) Handle(&TForm3::Button2Click);
+}
+
+RoundSource TForm3::Source() const {
+    static constexpr RoundSource kSources[] = {
+        RoundSource::Koch,   RoundSource::FillSet,          RoundSource::Letters,
+        RoundSource::Digits, RoundSource::LettersAndDigits, RoundSource::Mix};
+    return kSources[std::clamp(ComboBox1->currentIndex(), 0, 5)];
+}
+
+QString TForm3::SourceName() const {
+    if (Source() == RoundSource::Koch) {
+        return QString::fromUtf8("Koch 第 %1 课").arg(SpinEdit1->value());
+    }
+    return ComboBox1->currentText();
+}
+
+void TForm3::ShowPlaying(bool playing) {
+    Button1->setEnabled(!playing);
+    Button2->setEnabled(playing);
+    Button4->setEnabled(!playing && !results_.empty());
+    for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(SpinEdit1),
+                       static_cast<QWidget*>(ComboBox2)}) {
+        w->setEnabled(!playing);
+    }
+    if (!playing) SpinEdit1->setEnabled(Source() == RoundSource::Koch);
+}
+
+void TForm3::ShowProgress(std::int32_t keyed, std::int32_t total) {
+    Edit1->setText(QString::fromUtf8("已读数量: %1 / %2").arg(keyed).arg(total));
+}
+
+// The handlers.
+
+void TForm3::Copy1Click() {
+    if (!isVisible()) show();
+    raise();
+    activateWindow();
+}
+
+void TForm3::ComboBox1Change() {
+    SpinEdit1->setEnabled(Source() == RoundSource::Koch && !round_->Playing());
+    SpinEdit1Change();
+}
+
+void TForm3::SpinEdit1Change() {
+    switch (Source()) {
+        case RoundSource::Koch:
+            Label4->setText(
+                QString::fromUtf8("字符: %1").arg(Spaced(KochCharacters(SpinEdit1->value()))));
+            break;
+        case RoundSource::FillSet:
+            Label4->setText(QString::fromUtf8("字符: 主窗口的填充字符"));
+            break;
+        default:
+            Label4->setText(QString::fromUtf8("字符: %1").arg(Q(RoundCharacters(Source(), 1, {}))));
+            break;
+    }
+}
+
+void TForm3::Button1Click() {
+    if (round_->Playing()) return;
+    if (form1_.KeyingUnderWay()) {
+        throw KeylarkError("主窗口正在播放, 不能开始抄收练习");
+    }
+    const std::u32string characters =
+        RoundCharacters(Source(), SpinEdit1->value(), form1_.Edit4->text().toStdU32String());
+    // The speed a round is counted in: the spacing with the sound card, the speed with the
+    // speaker (whose timings follow the speed alone).
+    KeyingPanel& settings = form1_.KeyingPanelPort();
+    const std::string speed = settings.FieldText(KeyingPanel::Field::Edit2);
+    const std::string spacing = settings.FieldText(KeyingPanel::Field::Edit3);
+    const std::int32_t wpm = StrToInt(settings.SoundCardSelected() ? spacing : speed);
+    const int minutes = kRoundMinutes[std::clamp(ComboBox2->currentIndex(), 0, 2)];
+    EngineRandom random(ClockSeed());
+    const std::u32string groups = MakeCopyGroups(characters, RoundGroupCount(minutes, wpm), random);
+
+    current_ = RoundResult{};
+    current_.number = static_cast<int>(results_.size()) + 1;
+    current_.source = SourceName().toStdString();
+    currentIsKoch_ = Source() == RoundSource::Koch;
+    current_.speed = speed;
+    current_.spacing = spacing;
+    Memo1->clear();
+    Memo2->clear();
+    Edit2->clear();
+    Button3->setEnabled(false);
+    ShowProgress(0, Length8(groups));
+    ShowPlaying(true);
+    Memo1->setFocus(Qt::OtherFocusReason);
+    form1_.Audio().RetryAfterFailure();
+    try {
+        round_->Start(groups);
+    } catch (...) {
+        ShowPlaying(false);
+        throw;
+    }
+}
+
+void TForm3::Button2Click() {
+    round_->Stop();
+}
+
+void TForm3::RoundEnded(const std::u32string& keyed) {
+    current_.sent = keyed;
+    current_.copied = Memo1->toPlainText().toStdU32String();
+    const std::vector<AlignedChar> alignment = AlignCopy(current_.sent, current_.copied);
+    current_.score = ScoreCopy(alignment);
+    const CopyScore& s = current_.score;
+    const bool offered =
+        currentIsKoch_ && s.accuracy >= kNextLessonAccuracy && SpinEdit1->value() < kKochLessons;
+    results_.push_back(current_);
+
+    Edit2->setText(QString::fromStdString(AccuracyText(s.accuracy)));
+    Memo2->setHtml(AlignmentHtml(alignment, s, offered));
+    ListBox1->addItem(QString::fromUtf8("第 %1 轮  %2  %3/%4 wpm  正确率 %5  (%6/%7)")
+                          .arg(current_.number)
+                          .arg(QString::fromStdString(current_.source))
+                          .arg(QString::fromStdString(current_.speed))
+                          .arg(QString::fromStdString(current_.spacing))
+                          .arg(QString::fromStdString(AccuracyText(s.accuracy)))
+                          .arg(s.correct)
+                          .arg(s.sent));
+    ListBox1->scrollToBottom();
+    Button3->setEnabled(offered);
+    ShowPlaying(false);
+}
+
+void TForm3::Button3Click() {
+    SpinEdit1->setValue(std::min(SpinEdit1->value() + 1, kKochLessons));
+    Button3->setEnabled(false);
+}
+
+void TForm3::Button4Click() {
+    if (results_.empty()) return;
+    const QString name = chooseFile_(this);
+    if (name.isEmpty()) return;
+    form1_.Dispatcher().RunHandler([this, &name] {
+        QSaveFile file(name);
+        const std::string csv = ResultsCsv(results_);
+        if (!file.open(QIODevice::WriteOnly) ||
+            file.write(csv.data(), static_cast<qint64>(csv.size())) !=
+                static_cast<qint64>(csv.size()) ||
+            !file.commit()) {
+            throw KeylarkError(
+                QString::fromUtf8("无法保存 %1: %2").arg(name, file.errorString()).toStdString());
+        }
+    });
+}
+
+}  // namespace keylark

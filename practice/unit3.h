@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMainWindow>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QString>
+#include <QTextEdit>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "practice/copy_round.h"
+#include "practice/koch_lessons.h"
+#include "practice/round_results_csv.h"
+#include "ui/qt_one_shot_timer.h"
+#include "ui/unit1.h"
+
+namespace keylark {
+
+// The copy practice window "抄收练习": a round keys groups (a Koch lesson, the main window's fill
+// set or the characters of its generators) with the main window's settings through its engine
+// and sound; the learner types what they hear into the copy field; at the end of the round the
+// sent and the copied text are shown aligned, with the score. The rounds of this run are listed
+// and can be saved as CSV. Created hidden with the program; the "随机内容" menu's "抄收练习"
+// shows it. A round and the main window's playback exclude each other. A main window of its own,
+// so that a screen reader meets it as a window.
+class TForm3 : public QMainWindow {
+  public:
+    explicit TForm3(TForm1& form1);
+    ~TForm3() override;
+
+    // Event handlers; each runs through the main window's dispatcher.
+    void Copy1Click();    // the main menu's "抄收练习"
+    void Button1Click();  // start a round (a keying step)
+    void Button2Click();  // stop the round
+    void Button3Click();  // the next Koch lesson
+    void Button4Click();  // save the results as CSV
+    void ComboBox1Change();
+    void SpinEdit1Change();
+
+    const CopyRound& Round() const { return *round_; }
+    const std::vector<RoundResult>& Results() const { return results_; }
+
+    // Asks where to save the results; an empty name cancels. A save dialog by default.
+    using FileNameChooser = std::function<QString(QWidget* parent)>;
+    void SetFileNameChooser(FileNameChooser chooser) { chooseFile_ = std::move(chooser); }
+
+    // The controls, by their names.
+    QGroupBox* GroupBox1;    // "内容"
+    QLabel* Label1;          // "来源 :"
+    QComboBox* ComboBox1;    // the source of the groups
+    QLabel* Label2;          // "课程 :"
+    QSpinBox* SpinEdit1;     // the Koch lesson
+    QLabel* Label3;          // "时长 :"
+    QComboBox* ComboBox2;    // the round's length: 1, 2 or 5 minutes
+    QLabel* Label4;          // the characters of the round
+    QGroupBox* GroupBox2;    // "控制"
+    QPushButton* Button1;    // "开始"
+    QPushButton* Button2;    // "停止"
+    QPushButton* Button3;    // "下一课"
+    QPushButton* Button4;    // "保存结果"
+    QLineEdit* Edit1;        // the progress
+    QGroupBox* GroupBox3;    // "抄收"
+    QPlainTextEdit* Memo1;   // the copy
+    QGroupBox* GroupBox4;    // "结果"
+    QLabel* Label5;          // "正确率 :"
+    QLineEdit* Edit2;        // the accuracy
+    QTextEdit* Memo2;        // the alignment and the score
+    QGroupBox* GroupBox5;    // "本次成绩"
+    QListWidget* ListBox1;   // the rounds of this run
+    QtOneShotTimer* Timer1;  // the round's step timer
+    QtOneShotTimer* Timer2;  // the end of the round
+    QtOneShotTimer* Timer3;
+    QtOneShotTimer* Timer4;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+
+  private:
+    void BuildControls();
+    void Handle(void (TForm3::*handler)());
+    void Step(void (TForm3::*handler)());
+    RoundSource Source() const;
+    QString SourceName() const;
+    void ShowPlaying(bool playing);
+    void ShowProgress(std::int32_t keyed, std::int32_t total);
+    void RoundEnded(const std::u32string& keyed);
+
+    TForm1& form1_;
+    std::unique_ptr<CopyRound> round_;
+    std::unique_ptr<TForm1::Keying> keying_;
+    std::vector<RoundResult> results_;
+    RoundResult current_;
+    bool currentIsKoch_ = false;
+    bool placed_ = false;
+    FileNameChooser chooseFile_;
+};
+
+// What a round's copy and score look like in the result box: the sent and the copied text
+// column by column, substitutions in red, omissions in blue, insertions in green (HTML).
+QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore& score,
+                      bool nextLessonOffered);
+
+}  // namespace keylark

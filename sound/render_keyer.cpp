@@ -1,0 +1,237 @@
+#include "sound/render_keyer.h"
+
+#include <optional>
+#include <utility>
+
+#include "keying/code_table.h"
+#include "keying/driven_timer.h"
+#include "keying/field_rules.h"
+#include "keying/keying_timings.h"
+#include "keying/keylark_error.h"
+#include "keying/playback_sequencer.h"
+#include "keying/step_rules.h"
+#include "keying/text8.h"
+#include "keying/whole_number.h"
+#include "sound/element_output.h"
+#include "sound/speech.h"
+#include "sound/tone_synthesis.h"
+
+namespace keylark {
+namespace {
+
+using Field = KeyingPanel::Field;
+using Option = KeyingPanel::Option;
+
+// The practice text box, with the change rules the sequencer relies on.
+class RenderMemo final : public PracticeTextBox {
+  public:
+    std::u32string Text() const override { return text_; }
+    const Text8& View() const override {
+        if (!view_) view_.emplace(text_);
+        return *view_;
+    }
+    void SetText(const std::u32string& text) override {
+        if (text == text_) return;
+        text_ = text;
+        view_.reset();
+        if (onChange) onChange();
+    }
+    void Clear() override {
+        text_.clear();
+        view_.reset();
+    }
+    void SetFontColour(Colour) override {}
+
+    std::function<void()> onChange;
+
+  private:
+    std::u32string text_;
+    mutable std::optional<Text8> view_;
+};
+
+// The settings as the window's fields, check boxes and device buttons; the displays show nothing.
+class RenderPanel final : public KeyingPanel {
+  public:
+    explicit RenderPanel(const RenderSettings& settings) : settings_(settings) {}
+    std::string FieldText(Field field) const override {
+        switch (field) {
+            case Field::Edit1:
+                return settings_.frequency;
+            case Field::Edit2:
+                return settings_.speed;
+            case Field::Edit3:
+                return settings_.spacing;
+        }
+        return {};
+    }
+    bool Checked(Option option) const override {
+        if (option == Option::CheckBox4) return settings_.speakBefore;
+        if (option == Option::CheckBox5) return settings_.speakAfter;
+        return false;  // no hiding (nothing is shown), no repeat (a file ends)
+    }
+    bool SoundCardSelected() const override { return !settings_.speaker; }
+    bool SpeakerSelected() const override { return settings_.speaker; }
+    void SetPanel1Colour(Colour) override {}
+    void SetPanel2Colour(Colour) override {}
+    void SetPanel2Caption(const std::u32string&) override {}
+    void SetEdit5(const std::string&) override {}
+    void SetEdit6(const std::string&) override {}
+    void SetSpeedFieldsEnabled(bool) override {}
+    void SetRunEnabled(bool) override {}
+
+  private:
+    const RenderSettings& settings_;
+};
+
+class NoNetwork final : public NetworkOptions {
+  public:
+    bool HideMessageChecked() const override { return false; }
+    bool AutoPlayChecked() const override { return false; }
+    bool ReceiverOn() const override { return false; }
+};
+
+// Edit8 and the sample-rate message. The message cannot be shown in a file: it ends the run
+// (CheckRenderSettings refuses such settings before a run starts).
+class RenderToneWindow final : public ToneSynthesisWindow {
+  public:
+    explicit RenderToneWindow(const std::string& sampleRate) : sampleRate_(sampleRate) {}
+    std::string SampleRateText() const override { return sampleRate_; }
+    void ShowMessage(const std::string& text) override { throw KeylarkError(text); }
+
+  private:
+    std::string sampleRate_;
+};
+
+// The engine wired as the window wires it, with the renderer as its sound, pacer and clock.
+class Keyer final : private StepHost {
+  public:
+    Keyer(const RenderSettings& settings, RenderOutput& output)
+        : output_(output),
+          panel_(settings),
+          toneWindow_(settings.sampleRate),
+          tone_(toneWindow_, output),
+          speech_(output),
+          elements_(panel_, tone_, output, output),
+          sequencer_(SequencerPorts{memo_, panel_, timer1_, timer2_, timer3_, timer4_, elements_,
+                                    speech_, output, network_}) {
+        memo_.onChange = [this] { steps_.RunHandler([this] { sequencer_.Memo1Change(); }); };
+    }
+
+    RenderResult Run(const std::u32string& text, const RenderWatch& watch) {
+        steps_.RunHandler([this] { sequencer_.FormCreate(); });
+        memo_.SetText(text);
+        RenderResult result;
+        std::int32_t played = sequencer_.Position;
+        steps_.RunStep([this] { sequencer_.Button1Click(); });
+        for (;;) {
+            if (failure_) throw KeylarkError(*failure_);
+            if (watch.cancel && watch.cancel->load()) throw RenderCancelled();
+            if (watch.progress) {
+                watch.progress(sequencer_.Position, sequencer_.TextLength, output_.WrittenFrames());
+            }
+            if (!sequencer_.Running) break;  // finished
+            // A step that did not move on to the next character went back to the lead-in: the
+            // window would key the text from its start again, for ever.
+            if (played >= 1 && sequencer_.Position != played + 1) {
+                result.stop = RenderStop{played, memo_.View().CharAt(played)};
+                break;
+            }
+            DrivenTimer* next = FirstDue({&timer1_, &timer2_, &timer3_, &timer4_});
+            if (!next) break;
+            played = sequencer_.Position;
+            next->CountdownEnded();
+        }
+        output_.Finish();
+        result.frames = output_.WrittenFrames();
+        return result;
+    }
+
+  private:
+    void AfterStep() override { steps_.InputSettled(); }  // no input arrives
+    void ReportError(const std::string& message) override {
+        if (!failure_) failure_ = message;
+    }
+
+    RenderOutput& output_;
+    RenderMemo memo_;
+    RenderPanel panel_;
+    NoNetwork network_;
+    StepRules steps_{*this};
+    DrivenTimer timer1_{output_, steps_, [this] { sequencer_.Timer1Timer(); }, 30};
+    DrivenTimer timer2_{output_, steps_, [this] { sequencer_.Timer2Timer(); }, 30};
+    DrivenTimer timer3_{output_, steps_, [this] { sequencer_.Timer3Timer(); }, 60};
+    DrivenTimer timer4_{output_, steps_, [this] { sequencer_.Timer4Timer(); }, 1000};
+    RenderToneWindow toneWindow_;
+    ToneSynthesis tone_;
+    EngineSpeech speech_;
+    DeviceElementOutput elements_;
+    PlaybackSequencer sequencer_;
+    std::optional<std::string> failure_;
+};
+
+std::string Shown(const std::u32string& character) {
+    if (character == U"\r" || character == U"\n") return "换行";
+    if (character.size() == 1 && (character[0] < 0x20 || character[0] == 0x7F)) {
+        char code[16];
+        std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character[0]));
+        return code;
+    }
+    return "“" + ToUtf8(character) + "”";
+}
+
+}  // namespace
+
+void CheckRenderSettings(const RenderSettings& s) {
+    // In the order the window reads them: the three fields and the timings at the start, the
+    // sample rate at the first tone.
+    const std::int32_t frequency = StrToInt(s.frequency);
+    const std::int32_t speed = StrToInt(s.speed);
+    const std::int32_t spacing = StrToInt(s.spacing);
+    KeyingTimings timings;
+    ComputeKeyingTimings(!s.speaker, s.speaker, speed, spacing, timings);
+    const std::int32_t rate = StrToInt(s.sampleRate);
+    if (!s.speaker && std::int64_t{5} * frequency > std::int64_t{3} * rate) {
+        throw KeylarkError(SampleRateTooLowMessage(rate));
+    }
+    if (s.amplitude < 0 || s.amplitude > 127) throw KeylarkError("音量须在 0 到 127 之间");
+}
+
+std::u32string KeyableText(const std::u32string& text) {
+    const std::u32string lower = LowercaseText(text);
+    std::u32string out;
+    out.reserve(lower.size());
+    for (std::size_t i = 0; i < lower.size(); ++i) {
+        const char32_t c = lower[i];
+        if (c == U'\r' || c == U'\n') {
+            if (c == U'\r' && i + 1 < lower.size() && lower[i + 1] == U'\n') ++i;
+            out += U' ';
+            continue;
+        }
+        bool keyable = true;
+        const Text8 codes(std::u32string_view(&c, 1));
+        for (const char code : codes.Codes()) {
+            if (LookUpCode(static_cast<unsigned char>(code)).kind == EntryKind::NotInTable) {
+                keyable = false;
+            }
+        }
+        if (keyable) out += c;
+    }
+    return out;
+}
+
+std::string RenderStopMessage(const RenderStop& stop) {
+    return "第 " + std::to_string(stop.position) + " 个字符 " + Shown(stop.character) +
+           " 不在码表中：窗口在此回到开头重新播放，音频到此为止（--skip-unknown "
+           "或“跳过码表中没有的字符”"
+           "跳过这样的字符）";
+}
+
+RenderResult RenderKeying(const RenderSettings& settings, RenderOutput& output,
+                          const RenderWatch& watch) {
+    CheckRenderSettings(settings);
+    Amplitude = settings.amplitude;  // this thread's
+    Keyer keyer(settings, output);
+    return keyer.Run(settings.skipUnknown ? KeyableText(settings.text) : settings.text, watch);
+}
+
+}  // namespace keylark

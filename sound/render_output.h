@@ -1,0 +1,66 @@
+#pragma once
+
+// The sound output of a renderer: what the audio output would feed to the device, written to a
+// file instead, as fast as it can be made. Tones, beeps, speech and the keying engine's waits go
+// back to back on the audio output's own time line, with no real time behind it (logical time
+// never waits and never catches up), and each sound takes the same frames and the same length
+// as on the device (sound/stream_lengths.h). The frames stream to the sink as they are placed,
+// so memory does not grow with the length of the audio.
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "keying/playback_clock.h"
+#include "keying/sequencer_ports.h"
+#include "sound/resample.h"
+#include "sound/sound_player.h"
+#include "sound/time_line.h"
+
+namespace keylark {
+
+// Where rendered frames go (an encoder), in order, signed 16-bit mono at the output's rate.
+// Throws KeylarkError when it cannot take them.
+class FrameSink {
+  public:
+    virtual ~FrameSink() = default;
+    virtual void Write(std::span<const std::int16_t> frames) = 0;
+};
+
+// The rate the window's audio output runs its stream at [Hz].
+std::int32_t WindowStreamRate();
+
+class RenderOutput final : public SoundPlayer, public Pacer, public PlaybackClock {
+  public:
+    explicit RenderOutput(FrameSink& sink, std::int32_t rate = WindowStreamRate());
+
+    void PlayWaveImage(std::span<const std::uint8_t> image) override;
+    void PlayPcm(const PcmBlock& block) override;
+    void Wait(std::int32_t ms) override;
+
+    std::int64_t NowUs() override;
+    // Nothing is real: every logical time is due at once.
+    std::int64_t RealDelayUntilUs(std::int64_t) override { return 0; }
+    void AdvanceTo(std::int64_t logicalUs) override;
+
+    // Writes the silence up to logical now, so that the audio ends where the last sound or wait
+    // ends.
+    void Finish();
+
+    std::int32_t Rate() const { return rate_; }
+    // Frames handed to the sink so far.
+    std::int64_t WrittenFrames() const { return written_; }
+    // Logical now [frames]: the length of the audio once it is finished.
+    std::int64_t LogicalFrames();
+
+  private:
+    void SilenceUntil(std::int64_t frame);
+    FrameSink& sink_;
+    std::int32_t rate_;
+    TimeLine line_;
+    std::int64_t written_ = 0;
+    std::vector<std::int16_t> silence_;
+    StreamFrameConverter converter_;  // 8 tones kept: the dot and dash of a few settings
+};
+
+}  // namespace keylark

@@ -1,0 +1,341 @@
+// The copy practice window with the main window, on Qt's offscreen platform, keying into a
+// recording device: opened from the menu; a round keyed through the main window's engine and
+// sound; the copy scored; the next lesson offered; the results saved; the main window's playback
+// and a round refusing each other.
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QMenu>
+#include <QMessageBox>
+#include <QTemporaryDir>
+#include <QTest>
+#include <algorithm>
+#include <memory>
+
+#include "keying/code_table.h"
+#include "keying/text8.h"
+#include "practice/unit3.h"
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/ui/gui_test_main.h"
+#include "tests/ui/recorded_marks.h"
+#include "tests/ui/recording_output.h"
+#include "ui/message_box.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+using namespace keylark;
+using keylark::testing::Elements;
+using keylark::testing::FindMarks;
+
+namespace {
+
+// The dots and dashes of a text as Elements() reads them from a recording: a blank between
+// characters, none for a word space.
+std::string ElementsOf(const std::u32string& text) {
+    std::string out;
+    for (const char32_t c : text) {
+        const CodeEntry& entry = LookUpCode(static_cast<unsigned char>(c));
+        if (entry.kind != EntryKind::Elements) continue;
+        if (!out.empty()) out += ' ';
+        out += entry.elements;
+    }
+    return out;
+}
+
+}  // namespace
+
+class CopyWindowTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+
+    void openedFromTheMenuWithEveryControlNamed();
+    void aRoundIsKeyedThroughTheMainWindowsSoundAndScored();
+    void theNextLessonIsOfferedAtNinetyPercent();
+    void enterStartsAndEscStops();
+    void resultsAreSavedOnlyWhereTheUserChooses();
+    void mainWindowAndRoundRefuseEachOther();
+
+  private:
+    void Retype(QLineEdit* edit, const QString& text) {
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+    }
+    void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    void Open() {
+        form1_->Copy1->trigger();
+        QTRY_VERIFY(form3_->isVisible());
+    }
+    // Starts a round and waits until `characters` of it have been keyed.
+    void StartAndKey(std::int32_t characters) {
+        Click(form3_->Button1);
+        QVERIFY(form3_->Round().Playing());
+        QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= characters, 20000);
+    }
+    std::int32_t Keyed() const {
+        const QString t = form3_->Edit1->text();
+        return t.section(QLatin1Char(' '), 1, 1).toInt();
+    }
+    void StopAndWait() {
+        Click(form3_->Button2);
+        QTRY_VERIFY(!form3_->Round().Playing());
+        QTest::qWait(300);  // the last tone reaches the device
+    }
+
+    std::unique_ptr<RecordingDevice> device_;
+    std::unique_ptr<AudioOutput> audio_;
+    SilentSpeech speech_;
+    NetworkOptionsAtStart network_;
+    std::unique_ptr<TForm1> form1_;
+    std::unique_ptr<TForm3> form3_;
+    std::vector<QString> boxes_;
+};
+
+void CopyWindowTest::init() {
+    boxes_.clear();
+    MessageBox::SetOpenHook([this](QMessageBox& box) {
+        boxes_.push_back(box.text());
+        box.done(QMessageBox::Ok);
+    });
+    device_ = std::make_unique<RecordingDevice>(SteadyTime());
+    audio_ = testing::RecordingOutput(*device_);
+    form1_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
+    form3_ = std::make_unique<TForm3>(*form1_);
+    form1_->show();
+    QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
+    // Short rounds: 40 wpm (the spacing follows the speed).
+    Retype(form1_->Edit2, QStringLiteral("40"));
+    QCOMPARE(form1_->Edit3->text(), QStringLiteral("40"));
+}
+
+void CopyWindowTest::cleanup() {
+    form3_.reset();
+    form1_.reset();
+    audio_.reset();
+    device_.reset();
+    MessageBox::SetOpenHook({});
+}
+
+void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
+    QVERIFY(!form3_->isVisible());
+    QCOMPARE(form1_->Copy1->text(), QString::fromUtf8("抄收练习"));
+    QVERIFY(form1_->R1->actions().contains(form1_->Copy1));
+    Open();
+    QCOMPARE(form3_->windowTitle(), QString::fromUtf8("抄收练习"));
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: k m"));
+
+    // Every control that takes the focus has a name for the screen reader, and Tab reaches them
+    // in this order.
+    const QList<QWidget*> order = {form3_->ComboBox1, form3_->SpinEdit1, form3_->ComboBox2,
+                                   form3_->Button1,   form3_->Button2,   form3_->Memo1,
+                                   form3_->Button3,   form3_->Button4,   form3_->Edit1,
+                                   form3_->Edit2,     form3_->Memo2,     form3_->ListBox1};
+    for (QWidget* w : form3_->findChildren<QWidget*>()) {
+        if (w->focusPolicy() & Qt::TabFocus && !w->accessibleName().isEmpty()) continue;
+        if (w->focusPolicy() & Qt::TabFocus && w->parentWidget() &&
+            !w->parentWidget()->accessibleName().isEmpty()) {
+            continue;  // the parts of a spin box, a list or a text box: named by their owner
+        }
+        QVERIFY2(!(w->focusPolicy() & Qt::TabFocus), qPrintable(w->objectName()));
+    }
+    for (QWidget* w : order) QVERIFY2(!w->accessibleName().isEmpty(), qPrintable(w->objectName()));
+    QWidget* w = form3_->ComboBox1;
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        do {
+            w = w->nextInFocusChain();
+        } while (!order.contains(w));
+        QCOMPARE(w->objectName(), order[i]->objectName());
+    }
+    QCOMPARE(form3_->SpinEdit1->accessibleName(), QString::fromUtf8("课程"));
+    QCOMPARE(form3_->Memo1->accessibleName(), QString::fromUtf8("抄收"));
+
+    // Another source: the lesson field is not used.
+    form3_->ComboBox1->setCurrentIndex(3);
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: 0123456789"));
+    QVERIFY(!form3_->SpinEdit1->isEnabled());
+}
+
+void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
+    Open();
+    form3_->SpinEdit1->setValue(2);  // k m u
+    StartAndKey(3);
+    // The main window's speed fields are locked while the round plays, as for its own playback.
+    QVERIFY(!form1_->Edit1->isEnabled());
+    QVERIFY(!form3_->Button1->isEnabled());
+    // What is typed is not shown against the sent text before the round ends.
+    form3_->Memo1->setFocus();
+    QTest::keyClicks(form3_->Memo1, QStringLiteral("KMU"));
+    QVERIFY(form3_->Edit2->text().isEmpty());
+    QVERIFY(form3_->Memo2->toPlainText().isEmpty());
+    StartAndKey(0);  // refused quietly: the start button is disabled while a round plays
+    QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= 12, 20000);
+    StopAndWait();
+
+    QVERIFY(form1_->Edit1->isEnabled());
+    QCOMPARE(form3_->Results().size(), std::size_t{1});
+    const RoundResult& r = form3_->Results()[0];
+    QVERIFY(r.sent.size() >= 12);
+    QCOMPARE(
+        QString::fromStdU32String(r.sent),
+        QString::fromStdU32String(form3_->Round().Groups()).left(static_cast<int>(r.sent.size())));
+    QCOMPARE(QString::fromStdU32String(r.copied), QStringLiteral("KMU"));
+    QCOMPARE(r.score.sent,
+             static_cast<int>(r.sent.size() - std::count(r.sent.begin(), r.sent.end(), U' ')));
+    QCOMPARE(form3_->Edit2->text(), QString::fromStdString(AccuracyText(r.score.accuracy)));
+    QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("发: ")));
+    QCOMPARE(form3_->ListBox1->count(), 1);
+    QVERIFY(form3_->ListBox1->item(0)->text().startsWith(
+        QString::fromUtf8("第 1 轮  Koch 第 2 课  40/40 wpm")));
+
+    // Heard: exactly the round's keyed characters, on the one stream of the main window's sound.
+    QCOMPARE(device_->Streams().size(), std::size_t{1});
+    const auto marks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    QCOMPARE(QString::fromStdString(Elements(marks, 25)),
+             QString::fromStdString(ElementsOf(r.sent)));
+}
+
+void CopyWindowTest::theNextLessonIsOfferedAtNinetyPercent() {
+    Open();
+    QVERIFY(!form3_->Button3->isEnabled());
+    // A copy of nothing: 0 %, no offer.
+    StartAndKey(2);
+    StopAndWait();
+    QCOMPARE(form3_->Results().back().score.accuracy, 0.0);
+    QVERIFY(!form3_->Button3->isEnabled());
+
+    // The first two groups copied as they were sent; the stop comes after them (or one
+    // character into the third group): 100 % or 10 of 11, offered either way.
+    StartAndKey(1);
+    const QString groups = QString::fromStdU32String(form3_->Round().Groups());
+    form3_->Memo1->setFocus();
+    QTest::keyClicks(form3_->Memo1, groups.left(11));
+    QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= 12, 20000);
+    StopAndWait();
+    const CopyScore& s = form3_->Results().back().score;
+    QVERIFY2(s.accuracy >= 0.9, qPrintable(form3_->Edit2->text()));
+    QVERIFY(form3_->Button3->isEnabled());
+    QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("可以进入下一课")));
+    Click(form3_->Button3);
+    QCOMPARE(form3_->SpinEdit1->value(), 2);
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: k m u"));
+    QVERIFY(!form3_->Button3->isEnabled());
+}
+
+void CopyWindowTest::enterStartsAndEscStops() {
+    Open();
+    form3_->ComboBox2->setFocus();
+    QTest::keyClick(form3_->ComboBox2, Qt::Key_Return);
+    QVERIFY(form3_->Round().Playing());
+    QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= 2, 20000);
+    // In the copy field Enter is a line break; Esc stops the round.
+    form3_->Memo1->setFocus();
+    QTest::keyClicks(form3_->Memo1, QStringLiteral("km"));
+    QTest::keyClick(form3_->Memo1, Qt::Key_Return);
+    QTest::keyClicks(form3_->Memo1, QStringLiteral("mk"));
+    QVERIFY(form3_->Round().Playing());
+    QTest::keyClick(form3_->Memo1, Qt::Key_Escape);
+    QTRY_VERIFY(!form3_->Round().Playing());
+    QCOMPARE(QString::fromStdU32String(form3_->Results().back().copied), QStringLiteral("km\nmk"));
+    // Enter on a focused button clicks it.
+    form3_->Button1->setFocus();
+    QTest::keyClick(form3_->Button1, Qt::Key_Return);
+    QVERIFY(form3_->Round().Playing());
+    form3_->Button2->setFocus();
+    QTest::keyClick(form3_->Button2, Qt::Key_Enter);
+    QTRY_VERIFY(!form3_->Round().Playing());
+    QCOMPARE(form3_->Results().size(), std::size_t{2});
+    // The lesson field too starts a round on Enter, and Esc there stops it.
+    form3_->SpinEdit1->setFocus();
+    QTest::keyClick(form3_->SpinEdit1, Qt::Key_Enter);
+    QVERIFY(form3_->Round().Playing());
+    QTest::keyClick(form3_->SpinEdit1, Qt::Key_Escape);
+    QTRY_VERIFY(!form3_->Round().Playing());
+    QCOMPARE(form3_->Results().size(), std::size_t{3});
+}
+
+void CopyWindowTest::resultsAreSavedOnlyWhereTheUserChooses() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rounds.csv"));
+    int asked = 0;
+    QString answer;
+    form3_->SetFileNameChooser([&](QWidget*) {
+        ++asked;
+        return answer;
+    });
+    Open();
+    QVERIFY(!form3_->Button4->isEnabled());  // nothing to save yet
+    for (int round = 0; round < 2; ++round) {
+        StartAndKey(2);
+        StopAndWait();
+    }
+    QVERIFY(form3_->Button4->isEnabled());
+    Click(form3_->Button4);  // cancelled
+    QCOMPARE(asked, 1);
+    QVERIFY(dir.isValid() && QDir(dir.path()).isEmpty());
+    answer = path;
+    Click(form3_->Button4);
+    QCOMPARE(asked, 2);
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QString csv = QString::fromUtf8(file.readAll());
+    QCOMPARE(csv, QString::fromStdString(ResultsCsv(form3_->Results())));
+    QCOMPARE(csv.count(QStringLiteral("\r\n")), 3);
+    QVERIFY(csv.contains(QString::fromUtf8("\r\n2,Koch 第 1 课,40,40,")));
+    QVERIFY(boxes_.empty());
+
+    // A place that cannot be written: the error box says so.
+    answer = dir.filePath(QStringLiteral("no/such/dir/rounds.csv"));
+    Click(form3_->Button4);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY(boxes_[0].startsWith(QString::fromUtf8("无法保存 ")));
+}
+
+void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
+    Open();
+    form1_->Memo1->SetText(U"eeeee eeeee eeeee");
+    QVERIFY(form1_->Button1->isEnabled());
+    Click(form1_->Button1);
+    QVERIFY(form1_->KeyingUnderWay());
+    Click(form3_->Button1);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_[0], QString::fromUtf8("主窗口正在播放, 不能开始抄收练习."));
+    QVERIFY(!form3_->Round().Playing());
+    QVERIFY(form3_->Button1->isEnabled());
+    Click(form1_->Button9);  // stop
+    QVERIFY(!form1_->KeyingUnderWay());
+    QTest::qWait(300);
+    const std::size_t mainMarks = FindMarks(device_->AllFrames(), audio_->StreamRate()).size();
+
+    StartAndKey(1);
+    Click(form1_->Button1);
+    QCOMPARE(boxes_.size(), std::size_t{2});
+    QCOMPARE(boxes_[1], QString::fromUtf8("抄收练习正在进行, 主窗口不能开始播放."));
+    QVERIFY(!form1_->KeyingUnderWay());
+    // The network's auto play is refused the same way and can be armed again afterwards.
+    form1_->Timer4->SetEnabled(true);
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), std::size_t{3}, 3000);
+    QVERIFY(!form1_->Timer4->Enabled());
+    QVERIFY(form3_->Round().Playing());
+    StopAndWait();
+
+    // On the stream: the main window's "e"s up to its stop, then the round's characters alone.
+    const auto marks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const std::vector<keylark::testing::Mark> roundMarks(marks.begin() + mainMarks, marks.end());
+    QCOMPARE(QString::fromStdString(Elements(roundMarks, 25)),
+             QString::fromStdString(ElementsOf(form3_->Results().back().sent)));
+    QCOMPARE(device_->Streams().size(), std::size_t{1});
+
+    // Once the round is over the main window plays again.
+    Click(form1_->Button1);
+    QVERIFY(form1_->KeyingUnderWay());
+    QCOMPARE(boxes_.size(), std::size_t{3});
+}
+
+KEYLARK_GUI_TEST_MAIN(CopyWindowTest)
+#include "copy_window_test.moc"

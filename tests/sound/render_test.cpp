@@ -1,0 +1,341 @@
+// The renderer: the window's engine keyed into frames on a time line that never waits.
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+#include <algorithm>
+#include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+#include <vector>
+
+#include "keying/keylark_error.h"
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/render_file.h"
+#include "sound/render_keyer.h"
+#include "sound/render_output.h"
+#include "sound/speech.h"
+#include "tests/sound/engine_rig.h"
+#include "tests/sound/tone_analysis.h"
+
+namespace keylark {
+namespace {
+
+using Field = KeyingPanel::Field;
+using Frames = std::vector<std::int16_t>;
+
+class CapturingSink : public FrameSink {
+  public:
+    void Write(std::span<const std::int16_t> f) override {
+        if (failAfter >= 0 && static_cast<std::int64_t>(frames.size() + f.size()) > failAfter) {
+            throw KeylarkError("the sink is full");
+        }
+        frames.insert(frames.end(), f.begin(), f.end());
+        ++writes;
+    }
+    Frames frames;
+    std::int64_t writes = 0;
+    std::int64_t failAfter = -1;
+};
+
+struct Rendered {
+    Frames frames;
+    RenderResult result;
+};
+
+Rendered Render(const RenderSettings& settings, const RenderWatch& watch = {}) {
+    CapturingSink sink;
+    RenderOutput output(sink);
+    Rendered r;
+    r.result = RenderKeying(settings, output, watch);
+    r.frames = std::move(sink.frames);
+    return r;
+}
+
+RenderSettings Settings(const std::u32string& text) {
+    RenderSettings s = RenderSettings{};
+    s.text = text;
+    return s;
+}
+
+// What the window feeds its device for the same settings: the engine wired as the window wires
+// it, through the audio output onto a recording device, in virtual time.
+Frames WindowStream(const RenderSettings& s) {
+    VirtualTime time;
+    RecordingDevice device{time};
+    AudioOutputOptions o;
+    o.backends = {device.Factory()};
+    o.time = &time;
+    AudioOutput audio{o};
+    testing::EngineRig rig{audio, time};
+    rig.panel.fields[Field::Edit1] = s.frequency;
+    rig.panel.fields[Field::Edit2] = s.speed;
+    rig.panel.fields[Field::Edit3] = s.spacing;
+    rig.panel.soundCard = !s.speaker;
+    rig.window.edit8 = s.sampleRate;
+    Amplitude = s.amplitude;
+    rig.Play(s.text);
+    audio.Release();
+    EXPECT_TRUE(rig.errors.empty());
+    return device.AllFrames();
+}
+
+std::size_t FirstSound(const Frames& f) {
+    return static_cast<std::size_t>(
+        std::find_if(f.begin(), f.end(), [](std::int16_t v) { return v != 0; }) - f.begin());
+}
+
+TEST(Render, FramesAreWhatTheWindowFeedsItsDevice) {
+    struct Case {
+        const char* name;
+        RenderSettings settings;
+    };
+    const Case cases[] = {
+        {"start settings", {.text = U"Paris cq"}},
+        {"Farnsworth, loud",
+         {.text = U"73 de k",
+          .frequency = "600",
+          .speed = "20",
+          .spacing = "5",
+          .sampleRate = "8000",
+          .amplitude = 127}},
+        {"odd rate",
+         {.text = U"e paris 73",
+          .frequency = "1000",
+          .speed = "13",
+          .spacing = "13",
+          .sampleRate = "11025",
+          .amplitude = 60}},
+        {"speaker",
+         {.text = U"qrz?", .frequency = "800", .speed = "15", .spacing = "15", .speaker = true}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RenderSettings& s = c.settings;
+        const Rendered r = Render(s);
+        const Frames window = WindowStream(s);
+        ASSERT_FALSE(r.result.stop);
+        EXPECT_EQ(r.result.frames, static_cast<std::int64_t>(r.frames.size()));
+        // The window's stream starts with its lead of silence, the file with the lead-in.
+        const std::size_t inFile = FirstSound(r.frames);
+        const std::size_t inWindow = FirstSound(window);
+        ASSERT_LT(inFile, r.frames.size());
+        ASSERT_LT(inWindow, window.size());
+        const std::size_t n = r.frames.size() - inFile;
+        ASSERT_GE(window.size() - inWindow, n);
+        EXPECT_TRUE(std::equal(r.frames.begin() + static_cast<long>(inFile), r.frames.end(),
+                               window.begin() + static_cast<long>(inWindow)));
+        // After what the file holds the window plays nothing more.
+        EXPECT_TRUE(std::all_of(window.begin() + static_cast<long>(inWindow + n), window.end(),
+                                [](std::int16_t v) { return v == 0; }));
+    }
+}
+
+TEST(Render, TonesStartWhereTheEngineModelPutsThem) {
+    struct Case {
+        const char *speed, *spacing;
+        bool speaker;
+    };
+    const std::u32string text = U"cq de paris";
+    for (const Case& c :
+         {Case{"12", "12", false}, Case{"20", "5", false}, Case{"18", "18", true}}) {
+        SCOPED_TRACE(std::string(c.speed) + "/" + c.spacing + (c.speaker ? " speaker" : ""));
+        RenderSettings s = Settings(text);
+        s.speed = c.speed;
+        s.spacing = c.spacing;
+        s.speaker = c.speaker;
+        s.amplitude = 127;
+        const Rendered r = Render(s);
+        const auto model = testing::ModelElements(text, c.speed, c.spacing, !c.speaker);
+        // Digital silence between the tones: a tone is its run of nonzero samples, joined across
+        // the zero crossings that round to 0.
+        const auto tones = testing::FindTones(r.frames, 48000, 0.5, 8);
+        ASSERT_EQ(tones.size(), model.size());
+        for (std::size_t i = 0; i < model.size(); ++i) {
+            SCOPED_TRACE(i);
+            const std::int64_t start = model[i].startMs * 48;
+            // The tone's first sample is its phase 0: silence, or the next frame's rise.
+            EXPECT_GE(tones[i].start, start);
+            EXPECT_LE(tones[i].start, start + 1);
+            EXPECT_NEAR(static_cast<double>(tones[i].end),
+                        (model[i].startMs + model[i].lengthMs) * 48.0, 48);
+        }
+        // The audio ends with the last tone's last millisecond.
+        EXPECT_EQ(static_cast<std::int64_t>(r.frames.size()),
+                  (model.back().startMs + model.back().lengthMs) * 48);
+    }
+}
+
+TEST(Render, StopsOnceWhereTheWindowWouldGoBackOrSkipsThere) {
+    struct Case {
+        const char* name;
+        std::u32string text;
+        bool skip;
+        std::int32_t stopAt;  // 0: none
+        std::u32string stopChar;
+        std::u32string keyedAs;  // the text whose render the file equals
+    };
+    const Case cases[] = {
+        {"not in the table", U"ab&cd", false, 3, U"&", U"ab"},
+        {"line break", U"ab\ncd", false, 3, U"\r", U"ab"},
+        {"capital is keyed", U"aB", false, 0, U"", U"ab"},
+        {"wide character", U"a中b", false, 2, U"中", U"a"},
+        {"skipped", U"ab&cd", true, 0, U"", U"abcd"},
+        {"line break becomes a blank", U"ab\r\ncd\nef", true, 0, U"", U"ab cd ef"},
+        {"wide character skipped", U"a中b", true, 0, U"", U"ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RenderSettings s = Settings(c.text);
+        s.skipUnknown = c.skip;
+        const Rendered r = Render(s);
+        if (c.stopAt == 0) {
+            EXPECT_FALSE(r.result.stop);
+            EXPECT_EQ(r.frames, Render(Settings(c.keyedAs)).frames);
+            continue;
+        }
+        ASSERT_TRUE(r.result.stop);
+        EXPECT_EQ(r.result.stop->position, c.stopAt);
+        EXPECT_EQ(r.result.stop->character, c.stopChar);
+        // The characters before it, then the step at it: the lead-in's silence of the
+        // character gap (250 ms at 12 wpm) before the window would start again.
+        Frames before = Render(Settings(c.keyedAs)).frames;
+        before.resize(before.size() + 250 * 48, 0);
+        EXPECT_EQ(r.frames, before);
+    }
+    EXPECT_EQ(RenderStopMessage({3, U"&"}).rfind("第 3 个字符 “&” 不在码表中", 0), 0u);
+    EXPECT_EQ(RenderStopMessage({7, U"\r"}).rfind("第 7 个字符 换行 不在码表中", 0), 0u);
+}
+
+TEST(Render, RefusesWhatTheWindowRefusesWithItsMessage) {
+    struct Case {
+        RenderSettings settings;
+        const char* message;  // empty: accepted
+    };
+    const Case cases[] = {
+        {{.text = U"e"}, ""},
+        {{.text = U"e", .frequency = "x"}, "'x' 不是有效的整数值"},
+        {{.text = U"e", .speed = ""}, "'' 不是有效的整数值"},
+        {{.text = U"e", .spacing = "1 "}, "'1 ' 不是有效的整数值"},
+        {{.text = U"e", .sampleRate = "$"}, "'$' 不是有效的整数值"},
+        {{.text = U"e", .speed = "0"}, "Division by zero"},
+        {{.text = U"e", .spacing = "0"}, "Division by zero"},
+        // The speaker does not use the spacing, nor the sample rate.
+        {{.text = U"e", .spacing = "0", .speaker = true}, ""},
+        {{.text = U"e", .frequency = "1801", .speaker = true}, ""},
+        {{.text = U"e", .speed = "-5"}, "速度不能为负数"},
+        {{.text = U"e", .frequency = "1801"}, "Sample rate 3000  too Low"},
+        {{.text = U"e", .frequency = "1800"}, ""},
+        {{.text = U"e", .amplitude = 128}, "音量须在 0 到 127 之间"},
+        {{.text = U"e", .amplitude = -1}, "音量须在 0 到 127 之间"},
+    };
+    for (const Case& c : cases) {
+        const RenderSettings& s = c.settings;
+        SCOPED_TRACE(s.frequency + " " + s.speed + " " + s.spacing + " " + s.sampleRate + " " +
+                     std::to_string(s.amplitude) + (s.speaker ? " speaker" : ""));
+        if (*c.message == 0) {
+            EXPECT_NO_THROW(CheckRenderSettings(s));
+            EXPECT_NO_THROW(Render(s));
+            continue;
+        }
+        try {
+            Render(s);
+            ADD_FAILURE() << "accepted";
+        } catch (const KeylarkError& e) {
+            EXPECT_STREQ(e.what(), c.message);
+        }
+    }
+}
+
+TEST(Render, KeyableTextDropsWhatTheKeyerWouldGoBackAt) {
+    EXPECT_EQ(KeyableText(U"Ab&C<d>"), U"abcd");
+    EXPECT_EQ(KeyableText(U"a\r\nb\rc\nd"), U"a b c d");
+    EXPECT_EQ(KeyableText(U"ÅÆØ é ß"), U"åæø é ");
+    EXPECT_EQ(KeyableText(std::u32string(U"a\0b", 3)), U"ab");
+}
+
+TEST(Render, MemoryAndWritesDoNotGrowWithTheAudio) {
+    // A long text streams in blocks no longer than a tone or a block of silence.
+    CapturingSink sink;
+    RenderOutput output(sink);
+    std::u32string text;
+    for (int i = 0; i < 200; ++i) text += U"paris ";
+    RenderKeying(Settings(text), output);
+    EXPECT_GT(sink.writes, 2000);
+    EXPECT_LE(static_cast<std::int64_t>(sink.frames.size()) / sink.writes, 4800);
+}
+
+TEST(Render, CancelAndFailureLeaveNoFile) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keylark-render-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    std::u32string text;
+    for (int i = 0; i < 50; ++i) text += U"paris ";
+    const std::string path = (dir / "out.wav").string();
+
+    std::atomic<bool> cancel{false};
+    RenderWatch watch;
+    watch.cancel = &cancel;
+    int steps = 0;
+    watch.progress = [&](std::int32_t position, std::int32_t length, std::int64_t) {
+        EXPECT_LE(position, length + 1);
+        if (++steps == 20) cancel.store(true);
+    };
+    EXPECT_THROW(RenderToFile(Settings(text), path, watch), RenderCancelled);
+    EXPECT_EQ(steps, 20);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+    // A file that is there stays as it was.
+    { std::ofstream(path) << "before"; }
+    EXPECT_THROW(RenderToFile(Settings(text), path, watch), RenderCancelled);
+    std::string kept;
+    std::getline(std::ifstream(path), kept);
+    EXPECT_EQ(kept, "before");
+    std::filesystem::remove(path);
+
+    RenderSettings bad = Settings(text);
+    bad.speed = "0";
+    EXPECT_THROW(RenderToFile(bad, path), KeylarkError);
+    EXPECT_THROW(RenderToFile(Settings(text), (dir / "out.mp3").string()), KeylarkError);
+    EXPECT_TRUE(std::filesystem::is_empty(dir));
+
+    const RenderResult done = RenderToFile(Settings(U"e"), path);
+    EXPECT_EQ(done.frames, (250 + 125 + 250 + 83) * 48);  // lead-in and its countdown, e
+    EXPECT_EQ(std::filesystem::file_size(path), 44 + 2 * static_cast<std::uintmax_t>(done.frames));
+    std::filesystem::remove_all(dir);
+}
+
+TEST(Render, SpeechTakesTurnsWithTheWindowsOnAnotherThread) {
+    // The render speaks on a thread of its own while this thread (the window) speaks too.
+    RenderSettings spoken = Settings(U"ab c");
+    spoken.speakBefore = spoken.speakAfter = true;
+    Rendered r;
+    std::thread render([&] { r = Render(spoken); });
+    testing::CapturingPlayer windowPlayer;
+    EngineSpeech window(windowPlayer);
+    for (char32_t c : std::u32string(U"keylark")) window.SpeakText(std::u32string(1, c));
+    render.join();
+    EXPECT_EQ(windowPlayer.blocks.size(), 7u);
+    // Each character said before and after its tones: far longer than the tones alone.
+    const std::size_t plain = Render(Settings(U"ab c")).frames.size();
+    EXPECT_GT(r.frames.size(), plain + 6 * 48 * 100);
+    const auto tones = testing::FindTones(r.frames, 48000, 0.5, 48);
+    EXPECT_GE(tones.size(), 6u);  // 3 characters, each said twice, and their tones between
+}
+
+TEST(Render, ASinkThatFailsEndsTheRunWithItsMessage) {
+    CapturingSink sink;
+    sink.failAfter = 48000;
+    RenderOutput output(sink);
+    try {
+        RenderKeying(Settings(U"paris paris paris"), output);
+        ADD_FAILURE() << "went on";
+    } catch (const KeylarkError& e) {
+        EXPECT_STREQ(e.what(), "the sink is full");
+    }
+}
+
+}  // namespace
+}  // namespace keylark

@@ -1,0 +1,152 @@
+// The texts whose colours the program sets stay readable under the desktop's palette, light or
+// dark: each is measured on the pixels the window draws, its text against its background, for
+// 4.5:1 or more. The program runs with the palette named by KEYLARK_EXPECT_PALETTE (ctest runs
+// it under the plain light palette and under qt6ct's "darker" scheme).
+
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTest>
+#include <cmath>
+#include <map>
+#include <memory>
+
+#include "tests/ui/gui_test_main.h"
+#include "tests/ui/two_windows.h"
+
+using namespace keylark;
+
+namespace {
+
+// Relative luminance and contrast ratio as the web's accessibility guidelines define them.
+double Luminance(QRgb rgb) {
+    const auto linear = [](int channel) {
+        const double c = channel / 255.0;
+        return c <= 0.04045 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * linear(qRed(rgb)) + 0.7152 * linear(qGreen(rgb)) + 0.0722 * linear(qBlue(rgb));
+}
+
+double Contrast(QRgb a, QRgb b) {
+    const double la = Luminance(a), lb = Luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+struct Measured {
+    QRgb background = 0;  // the commonest colour
+    QRgb text = 0;        // the colour that stands out from it most (a glyph's full stroke)
+    double ratio = 1;
+};
+
+Measured Measure(const QImage& image) {
+    std::map<QRgb, int> counts;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) ++counts[image.pixel(x, y) | 0xFF000000u];
+    }
+    Measured m;
+    int most = 0;
+    for (const auto& [rgb, n] : counts) {
+        if (n > most) most = n, m.background = rgb;
+    }
+    m.text = m.background;
+    for (const auto& [rgb, n] : counts) {
+        if (Contrast(rgb, m.background) > m.ratio)
+            m.ratio = Contrast(rgb, m.background), m.text = rgb;
+    }
+    return m;
+}
+
+// The widget as drawn, less a frame of `inset` pixels.
+QImage Drawn(QWidget* widget, int inset) {
+    const QImage image = widget->grab().toImage();
+    return image.copy(image.rect().adjusted(inset, inset, -inset, -inset));
+}
+
+}  // namespace
+
+class PaletteContrastTest : public QObject {
+    Q_OBJECT
+
+  private slots:
+    void init();
+    void cleanup();
+    void paletteIsTheOneAskedFor();
+    void programColouredTextsAreReadable();
+
+  private:
+    // Checks one drawn text; `what` names it in a failure.
+    void ExpectReadable(const char* what, const QImage& image);
+
+    std::unique_ptr<testing::TwoWindows> windows_;
+};
+
+void PaletteContrastTest::init() {
+    windows_ = std::make_unique<testing::TwoWindows>();
+    windows_->form1.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&windows_->form1));
+}
+
+void PaletteContrastTest::cleanup() {
+    windows_.reset();
+}
+
+void PaletteContrastTest::paletteIsTheOneAskedFor() {
+    // Without the palette it names, the test would measure nothing new.
+    const QString asked = qEnvironmentVariable("KEYLARK_EXPECT_PALETTE");
+    QVERIFY2(asked == "dark" || asked == "light", "KEYLARK_EXPECT_PALETTE=dark|light");
+    const QColor window = windows_->form1.palette().color(QPalette::Window);
+    const QColor text = windows_->form1.palette().color(QPalette::WindowText);
+    qInfo() << "window" << window.name() << "text" << text.name();
+    QCOMPARE(window.lightness() < 128, asked == "dark");
+    QCOMPARE(text.lightness() > 128, asked == "dark");
+}
+
+void PaletteContrastTest::ExpectReadable(const char* what, const QImage& image) {
+    const Measured m = Measure(image);
+    const QString found =
+        QStringLiteral("%1: text %2 on %3, %4:1")
+            .arg(QString::fromUtf8(what), QColor(m.text).name(), QColor(m.background).name())
+            .arg(m.ratio, 0, 'f', 2);
+    qInfo().noquote() << found;
+    QVERIFY2(m.ratio >= 4.5, qPrintable(found));
+}
+
+void PaletteContrastTest::programColouredTextsAreReadable() {
+    TForm1& f = windows_->form1;
+    TForm2& form2 = windows_->form2;
+    f.Memo1->setFocus();
+    QTest::keyClicks(f.Memo1, "eeeeeeeeee");
+    f.Memo1->SetCursorOffset(0);
+    ExpectReadable("practice text before the first run", Drawn(f.Memo1->viewport(), 0));
+
+    // Keying: the program colours the practice text, the character display and the counts.
+    f.Edit2->setText(QStringLiteral("30"));
+    QTest::mouseClick(f.Button1, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
+    QTest::mouseClick(f.Button4, Qt::LeftButton);  // pause: the displays stay as they are
+    QVERIFY(!f.Sequencer().Running);
+    QCOMPARE(f.Memo1->FontColour(), Colour::Black);
+    QVERIFY(!f.Edit5->text().isEmpty() && !f.Edit6->text().isEmpty());
+    QCOMPARE(f.Panel2->text(), "e");
+
+    ExpectReadable("practice text while keying", Drawn(f.Memo1->viewport(), 0));
+    ExpectReadable("character count (Edit5)", Drawn(f.Edit5, 3));
+    ExpectReadable("position (Edit6)", Drawn(f.Edit6, 3));
+    ExpectReadable("character display (Panel2)", Drawn(f.Panel2, 3));
+
+    // The selection in the practice text: the first line's box, selected.
+    f.Memo1->selectAll();
+    const QRect first = f.Memo1->CursorRectAt(0);
+    const QRect end = f.Memo1->CursorRectAt(10);
+    const QImage selected = f.Memo1->viewport()->grab().toImage().copy(
+        QRect(QPoint(first.left() + 1, first.top()), QPoint(end.left() - 1, end.bottom())));
+    ExpectReadable("selected practice text", selected);
+
+    // The network window's local address.
+    form2.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&form2));
+    ExpectReadable("local address (network window)", Drawn(form2.Label5, 0));
+}
+
+KEYLARK_GUI_TEST_MAIN(PaletteContrastTest)
+#include "palette_contrast_test.moc"

@@ -1,0 +1,31 @@
+#pragma once
+
+// The program's two windows for a window test, built as the program builds them: the main
+// window on a recording device that plays in real time, no speech, and the network window
+// (hidden until the test shows it). Message boxes are answered with OK as they open.
+
+#include "net/unit2.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/ui/recording_output.h"
+#include "ui/message_box.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+namespace keylark::testing {
+
+struct TwoWindows {
+    TwoWindows() {
+        MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
+    }
+    ~TwoWindows() { MessageBox::SetOpenHook({}); }
+
+    RecordingDevice device{SteadyTime()};
+    std::unique_ptr<AudioOutput> audio = RecordingOutput(device);
+    SilentSpeech speech;
+    NetworkOptionsAtStart network;
+    TForm1 form1{Form1Services{*audio, speech, network}};
+    TForm2 form2{form1};
+};
+
+}  // namespace keylark::testing
