@@ -130,6 +130,11 @@ int Analyze(const std::map<std::string, std::string>& args) {
                                                    static_cast<std::int64_t>(rate) / 500);
     if (tones.size() != model.size()) {
         std::printf("FAIL: %zu tones recorded, the model has %zu\n", tones.size(), model.size());
+        // What was recorded, to see where a tone is missing, doubled or split.
+        for (const auto& t : tones) {
+            std::printf("  tone at %.1f ms, %.1f ms long\n", t.start * 1000.0 / rate,
+                        t.Length() * 1000.0 / rate);
+        }
         return 1;
     }
     const double perMs = rate / 1000.0;

@@ -30,7 +30,7 @@ AudioOutput::AudioOutput(AudioOutputOptions options)
     : options_(std::move(options)),
       time_(options_.time ? *options_.time : SteadyTime()),
       line_(TimeLineFormat{options_.streamRate, options_.chunkFrames, options_.bufferFrames,
-                           options_.leadFrames, options_.slackFrames, options_.stallUs},
+                           options_.leadFrames, options_.slackFrames},
             time_.NowUs()),
       converter_(options_.streamRate) {
     options_.chunkFrames = line_.Format().chunkFrames;
@@ -57,11 +57,6 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
             const StreamView seen{true, p.written, p.writtenUs};
             if (!view_.open) line_.StreamOpened(seen, nowUs);
             view_ = seen;
-            if (nowUs - p.writtenUs >= options_.giveUpUs) {
-                // The server has taken nothing for far too long: the stream has failed.
-                failed_ = true;
-                DropStream(nowUs);
-            }
             return;
         }
         case StreamFeeder::State::Failed:
@@ -109,10 +104,8 @@ void AudioOutput::WaitUntilLogical(std::int64_t logicalEnd) {
         if (line_.RealNow(view_, nowUs) >= logicalEnd) return;
         std::int64_t wakeUs = line_.WakeUs(view_, logicalEnd, false, nowUs);
         if (cueUs >= 0) wakeUs = std::min(wakeUs, cueUs);
-        // A stream that is still opening may come at any time; one that has stalled may be
-        // given up.
+        // A stream that is still opening may come at any time.
         if (feeder_ && !view_.open) wakeUs = std::min(wakeUs, nowUs + kOpeningLookUs);
-        if (view_.open) wakeUs = std::min(wakeUs, view_.writtenUs + options_.giveUpUs);
         time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));
     }
 }
@@ -215,7 +208,6 @@ void AudioOutput::WaitUntilHeard() {
         if (line_.HeardNow(view_, nowUs) >= logical) return;
         std::int64_t wakeUs = line_.WakeUs(view_, logical, true, nowUs);
         if (nextUs >= 0) wakeUs = std::min(wakeUs, nextUs);
-        if (view_.open) wakeUs = std::min(wakeUs, view_.writtenUs + options_.giveUpUs);
         time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));
     }
 }

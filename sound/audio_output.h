@@ -18,12 +18,12 @@
 // until RetryAfterFailure() (the window calls it at each start of playback). The stream closes
 // after a few seconds with nothing to play.
 //
-// A stalled server: the time line goes on without it and keeps every sound queued, and the
-// displays wait for what is heard (see TimeLine). A stream that has taken nothing for giveUpUs
-// is given up as failed (its queue with it), which bounds what waits for it. Release() and the
-// destructor wait at most releaseWaitUs for the stream to play out and close, and not at all for
-// one that is still opening or has stalled; a feeder thread that a server still holds is left
-// behind, detached.
+// A stalled server, for however long: the stream is kept with every sound queued, and the time
+// line waits for it (see TimeLine), so what is placed is never more than the lead ahead of the
+// ear and plays whole once the server takes samples again. Release() and the destructor wait
+// at most releaseWaitUs for the stream to play out and close, and not at all for one that is
+// still opening or has taken nothing for stallUs; a feeder thread that a server still holds is
+// left behind, detached.
 //
 // All public calls are made from one thread (the user-interface thread).
 
@@ -60,8 +60,7 @@ struct AudioOutputOptions {
     std::int32_t idleCloseFrames = 144000;  // nothing played for this long closes the stream (3 s)
 
     std::int64_t openWaitUs = 200'000;     // the longest the caller waits for an open
-    std::int64_t stallUs = 250'000;        // no write for this long: time goes on without it
-    std::int64_t giveUpUs = 2'000'000;     // no write for this long: the stream has failed
+    std::int64_t stallUs = 250'000;        // no write for this long: the server has stalled
     std::int64_t releaseWaitUs = 400'000;  // the longest Release() waits for the stream to close
 };
 
