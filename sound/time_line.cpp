@@ -60,6 +60,14 @@ void TimeLine::StreamOpened(const StreamView& s, std::int64_t nowUs) {
     offset_ = s.written + MovedFrames(s, nowUs) + AheadFrames() - start;
 }
 
+void TimeLine::StreamShifted(std::int64_t from, std::int64_t frames) {
+    offset_ += frames;
+    for (Placed& p : placed_) {
+        if (p.at >= from) p.at += frames;
+    }
+    if (holdUntil_ >= from) holdUntil_ += frames;
+}
+
 void TimeLine::StreamClosed(const StreamView& last, std::int64_t atUs) {
     anchorLogical_ = RealNow(last, atUs);
     anchorUs_ = atUs;

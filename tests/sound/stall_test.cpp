@@ -54,10 +54,21 @@ class Gate {
     bool open_ = false;
 };
 
+struct Mishap {
+    const char* what;
+    std::int64_t stallUs;  // the server takes nothing for this long
+    std::int64_t downUs;   // or it goes (-1: not), and a new one answers after this long
+};
+
 TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
-    // Twenty e at 20 wpm; the server takes nothing for a while in the middle of them.
-    for (const std::int64_t stallUs : {600'000, 3'000'000, 10'000'000}) {
-        SCOPED_TRACE("stall " + std::to_string(stallUs / 1000) + " ms");
+    // Twenty e at 20 wpm; 0.7 s into them the server stalls, or goes and is replaced.
+    const Mishap mishaps[] = {{"stall 0.6 s", 600'000, -1},
+                              {"stall 3 s", 3'000'000, -1},
+                              {"stall 10 s", 10'000'000, -1},
+                              {"killed, replaced at once", 0, 0},
+                              {"killed, replaced after 1 s", 0, 1'000'000}};
+    for (const Mishap& m : mishaps) {
+        SCOPED_TRACE(m.what);
         VirtualTime time;
         RecordingDevice device{time};
         AudioOutputOptions o;
@@ -76,7 +87,13 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
             if (c == U"e") audio.WhenHeard([&] { heardUs.push_back(time.NowUs()); });
         };
         const std::u32string text(20, U'e');
-        device.StallAt(time.NowUs() + 700'000, stallUs);
+        const std::int64_t atUs = time.NowUs() + 700'000;
+        if (m.downUs < 0) {
+            device.StallAt(atUs, m.stallUs);
+        } else {
+            device.KillAt(atUs, atUs + m.downUs);
+        }
+        const std::int64_t lateUs = m.downUs < 0 ? m.stallUs : m.downUs;
         const std::int64_t startUs = time.NowUs();
         rig.Play(text);
         const std::int64_t tookUs = time.NowUs() - startUs;
@@ -86,38 +103,65 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
         }
         audio.Release();
         EXPECT_TRUE(rig.errors.empty());
+        EXPECT_EQ(device.Streams().size(), m.downUs < 0 ? 1u : 2u);
 
         const auto model = ModelElements(text, "20", "20", true);
         ASSERT_EQ(model.size(), 20u);
-        const auto tones = FindTones(device.AllFrames(), 48000, 100, 48);
+        auto tones = FindTones(device.AllFrames(), 48000, 100, 48);
+        // A dot the lost server had begun to play is cut there, and played again whole.
+        if (m.downUs >= 0 && tones.size() == model.size() + 1) {
+            const auto cut = std::find_if(tones.begin(), tones.end(), [&](const auto& t) {
+                return t.Length() < model[0].lengthMs * 48 - 12;
+            });
+            ASSERT_NE(cut, tones.end());
+            tones.erase(cut);
+        }
         ASSERT_EQ(tones.size(), model.size()) << "every dot is played";
+        // In the stream the rhythm is the model's, except for one step where the server
+        // failed: the silence written while a stalled server caught up (a chunk here, as this
+        // device loses nothing), or before the sounds on the new server's stream, and a dot
+        // begun before played again whole.
+        int steps = 0;
+        double before = 0;
         for (std::size_t i = 0; i < tones.size(); ++i) {
             SCOPED_TRACE("dot " + std::to_string(i));
             EXPECT_NEAR(static_cast<double>(tones[i].Length()), model[i].lengthMs * 48.0, 12);
-            // In the stream the rhythm is the model's, stall or not: nothing was cut or moved.
-            EXPECT_NEAR(static_cast<double>(tones[i].start - tones[0].start),
-                        (model[i].startMs - model[0].startMs) * 48.0, 12);
+            const double error = static_cast<double>(tones[i].start - tones[0].start) -
+                                 (model[i].startMs - model[0].startMs) * 48.0;
+            if (std::abs(error - before) > 12) {
+                ++steps;
+                if (m.downUs < 0) {
+                    EXPECT_GE(error - before, 480 - 12);
+                    EXPECT_LE(error - before, 480 + 2400 + 12);
+                }
+            }
+            before = error;
         }
-        // The keying took the stall longer, not less, and waited for the server: what was placed
-        // never ran more than the lead (150 ms) and a step (200 ms) ahead of the stream.
+        EXPECT_LE(steps, 1);
+        // The keying took the mishap longer, not less, and waited for the server: what was
+        // placed never ran more than the lead (150 ms) and a step (200 ms) ahead of the stream.
         const std::int64_t modelUs = (model.back().startMs - model.front().startMs) * 1000;
-        EXPECT_GE(tookUs, modelUs + stallUs);
+        EXPECT_GE(tookUs, modelUs + lateUs);
         EXPECT_LE(*std::max_element(queuedAtStep.begin(), queuedAtStep.end()), 48 * (150 + 200));
 
         // The displays went with the ear: the same spacing as the dots, except once, by the
-        // stall.
+        // stall (or the time without a server, and the new stream's lead-in).
         ASSERT_EQ(heardUs.size(), 20u);
         int stretched = 0;
         for (std::size_t i = 1; i < heardUs.size(); ++i) {
             const std::int64_t expectUs = (model[i].startMs - model[i - 1].startMs) * 1000;
             const std::int64_t extraUs = heardUs[i] - heardUs[i - 1] - expectUs;
-            if (std::abs(extraUs - stallUs) <= 10'000) {
+            if (extraUs > 10'000 && extraUs >= lateUs - 10'000 && extraUs <= lateUs + 400'000) {
                 ++stretched;
             } else {
                 EXPECT_NEAR(static_cast<double>(extraUs), 0.0, 10'000.0) << "display " << i;
             }
         }
-        EXPECT_EQ(stretched, 1);
+        if (lateUs > 0) {
+            EXPECT_EQ(stretched, 1);
+        } else {
+            EXPECT_LE(stretched, 1);
+        }
     }
 }
 
