@@ -11,6 +11,8 @@
 //       of the model, no hole inside a tone: a run of 0.5 ms or more below the threshold)
 //       --stall-ms S: the sound server was stopped for S ms during the run; the onsets may be
 //       late from one point on, by one step of 0 to S + 200 ms, and are measured after it
+//       --lost-server 1: it was killed instead, and another started S ms later: the step may be
+//       up to S + 600 ms, and one dot cut where the server went (played again whole) is left out
 
 #include <algorithm>
 #include <cmath>
@@ -126,8 +128,20 @@ int Analyze(const std::map<std::string, std::string>& args) {
     }
     // The tone edges: where the signal leaves and comes back to silence (0 on a null sink).
     const double threshold = std::stod(Get(args, "--threshold", "0.1"));
-    const auto tones = keylark::testing::FindTones(frames, rate, threshold * peak,
-                                                   static_cast<std::int64_t>(rate) / 500);
+    auto tones = keylark::testing::FindTones(frames, rate, threshold * peak,
+                                             static_cast<std::int64_t>(rate) / 500);
+    if (Get(args, "--lost-server", "0") == "1" && tones.size() == model.size() + 1) {
+        // The server that went was playing a dot: cut where it went, and played again whole
+        // on the next server.
+        const auto cut = std::find_if(tones.begin(), tones.end(), [&](const auto& t) {
+            return t.Length() < (model.front().lengthMs - 1.0) * rate / 1000.0;
+        });
+        if (cut != tones.end()) {
+            std::printf("a dot cut by the server's end (%.1f ms of it), played again whole\n",
+                        cut->Length() * 1000.0 / rate);
+            tones.erase(cut);
+        }
+    }
     if (tones.size() != model.size()) {
         std::printf("FAIL: %zu tones recorded, the model has %zu\n", tones.size(), model.size());
         // What was recorded, to see where a tone is missing, doubled or split.
@@ -206,7 +220,9 @@ int Analyze(const std::map<std::string, std::string>& args) {
     std::printf("drift: %+.3f ms at the last onset, slope %+.3f ms/min\n", onsetErrors.back(),
                 slope);
     std::printf("holes inside tones: %d (longest %.3f ms)\n", holes, longestHoleMs);
-    const bool stepOk = stallMs <= 0 || (stepMs >= 0 && stepMs <= stallMs + 200);
+    // A new server is looked for every 0.3 s and its stream begins with 60 ms of silence.
+    const double stepLimitMs = stallMs + (Get(args, "--lost-server", "0") == "1" ? 600 : 200);
+    const bool stepOk = stallMs <= 0 || (stepMs >= 0 && stepMs <= stepLimitMs);
     const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0 && holes == 0 && stepOk;
     if (!stepOk) std::printf("FAIL: the onsets stepped by more than the stall\n");
     std::printf("%s\n", ok ? "PASS" : "FAIL: a target was missed");
