@@ -30,8 +30,8 @@ bench=$build/bench/keylark_bench
 work=$(mktemp -d /tmp/keylark-stall-XXXXXX)
 server2=""
 cleanup() {
-    kill -CONT "$KEYLARK_PULSE_PID" 2>/dev/null
-    [ -n "$server2" ] && kill "$server2" 2>/dev/null
+    kill -CONT "$KEYLARK_PULSE_PID" 2>/dev/null || true
+    if [ -n "$server2" ]; then kill "$server2" 2>/dev/null || true; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
