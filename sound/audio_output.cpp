@@ -121,7 +121,7 @@ void AudioOutput::TakeOver(const StreamFeeder::Progress& p) {
     // time line moves with them, so that keying goes on from there, late and whole.
     const std::int64_t start = p.taken + kTakeOverLeadFrames;
     const std::int64_t shift = start - carriedFrom_;
-    line_.StreamShifted(carriedFrom_, shift);
+    line_.StreamReplaced(carriedFrom_, shift);
     std::int64_t end = start;
     for (StreamFeeder::Sound& sound : carried_) {
         end = std::max(end, sound.at + shift + static_cast<std::int64_t>(sound.frames.size()));

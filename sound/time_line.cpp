@@ -68,6 +68,14 @@ void TimeLine::StreamShifted(std::int64_t from, std::int64_t frames) {
     if (holdUntil_ >= from) holdUntil_ += frames;
 }
 
+void TimeLine::StreamReplaced(std::int64_t from, std::int64_t frames) {
+    for (Placed& p : placed_) {
+        if (p.at >= 0 && p.at < from) p.at = -1;  // heard: withdrawn by logical time only
+    }
+    if (holdUntil_ < from) holdUntil_ = -1;
+    StreamShifted(from, frames);
+}
+
 void TimeLine::StreamClosed(const StreamView& last, std::int64_t atUs) {
     anchorLogical_ = RealNow(last, atUs);
     anchorUs_ = atUs;

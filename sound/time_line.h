@@ -58,9 +58,11 @@ class TimeLine {
     // of silence before it.
     void StreamOpened(const StreamView& s, std::int64_t nowUs);
     // The stream's sounds from stream position `from` on have been moved later by `frames`
-    // (after a stall, or onto the stream that replaces a lost one): logical time stays where it
-    // was, the stream runs later under it.
+    // (after a stall): logical time stays where it was, the stream runs later under it.
     void StreamShifted(std::int64_t from, std::int64_t frames);
+    // Another stream takes over a lost one's sounds from its position `from` on, `frames` later
+    // (earlier when negative); what came before was heard on the lost stream.
+    void StreamReplaced(std::int64_t from, std::int64_t frames);
     // The stream has gone (closed, failed, abandoned): steady time from `atUs` on, going on
     // from what the stream had played.
     void StreamClosed(const StreamView& last, std::int64_t atUs);
