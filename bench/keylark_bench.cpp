@@ -12,7 +12,9 @@
 //       --stall-ms S: the sound server was stopped for S ms during the run; the onsets may be
 //       late from one point on, by one step of 0 to S + 200 ms, and are measured after it
 //       --lost-server 1: it was killed instead, and another started S ms later: the step may be
-//       up to S + 600 ms, and one dot cut where the server went (played again whole) is left out
+//       up to S + 600 ms
+//       With either, pieces of one dot (50 ms at most in all) beside the 20 whole dots are what
+//       the server held when it stopped or went: they are reported and left out
 
 #include <algorithm>
 #include <cmath>
@@ -130,16 +132,28 @@ int Analyze(const std::map<std::string, std::string>& args) {
     const double threshold = std::stod(Get(args, "--threshold", "0.1"));
     auto tones = keylark::testing::FindTones(frames, rate, threshold * peak,
                                              static_cast<std::int64_t>(rate) / 500);
-    if (Get(args, "--lost-server", "0") == "1" && tones.size() == model.size() + 1) {
-        // The server that went was playing a dot: cut where it went, and played again whole
-        // on the next server.
-        const auto cut = std::find_if(tones.begin(), tones.end(), [&](const auto& t) {
-            return t.Length() < (model.front().lengthMs - 1.0) * rate / 1000.0;
-        });
-        if (cut != tones.end()) {
-            std::printf("a dot cut by the server's end (%.1f ms of it), played again whole\n",
-                        cut->Length() * 1000.0 / rate);
-            tones.erase(cut);
+    const double stallMs = std::stod(Get(args, "--stall-ms", "0"));
+    if (stallMs > 0 && tones.size() > model.size()) {
+        // What the server held when it stopped or went (its buffer and the write it was
+        // taking, 50 ms at most) it plays as it resumes, in pieces: the client cannot take that
+        // back. The dot they belong to is played again whole after them.
+        std::vector<keylark::testing::FoundTone> whole;
+        double piecesMs = 0;
+        int pieces = 0;
+        for (const auto& t : tones) {
+            if (t.Length() < (model.front().lengthMs - 1.0) * rate / 1000.0) {
+                piecesMs += t.Length() * 1000.0 / rate;
+                ++pieces;
+            } else {
+                whole.push_back(t);
+            }
+        }
+        if (whole.size() == model.size() && piecesMs <= 55) {
+            std::printf(
+                "%d pieces of a dot (%.1f ms in all) played by the server from what it held "
+                "when it stopped; the dot played again whole after them\n",
+                pieces, piecesMs);
+            tones = whole;
         }
     }
     if (tones.size() != model.size()) {
@@ -179,7 +193,6 @@ int Analyze(const std::map<std::string, std::string>& args) {
                               static_cast<double>(model[i].startMs - model.front().startMs));
     }
     // A stall: the onsets step once, at the largest rise from one onset to the next.
-    const double stallMs = std::stod(Get(args, "--stall-ms", "0"));
     double stepMs = 0;
     std::size_t stepAt = 0;
     if (stallMs > 0) {
