@@ -11,6 +11,10 @@
 //       of the model, no hole inside a tone: a run of 0.5 ms or more below the threshold)
 //       --stall-ms S: the sound server was stopped for S ms during the run; the onsets may be
 //       late from one point on, by one step of 0 to S + 200 ms, and are measured after it
+//       --lost-server 1: it was killed instead, and another started S ms later: the step may be
+//       up to S + 600 ms
+//       With either, pieces of one dot (50 ms at most in all) beside the 20 whole dots are what
+//       the server held when it stopped or went: they are reported and left out
 
 #include <algorithm>
 #include <cmath>
@@ -126,10 +130,39 @@ int Analyze(const std::map<std::string, std::string>& args) {
     }
     // The tone edges: where the signal leaves and comes back to silence (0 on a null sink).
     const double threshold = std::stod(Get(args, "--threshold", "0.1"));
-    const auto tones = keylark::testing::FindTones(frames, rate, threshold * peak,
-                                                   static_cast<std::int64_t>(rate) / 500);
+    auto tones = keylark::testing::FindTones(frames, rate, threshold * peak,
+                                             static_cast<std::int64_t>(rate) / 500);
+    const double stallMs = std::stod(Get(args, "--stall-ms", "0"));
+    if (stallMs > 0 && tones.size() > model.size()) {
+        // What the server held when it stopped or went (its buffer and the write it was
+        // taking, 50 ms at most) it plays as it resumes, in pieces: the client cannot take that
+        // back. The dot they belong to is played again whole after them.
+        std::vector<keylark::testing::FoundTone> whole;
+        double piecesMs = 0;
+        int pieces = 0;
+        for (const auto& t : tones) {
+            if (t.Length() < (model.front().lengthMs - 1.0) * rate / 1000.0) {
+                piecesMs += t.Length() * 1000.0 / rate;
+                ++pieces;
+            } else {
+                whole.push_back(t);
+            }
+        }
+        if (whole.size() == model.size() && piecesMs <= 55) {
+            std::printf(
+                "%d pieces of a dot (%.1f ms in all) played by the server from what it held "
+                "when it stopped; the dot played again whole after them\n",
+                pieces, piecesMs);
+            tones = whole;
+        }
+    }
     if (tones.size() != model.size()) {
         std::printf("FAIL: %zu tones recorded, the model has %zu\n", tones.size(), model.size());
+        // What was recorded, to see where a tone is missing, doubled or split.
+        for (const auto& t : tones) {
+            std::printf("  tone at %.1f ms, %.1f ms long\n", t.start * 1000.0 / rate,
+                        t.Length() * 1000.0 / rate);
+        }
         return 1;
     }
     const double perMs = rate / 1000.0;
@@ -160,7 +193,6 @@ int Analyze(const std::map<std::string, std::string>& args) {
                               static_cast<double>(model[i].startMs - model.front().startMs));
     }
     // A stall: the onsets step once, at the largest rise from one onset to the next.
-    const double stallMs = std::stod(Get(args, "--stall-ms", "0"));
     double stepMs = 0;
     std::size_t stepAt = 0;
     if (stallMs > 0) {
@@ -201,7 +233,9 @@ int Analyze(const std::map<std::string, std::string>& args) {
     std::printf("drift: %+.3f ms at the last onset, slope %+.3f ms/min\n", onsetErrors.back(),
                 slope);
     std::printf("holes inside tones: %d (longest %.3f ms)\n", holes, longestHoleMs);
-    const bool stepOk = stallMs <= 0 || (stepMs >= 0 && stepMs <= stallMs + 200);
+    // A new server is looked for every 0.3 s and its stream begins with 60 ms of silence.
+    const double stepLimitMs = stallMs + (Get(args, "--lost-server", "0") == "1" ? 600 : 200);
+    const bool stepOk = stallMs <= 0 || (stepMs >= 0 && stepMs <= stepLimitMs);
     const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0 && holes == 0 && stepOk;
     if (!stepOk) std::printf("FAIL: the onsets stepped by more than the stall\n");
     std::printf("%s\n", ok ? "PASS" : "FAIL: a target was missed");

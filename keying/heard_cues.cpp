@@ -11,7 +11,7 @@ void HeardCues::Add(std::uint64_t seq, std::int64_t at, std::function<void()> cu
 
 bool HeardCues::AddBehind(std::uint64_t seq, std::function<void()>& cue) {
     if (!waiting_.empty()) {
-        waiting_.push_back({seq, 0, std::move(cue)});
+        waiting_.push_back({seq, waiting_.back().at, std::move(cue)});
         return true;
     }
     if (placed_.empty()) return false;

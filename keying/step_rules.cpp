@@ -77,7 +77,6 @@ void StepRules::RestoreWithdrawn() {
     withdrawn_.reset();
     for (const Saved& saved : p.restore) saved.restore();
     held_ = std::move(p.held);
-    between_ = std::move(p.between);
 }
 
 void StepRules::InputArrived() {
@@ -95,7 +94,8 @@ bool StepRules::WithdrawBeforeInput() {
 
 void StepRules::BeginProvisional(const Held& trigger) {
     if (provisional_.size() >= kMaxProvisional) provisional_.erase(provisional_.begin());
-    Provisional p{line_->Mark(), {}, held_, between_};
+    // Changes handed over between steps are input: a withdrawal never drops them.
+    Provisional p{line_->Mark(), {}, held_};
     p.restore.reserve(states_.size());
     for (StepState* state : states_) p.restore.push_back({state, state->Save()});
     InsertHeld(p.held, trigger);

@@ -121,7 +121,6 @@ class StepRules {
         std::uint64_t mark;
         std::vector<Saved> restore;
         std::vector<Held> held;  // the held events before it, its own trigger among them
-        std::vector<Handler> between;
     };
 
     bool Busy() const { return depth_ > 0 || awaitingInput_ || !held_.empty(); }

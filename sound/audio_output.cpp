@@ -15,6 +15,10 @@ constexpr std::int64_t kOpenWaitLookUs = 1'000;
 constexpr std::int64_t kReleaseLookUs = 2'000;
 // The fade that ends the sound at a close [ms].
 constexpr std::int64_t kFadeOutMs = 8;
+// How often a lost server is looked for again [µs], and the silence on its successor's stream
+// before the sounds it takes over [frames at 48 kHz: 60 ms].
+constexpr std::int64_t kLostRetryUs = 300'000;
+constexpr std::int64_t kTakeOverLeadFrames = 2880;
 
 }  // namespace
 
@@ -30,7 +34,7 @@ AudioOutput::AudioOutput(AudioOutputOptions options)
     : options_(std::move(options)),
       time_(options_.time ? *options_.time : SteadyTime()),
       line_(TimeLineFormat{options_.streamRate, options_.chunkFrames, options_.bufferFrames,
-                           options_.leadFrames, options_.slackFrames, options_.stallUs},
+                           options_.leadFrames, options_.slackFrames},
             time_.NowUs()),
       converter_(options_.streamRate) {
     options_.chunkFrames = line_.Format().chunkFrames;
@@ -45,9 +49,16 @@ void AudioOutput::DropStream(std::int64_t atUs) {
     if (view_.open) line_.StreamClosed(view_, atUs);
     view_ = StreamView{};
     feeder_.reset();
+    lost_ = false;
+    carried_.clear();
 }
 
 void AudioOutput::Refresh(std::int64_t nowUs) {
+    if (lost_ && !feeder_ && nowUs >= retryUs_) {
+        // Another server may be there by now.
+        retryUs_ = nowUs + kLostRetryUs;
+        StartFeeder();
+    }
     if (!feeder_) return;
     const StreamFeeder::Progress p = feeder_->Now();
     switch (p.state) {
@@ -55,16 +66,39 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
             return;
         case StreamFeeder::State::Open: {
             const StreamView seen{true, p.written, p.writtenUs};
-            if (!view_.open) line_.StreamOpened(seen, nowUs);
-            view_ = seen;
-            if (nowUs - p.writtenUs >= options_.giveUpUs) {
-                // The server has taken nothing for far too long: the stream has failed.
-                failed_ = true;
-                DropStream(nowUs);
+            if (lost_) {
+                TakeOver(p);
+                return;
             }
+            if (!view_.open) {
+                shiftSeen_ = p.shifted;
+                line_.StreamOpened(seen, nowUs);
+            }
+            if (p.shifted != shiftSeen_) {
+                line_.StreamShifted(p.shiftFrom, p.shifted - shiftSeen_);
+                shiftSeen_ = p.shifted;
+            }
+            view_ = seen;
             return;
         }
         case StreamFeeder::State::Failed:
+            if (lost_) {
+                feeder_.reset();  // still no server: tried again later
+                return;
+            }
+            if (view_.open) {
+                // The server has gone while the stream played (killed, restarted): what it may
+                // not have played waits for the next server, and the time line waits with it.
+                if (p.shifted != shiftSeen_) {
+                    line_.StreamShifted(p.shiftFrom, p.shifted - shiftSeen_);
+                    shiftSeen_ = p.shifted;
+                }
+                carried_ = feeder_->TakeUnheard(carriedFrom_);
+                lost_ = true;
+                retryUs_ = nowUs;
+                feeder_.reset();
+                return;
+            }
             failed_ = true;
             [[fallthrough]];
         case StreamFeeder::State::Closed:
@@ -75,12 +109,34 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
     }
 }
 
-void AudioOutput::EnsureStream() {
-    if (feeder_ || failed_) return;
+void AudioOutput::StartFeeder() {
     feeder_ = std::make_unique<StreamFeeder>(
         options_.backends, time_,
         StreamFormat{options_.streamRate, options_.chunkFrames, options_.bufferFrames,
-                     options_.idleCloseFrames});
+                     options_.idleCloseFrames, options_.stallUs});
+}
+
+void AudioOutput::TakeOver(const StreamFeeder::Progress& p) {
+    // The sounds not heard go on the new stream after a short silence, in their rhythm; the
+    // time line moves with them, so that keying goes on from there, late and whole.
+    const std::int64_t start = p.taken + kTakeOverLeadFrames;
+    const std::int64_t shift = start - carriedFrom_;
+    line_.StreamReplaced(carriedFrom_, shift);
+    std::int64_t end = start;
+    for (StreamFeeder::Sound& sound : carried_) {
+        end = std::max(end, sound.at + shift + static_cast<std::int64_t>(sound.frames.size()));
+        feeder_->Queue(sound.at + shift, std::move(sound.frames), p.shifted);
+    }
+    feeder_->UseUntil(end, p.shifted);
+    carried_.clear();
+    lost_ = false;
+    shiftSeen_ = p.shifted;
+    view_ = StreamView{true, p.written, p.writtenUs};
+}
+
+void AudioOutput::EnsureStream() {
+    if (feeder_ || failed_ || lost_) return;
+    StartFeeder();
     const std::int64_t deadline = time_.NowUs() + options_.openWaitUs;
     time_.SleepUntilUs(time_.NowUs());  // lets the feeder run (a virtual time waits for it)
     for (;;) {
@@ -109,10 +165,8 @@ void AudioOutput::WaitUntilLogical(std::int64_t logicalEnd) {
         if (line_.RealNow(view_, nowUs) >= logicalEnd) return;
         std::int64_t wakeUs = line_.WakeUs(view_, logicalEnd, false, nowUs);
         if (cueUs >= 0) wakeUs = std::min(wakeUs, cueUs);
-        // A stream that is still opening may come at any time; one that has stalled may be
-        // given up.
+        // A stream that is still opening may come at any time.
         if (feeder_ && !view_.open) wakeUs = std::min(wakeUs, nowUs + kOpeningLookUs);
-        if (view_.open) wakeUs = std::min(wakeUs, view_.writtenUs + options_.giveUpUs);
         time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));
     }
 }
@@ -123,14 +177,25 @@ void AudioOutput::PlaceAndWait(std::int64_t frames, const FramesMaker& make) {
 
     Refresh(time_.NowUs());
     EnsureStream();
+    if (lost_) {
+        // Waits for the next server with the sounds not heard.
+        const std::int64_t at = line_.Place(view_, length, 0, time_.NowUs(), bool(make));
+        if (make) carried_.push_back({at, make()});
+        if (blocking_) WaitUntilLogical(line_.LogicalNow(view_, time_.NowUs()));
+        return;
+    }
     if (make && !feeder_) return;  // no device: at once
     // The place is taken first, the sound made after: the time the conversion takes is not
     // lateness of the caller.
-    const std::int64_t taken = feeder_ ? feeder_->Now().taken : 0;
+    std::int64_t taken = 0;
+    if (feeder_) {
+        const StreamFeeder::Progress p = feeder_->Now();
+        taken = p.taken - (p.shifted - shiftSeen_);
+    }
     const std::int64_t at = line_.Place(view_, length, taken, time_.NowUs(), bool(make));
     if (view_.open) {
-        if (make) feeder_->Queue(at, make());
-        feeder_->UseUntil(at + length);
+        if (make) feeder_->Queue(at, make(), shiftSeen_);
+        feeder_->UseUntil(at + length, shiftSeen_);
     }
     if (blocking_) WaitUntilLogical(line_.LogicalNow(view_, time_.NowUs()));
 }
@@ -185,8 +250,14 @@ bool AudioOutput::Withdraw(std::uint64_t mark) {
     Refresh(nowUs);
     const std::optional<std::int64_t> from = line_.WithdrawalFrom(mark, view_, nowUs);
     if (!from) return false;
+    if (lost_) {
+        std::erase_if(carried_,
+                      [&](const StreamFeeder::Sound& sound) { return sound.at >= *from; });
+        line_.Withdrawn(mark);
+        return true;
+    }
     // The feeder decides under its lock, so a sound is never both taken and withdrawn.
-    if (*from >= 0 && (!feeder_ || !feeder_->Withdraw(*from))) return false;
+    if (*from >= 0 && (!feeder_ || !feeder_->Withdraw(*from, shiftSeen_))) return false;
     line_.Withdrawn(mark);
     return true;
 }
@@ -215,13 +286,13 @@ void AudioOutput::WaitUntilHeard() {
         if (line_.HeardNow(view_, nowUs) >= logical) return;
         std::int64_t wakeUs = line_.WakeUs(view_, logical, true, nowUs);
         if (nextUs >= 0) wakeUs = std::min(wakeUs, nextUs);
-        if (view_.open) wakeUs = std::min(wakeUs, view_.writtenUs + options_.giveUpUs);
         time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));
     }
 }
 
 void AudioOutput::FadeOut() {
-    if (feeder_) feeder_->FadeOut(std::int64_t{kFadeOutMs} * options_.streamRate / 1000);
+    carried_.clear();
+    if (feeder_ && !lost_) feeder_->FadeOut(std::int64_t{kFadeOutMs} * options_.streamRate / 1000);
 }
 
 std::int64_t AudioOutput::RunDueCues() {
@@ -261,7 +332,11 @@ bool AudioOutput::OpenFailed() {
 }
 
 std::int64_t AudioOutput::QueuedFrames() const {
-    return feeder_ ? feeder_->QueuedFrames() : 0;
+    std::int64_t n = feeder_ && !lost_ ? feeder_->QueuedFrames() : 0;
+    for (const StreamFeeder::Sound& sound : carried_) {
+        n += static_cast<std::int64_t>(sound.frames.size());
+    }
+    return n;
 }
 
 }  // namespace keylark

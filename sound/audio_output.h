@@ -18,12 +18,17 @@
 // until RetryAfterFailure() (the window calls it at each start of playback). The stream closes
 // after a few seconds with nothing to play.
 //
-// A stalled server: the time line goes on without it and keeps every sound queued, and the
-// displays wait for what is heard (see TimeLine). A stream that has taken nothing for giveUpUs
-// is given up as failed (its queue with it), which bounds what waits for it. Release() and the
-// destructor wait at most releaseWaitUs for the stream to play out and close, and not at all for
-// one that is still opening or has stalled; a feeder thread that a server still holds is left
-// behind, detached.
+// A server that goes while the stream plays (killed; restarted or not): the sounds it may not
+// have played are kept, the time line waits as for a stall, and a new stream is tried every
+// 0.3 s; the first that opens takes the sounds over, from the first not heard (one begun
+// before the server went plays again whole), and keying goes on from there.
+//
+// A stalled server, for however long: the stream is kept with every sound queued, and the time
+// line waits for it (see TimeLine), so what is placed is never more than the lead ahead of the
+// ear and plays whole once the server takes samples again. Release() and the destructor wait
+// at most releaseWaitUs for the stream to play out and close, and not at all for one that is
+// still opening or has taken nothing for stallUs; a feeder thread that a server still holds is
+// left behind, detached.
 //
 // All public calls are made from one thread (the user-interface thread).
 
@@ -60,8 +65,7 @@ struct AudioOutputOptions {
     std::int32_t idleCloseFrames = 144000;  // nothing played for this long closes the stream (3 s)
 
     std::int64_t openWaitUs = 200'000;     // the longest the caller waits for an open
-    std::int64_t stallUs = 250'000;        // no write for this long: time goes on without it
-    std::int64_t giveUpUs = 2'000'000;     // no write for this long: the stream has failed
+    std::int64_t stallUs = 250'000;        // no write for this long: the server has stalled
     std::int64_t releaseWaitUs = 400'000;  // the longest Release() waits for the stream to close
 };
 
@@ -121,6 +125,9 @@ class AudioOutput final : public SoundOutput {
     void DropStream(std::int64_t atUs);
     // Starts a feeder unless there is one or the last open was refused; waits a little for it.
     void EnsureStream();
+    void StartFeeder();
+    // A stream has opened after the last one was lost: it takes over the sounds not heard.
+    void TakeOver(const StreamFeeder::Progress& p);
     // Places a sound of `frames` stream frames, made by `make` (silence without one), at logical
     // now and returns when real time reaches its end.
     using FramesMaker = std::function<std::vector<std::int16_t>()>;
@@ -133,7 +140,15 @@ class AudioOutput final : public SoundOutput {
     TimeSource& time_;
     TimeLine line_;
     std::unique_ptr<StreamFeeder> feeder_;
-    StreamView view_;      // the stream as last seen (closed while none is on the time line)
+    StreamView view_;             // the stream as last seen (closed while none is on the time line)
+    std::int64_t shiftSeen_ = 0;  // the feeder's move after stalls, as the time line has it
+    // The server went while the stream played: the sounds it may not have played (at the lost
+    // stream's positions, from carriedFrom_ on) wait for the next; view_ stays the lost
+    // stream's, which holds the time line as a stall does.
+    bool lost_ = false;
+    std::vector<StreamFeeder::Sound> carried_;
+    std::int64_t carriedFrom_ = 0;
+    std::int64_t retryUs_ = 0;
     bool failed_ = false;  // an open was refused (or a stream failed)
     StreamFrameConverter converter_;
     bool blocking_ = true;

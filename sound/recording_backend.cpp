@@ -13,7 +13,9 @@ class RecordingBackend final : public AudioBackend {
     bool Open(std::int32_t sampleRate, std::int32_t bufferFrames) override {
         std::lock_guard lock(device_.mutex_);
         ++device_.openAttempts_;
-        if (device_.refusing_) return false;
+        if (device_.refusing_ || (device_.down_ && device_.time_.NowUs() < device_.backUs_)) {
+            return false;
+        }
         rate_ = sampleRate;
         buffer_ = bufferFrames;
         written_ = 0;
@@ -40,6 +42,13 @@ class RecordingBackend final : public AudioBackend {
             std::lock_guard lock(device_.mutex_);
             if (!open_) return false;
             auto& recorded = device_.streams_[index_].frames;
+            if (device_.killAtUs_ >= 0 && device_.time_.NowUs() >= device_.killAtUs_) {
+                device_.killAtUs_ = -1;
+                device_.down_ = true;
+                recorded.resize(recorded.size() -
+                                std::min(recorded.size(), static_cast<std::size_t>(buffer_)));
+                return false;
+            }
             recorded.insert(recorded.end(), frames.begin(), frames.end());
         }
         written_ += static_cast<std::int64_t>(frames.size());
@@ -77,6 +86,12 @@ void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs) {
     std::lock_guard lock(mutex_);
     stallAtUs_ = atUs;
     stallForUs_ = forUs;
+}
+
+void RecordingDevice::KillAt(std::int64_t atUs, std::int64_t backUs) {
+    std::lock_guard lock(mutex_);
+    killAtUs_ = atUs;
+    backUs_ = backUs;
 }
 
 AudioBackendFactory RecordingDevice::Factory() {

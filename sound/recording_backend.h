@@ -24,6 +24,10 @@ class RecordingDevice {
     // device then plays on from where it stood.
     void StallAt(std::int64_t atUs, std::int64_t forUs);
 
+    // A server that goes away: the first write at or after `atUs` fails, what the stream's
+    // buffer held is never heard (it is not recorded), and opens fail until `backUs`.
+    void KillAt(std::int64_t atUs, std::int64_t backUs);
+
     // A factory for the audio output: each call makes a stream on this device.
     AudioBackendFactory Factory();
 
@@ -46,6 +50,9 @@ class RecordingDevice {
     bool refusing_ = false;
     std::int64_t stallAtUs_ = 0;
     std::int64_t stallForUs_ = 0;
+    std::int64_t killAtUs_ = -1;
+    std::int64_t backUs_ = 0;
+    bool down_ = false;  // killed, until backUs_
     int openAttempts_ = 0;
     std::vector<Stream> streams_;
 };

@@ -39,6 +39,11 @@ struct StreamFeeder::Shared {
     };
     std::deque<Segment> queue;  // in stream order
     std::int64_t useEnd = 0;
+    // After a stall: the progress as it stood when the stall began, and the silence written
+    // since while the server catches up.
+    bool catchingUp = false;
+    Progress stalledAt;
+    std::int64_t catchUpFrames = 0;
     bool closeRequested = false;
     bool abandoned = false;  // the owner has gone: stop at the next chance
     bool ended = false;
@@ -77,13 +82,22 @@ StreamFeeder::~StreamFeeder() {
 
 StreamFeeder::Progress StreamFeeder::Now() const {
     std::lock_guard lock(shared_->mutex);
-    return shared_->progress;
+    const Shared& s = *shared_;
+    if (!s.catchingUp) return s.progress;
+    Progress p = s.stalledAt;
+    p.state = s.progress.state;
+    return p;
 }
 
-void StreamFeeder::Queue(std::int64_t at, std::vector<std::int16_t> frames) {
+std::int64_t StreamFeeder::TakenLocked(const Shared& s) {
+    return s.catchingUp ? s.stalledAt.taken : s.progress.taken;
+}
+
+void StreamFeeder::Queue(std::int64_t at, std::vector<std::int16_t> frames, std::int64_t shifted) {
     std::lock_guard lock(shared_->mutex);
     Shared& s = *shared_;
-    const std::int64_t taken = s.progress.taken;
+    at += s.progress.shifted - shifted;
+    const std::int64_t taken = TakenLocked(s);
     // Done again as it was: the withdrawn sound is put back if it has not been passed.
     for (Shared::Segment& seg : s.queue) {
         if (seg.withdrawn && seg.start == at && at >= taken && seg.frames == frames) {
@@ -104,11 +118,12 @@ void StreamFeeder::Queue(std::int64_t at, std::vector<std::int16_t> frames) {
     s.useEnd = std::max(s.useEnd, added->End());
 }
 
-bool StreamFeeder::Withdraw(std::int64_t from) {
+bool StreamFeeder::Withdraw(std::int64_t from, std::int64_t shifted) {
     std::lock_guard lock(shared_->mutex);
     Shared& s = *shared_;
+    from += s.progress.shifted - shifted;
     for (const Shared::Segment& seg : s.queue) {
-        if (!seg.withdrawn && seg.start >= from && seg.start < s.progress.taken) return false;
+        if (!seg.withdrawn && seg.start >= from && seg.start < TakenLocked(s)) return false;
     }
     for (Shared::Segment& seg : s.queue) {
         if (seg.start >= from) seg.withdrawn = true;
@@ -119,6 +134,11 @@ bool StreamFeeder::Withdraw(std::int64_t from) {
 void StreamFeeder::FadeOut(std::int64_t fadeFrames) {
     std::lock_guard lock(shared_->mutex);
     Shared& s = *shared_;
+    if (s.catchingUp) {
+        // Nothing after the stall has been played: nothing is.
+        s.queue.clear();
+        return;
+    }
     const std::int64_t taken = s.progress.taken;
     const std::int64_t end = taken + std::max<std::int64_t>(fadeFrames, 1);
     for (Shared::Segment& seg : s.queue) {
@@ -136,9 +156,9 @@ void StreamFeeder::FadeOut(std::int64_t fadeFrames) {
     s.useEnd = std::min(s.useEnd, end);
 }
 
-void StreamFeeder::UseUntil(std::int64_t end) {
+void StreamFeeder::UseUntil(std::int64_t end, std::int64_t shifted) {
     std::lock_guard lock(shared_->mutex);
-    shared_->useEnd = std::max(shared_->useEnd, end);
+    shared_->useEnd = std::max(shared_->useEnd, end + shared_->progress.shifted - shifted);
 }
 
 void StreamFeeder::RequestClose() {
@@ -154,10 +174,27 @@ bool StreamFeeder::Ended() const {
 std::int64_t StreamFeeder::QueuedFrames() const {
     std::lock_guard lock(shared_->mutex);
     std::int64_t n = 0;
+    const std::int64_t taken = TakenLocked(*shared_);
     for (const Shared::Segment& seg : shared_->queue) {
-        if (!seg.withdrawn) n += static_cast<std::int64_t>(seg.frames.size());
+        if (!seg.withdrawn) n += std::max<std::int64_t>(seg.End() - std::max(seg.start, taken), 0);
     }
     return n;
+}
+
+std::vector<StreamFeeder::Sound> StreamFeeder::TakeUnheard(std::int64_t& from) {
+    std::lock_guard lock(shared_->mutex);
+    Shared& s = *shared_;
+    const Progress p = s.catchingUp ? s.stalledAt : s.progress;
+    from = std::max<std::int64_t>(p.written - s.format.bufferFrames, 0);
+    std::vector<Sound> sounds;
+    for (Shared::Segment& seg : s.queue) {
+        if (seg.withdrawn || seg.End() <= from) continue;
+        sounds.push_back({seg.start, std::move(seg.frames)});
+    }
+    // One begun before the server went is given back whole: it plays again from its start.
+    if (!sounds.empty()) from = std::min(from, sounds.front().at);
+    s.queue.clear();
+    return sounds;
 }
 
 bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) {
@@ -171,6 +208,12 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
 
     chunk.assign(static_cast<std::size_t>(f.chunkFrames), 0);
     const std::int64_t to = taken + f.chunkFrames;
+    if (s.catchingUp) {
+        // Silence while the server catches up; the queue waits.
+        s.catchUpFrames += f.chunkFrames;
+        s.progress.taken = to;
+        return true;
+    }
     for (const Shared::Segment& seg : s.queue) {
         if (seg.start >= to) break;
         if (seg.withdrawn) continue;
@@ -181,9 +224,40 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
                       chunk.begin() + (a - taken));
         }
     }
-    while (!s.queue.empty() && s.queue.front().End() <= to) s.queue.pop_front();
+    // A sound is kept until the server has surely played it: a stream that fails gives back
+    // what it may not have (TakeUnheard).
+    const std::int64_t heard = to - f.bufferFrames - f.chunkFrames;
+    while (!s.queue.empty() && s.queue.front().End() <= heard) s.queue.pop_front();
     s.progress.taken = to;
     return true;
+}
+
+void StreamFeeder::WriteReturnedLocked(Shared& s, std::int64_t heldUs) {
+    const StreamFormat& f = s.format;
+    if (!s.catchingUp) {
+        if (heldUs < f.stallUs) return;
+        s.catchingUp = true;
+        s.stalledAt = s.progress;
+        s.stalledAt.writtenUs -= heldUs;  // when the stall began
+        s.catchUpFrames = 0;
+        return;
+    }
+    // Caught up once a write waits for the server again (half a chunk), or after as much
+    // silence as the server could have missed and a second more.
+    const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
+    const std::int64_t missed = (s.progress.writtenUs - s.stalledAt.writtenUs) * f.rate / 1'000'000;
+    if (heldUs < chunkUs / 2 && s.catchUpFrames < missed + f.rate) return;
+    s.catchingUp = false;
+    // The queue goes on from here, with the sound that was begun before the stall again whole.
+    std::int64_t from = s.stalledAt.taken;
+    for (const Shared::Segment& seg : s.queue) {
+        if (!seg.withdrawn && seg.start < from && seg.End() > from) from = seg.start;
+    }
+    const std::int64_t shift = s.progress.taken - from;
+    for (Shared::Segment& seg : s.queue) seg.start += shift;
+    s.useEnd += shift;
+    s.progress.shiftFrom = from;
+    s.progress.shifted += shift;
 }
 
 void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
@@ -215,6 +289,7 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
         while (TakeChunkLocked(s, chunk)) {
             const std::int64_t to = s.progress.taken;
             lock.unlock();
+            const std::int64_t beforeUs = s.time.NowUs();
             const bool ok = backend->Write(chunk);
             const std::int64_t nowUs = s.time.NowUs();
             lock.lock();
@@ -224,8 +299,9 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
             }
             s.progress.written = to;
             s.progress.writtenUs = nowUs;
+            WriteReturnedLocked(s, nowUs - beforeUs);
         }
-        s.queue.clear();
+        if (end != State::Failed) s.queue.clear();
         lock.unlock();
         backend->Close();
         backend.reset();

@@ -6,6 +6,17 @@
 // stream after a spell with nothing to play, on request once what is queued has been written, or
 // when a write fails.
 //
+// A server that has stalled (a write held for the stall limit) catches up with its own clock
+// when it resumes, taking samples faster than it plays them and filling the gaps with silence,
+// which would chop whatever it is given then. So after a stall the feeder writes silence until
+// the server takes samples at its pace again, and then goes on with the queue from the first
+// sound not yet whole on the stream (one begun before the stall is played again from its start):
+// the queue moves later by what was put in (Progress::shifted). Until then the progress it
+// reports stands where the stall began.
+//
+// Positions in the calls below are given as the caller computed them, with the shift it knew
+// (`shifted`, from Now()); the feeder moves them by what has been put in since.
+//
 // Nothing here waits for the sound server on the caller's behalf: the calls below only take a
 // short lock. Destroying the feeder stops its thread if it has ended or can end at once; a
 // thread still blocked in the backend (a server that hangs in an open or a write) is left to end
@@ -28,6 +39,7 @@ struct StreamFormat {
     std::int32_t chunkFrames = 480;         // what one write takes
     std::int32_t bufferFrames = 960;        // the stream's buffer, asked of the backend
     std::int64_t idleCloseFrames = 144000;  // nothing played for this long closes the stream
+    std::int64_t stallUs = 250'000;         // a write held this long: the server has stalled
 };
 
 class StreamFeeder {
@@ -38,6 +50,8 @@ class StreamFeeder {
         std::int64_t taken = 0;      // stream position up to which chunks have been taken
         std::int64_t written = 0;    // stream position up to which the writes have returned
         std::int64_t writtenUs = 0;  // real time of that return (of the open before any write)
+        std::int64_t shifted = 0;    // frames the queue was moved later by, after stalls
+        std::int64_t shiftFrom = 0;  // the stream position the last move began at, before it
     };
 
     // Starts the thread, which opens the stream at once. Positions count frames from the open.
@@ -50,23 +64,31 @@ class StreamFeeder {
     // Queues `frames` at stream position `at` (not before Now().taken; earlier frames are cut
     // off). A sound queued again where it was withdrawn, the same and not yet begun, is simply
     // put back.
-    void Queue(std::int64_t at, std::vector<std::int16_t> frames);
+    void Queue(std::int64_t at, std::vector<std::int16_t> frames, std::int64_t shifted = 0);
     // Withdraws the sounds queued from stream position `from` on, unless one of them has begun
     // to be taken (then nothing changes and the answer is false). A withdrawn sound plays as
     // silence, unless it is queued again.
-    bool Withdraw(std::int64_t from);
+    bool Withdraw(std::int64_t from, std::int64_t shifted = 0);
     // Ends the sound being played with a short fade from what has been taken on, and drops
     // what is queued after it.
     void FadeOut(std::int64_t fadeFrames);
     // The stream is in use up to stream position `end` (a sound or a wait ends there); the idle
     // spell before it closes counts from there.
-    void UseUntil(std::int64_t end);
+    void UseUntil(std::int64_t end, std::int64_t shifted = 0);
     // Closes the stream once what is queued, and the buffer behind it, has been written.
     void RequestClose();
     // The thread has returned from its last call of the backend.
     bool Ended() const;
     // Frames queued and not yet taken [frames].
     std::int64_t QueuedFrames() const;
+    // A stream that has failed (its server gone): the sounds that may not have been heard, in
+    // stream order, at their positions (with the shift of Now()); `from` becomes the position
+    // from which on nothing was heard (the start of a sound begun before, if one was).
+    struct Sound {
+        std::int64_t at;
+        std::vector<std::int16_t> frames;
+    };
+    std::vector<Sound> TakeUnheard(std::int64_t& from);
 
   private:
     struct Shared;
@@ -74,6 +96,10 @@ class StreamFeeder {
                     const std::vector<AudioBackendFactory>& backends);
     // One chunk from the queue; false when the stream is to close now.
     static bool TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk);
+    // A write has returned after `heldUs`: notes a stall, or the end of the catch-up after one.
+    static void WriteReturnedLocked(Shared& s, std::int64_t heldUs);
+    // Where the queue's positions stand for the caller: taken, as the progress reports it.
+    static std::int64_t TakenLocked(const Shared& s);
 
     std::shared_ptr<Shared> shared_;
     std::thread thread_;

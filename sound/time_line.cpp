@@ -26,23 +26,21 @@ std::int64_t TimeLine::UsToFrames(std::int64_t us) const {
     return scaled >= 0 ? (scaled + 500'000) / 1'000'000 : -((-scaled + 500'000) / 1'000'000);
 }
 
-std::int64_t TimeLine::MovedFrames(const StreamView& s, std::int64_t nowUs, bool heard) const {
-    // Between two writes the stream moves on at its rate, by one chunk at most. Past the stall
-    // limit the caller's clock goes on without it; what is heard never does.
+std::int64_t TimeLine::MovedFrames(const StreamView& s, std::int64_t nowUs) const {
+    // Between two writes the stream moves on at its rate, by one chunk at most. A stream that
+    // stops taking samples (a stalled server) holds the clock: nothing goes on without it.
     const std::int64_t sinceUs = std::max<std::int64_t>(nowUs - s.writtenUs, 0);
-    const std::int64_t chunk = format_.chunkFrames;
-    if (heard || sinceUs < format_.stallUs) return std::min(UsToFrames(sinceUs), chunk);
-    return chunk + UsToFrames(sinceUs - format_.stallUs);
+    return std::min(UsToFrames(sinceUs), std::int64_t{format_.chunkFrames});
 }
 
 std::int64_t TimeLine::RealNow(const StreamView& s, std::int64_t nowUs) const {
     if (!s.open) return anchorLogical_ + UsToFrames(nowUs - anchorUs_);
-    return s.written + MovedFrames(s, nowUs, false) + AheadFrames() - offset_;
+    return s.written + MovedFrames(s, nowUs) + AheadFrames() - offset_;
 }
 
 std::int64_t TimeLine::HeardNow(const StreamView& s, std::int64_t nowUs) const {
     if (!s.open) return RealNow(s, nowUs);
-    return s.written + MovedFrames(s, nowUs, true) + AheadFrames() - offset_ - format_.leadFrames;
+    return s.written + MovedFrames(s, nowUs) + AheadFrames() - offset_ - format_.leadFrames;
 }
 
 std::int64_t TimeLine::LogicalNow(const StreamView& s, std::int64_t nowUs) {
@@ -57,8 +55,25 @@ void TimeLine::AdvanceTo(std::int64_t logical) {
 }
 
 void TimeLine::StreamOpened(const StreamView& s, std::int64_t nowUs) {
+    holdUntil_ = -1;  // positions of a stream before this one
     const std::int64_t start = LogicalNow(StreamView{}, nowUs);
-    offset_ = s.written + MovedFrames(s, nowUs, false) + AheadFrames() - start;
+    offset_ = s.written + MovedFrames(s, nowUs) + AheadFrames() - start;
+}
+
+void TimeLine::StreamShifted(std::int64_t from, std::int64_t frames) {
+    offset_ += frames;
+    for (Placed& p : placed_) {
+        if (p.at >= from) p.at += frames;
+    }
+    if (holdUntil_ >= from) holdUntil_ += frames;
+}
+
+void TimeLine::StreamReplaced(std::int64_t from, std::int64_t frames) {
+    for (Placed& p : placed_) {
+        if (p.at >= 0 && p.at < from) p.at = -1;  // heard: withdrawn by logical time only
+    }
+    if (holdUntil_ < from) holdUntil_ = -1;
+    StreamShifted(from, frames);
 }
 
 void TimeLine::StreamClosed(const StreamView& last, std::int64_t atUs) {
@@ -111,6 +126,7 @@ std::optional<std::int64_t> TimeLine::WithdrawalFrom(std::uint64_t mark, const S
 
 void TimeLine::Withdrawn(std::uint64_t mark) {
     const MarkAt m = marks_[mark - firstMark_];
+    holdUntil_ = -1;
     for (const Placed& p : placed_) {
         if (p.seq >= m.seq && p.audible && p.at >= 0) {
             holdUntil_ = p.at;
@@ -130,13 +146,8 @@ std::int64_t TimeLine::WakeUs(const StreamView& s, std::int64_t logical, bool he
         logical + offset_ - AheadFrames() + (heard ? format_.leadFrames : 0) - s.written;
     if (need <= format_.chunkFrames) return s.writtenUs + FramesToUs(need);
     // The stream has to move on first: when it would, at its rate, or a little later if it is
-    // behind; without it, the caller's clock reaches `logical` after the stall limit.
-    std::int64_t wake = std::max(s.writtenUs + FramesToUs(need), nowUs + kLateLookUs);
-    if (!heard) {
-        wake =
-            std::min(wake, s.writtenUs + format_.stallUs + FramesToUs(need - format_.chunkFrames));
-    }
-    return wake;
+    // behind.
+    return std::max(s.writtenUs + FramesToUs(need), nowUs + kLateLookUs);
 }
 
 void TimeLine::AddCue(const StreamView& s, std::int64_t nowUs, std::function<void()> cue) {

@@ -10,11 +10,12 @@
 // before the feeder gets there. After the caller has been idle for longer than the slack,
 // logical now catches up with real time. Without a stream the time line is plain steady time.
 //
-// A stream that stops taking samples (a stalled sound server) must not hold the caller: once no
-// write has returned for the stall limit, real time goes on without the stream, and the caller
-// goes on placing sound; nothing placed is dropped. What is heard stays with the stream: the
-// "when heard" cues wait for it, and when the stream moves again the caller waits until the
-// stream has caught up with the time line, so keying goes on late and whole.
+// A stream that stops taking samples (a stalled sound server) holds the time line: real time
+// for the caller goes on only as the stream does, so the keying waits, at most its lead ahead of
+// the ear, and nothing placed is dropped. When the stream moves again, keying goes on late and
+// whole from where it was; the "when heard" cues wait for the stream all the while. (A caller
+// that must not be held, the window, places its sound without waiting and paces itself by
+// timers on this clock.)
 
 #include <cstdint>
 #include <deque>
@@ -31,7 +32,6 @@ struct TimeLineFormat {
     std::int32_t bufferFrames = 960;  // the stream's buffer
     std::int32_t leadFrames = 3120;   // logical now ahead of what is heard
     std::int32_t slackFrames = 1200;  // idle time after which logical now catches up
-    std::int64_t stallUs = 250'000;   // no write for this long: time goes on without the stream
 };
 
 // What the time line needs to know of the stream.
@@ -57,6 +57,12 @@ class TimeLine {
     // A stream has opened: logical now keeps its real time; the stream starts with the lead
     // of silence before it.
     void StreamOpened(const StreamView& s, std::int64_t nowUs);
+    // The stream's sounds from stream position `from` on have been moved later by `frames`
+    // (after a stall): logical time stays where it was, the stream runs later under it.
+    void StreamShifted(std::int64_t from, std::int64_t frames);
+    // Another stream takes over a lost one's sounds from its position `from` on, `frames` later
+    // (earlier when negative); what came before was heard on the lost stream.
+    void StreamReplaced(std::int64_t from, std::int64_t frames);
     // The stream has gone (closed, failed, abandoned): steady time from `atUs` on, going on
     // from what the stream had played.
     void StreamClosed(const StreamView& last, std::int64_t atUs);
@@ -101,8 +107,8 @@ class TimeLine {
 
   private:
     std::int64_t AheadFrames() const { return format_.leadFrames - format_.bufferFrames; }
-    // How far the stream has moved since the last write, as the caller's clock sees it.
-    std::int64_t MovedFrames(const StreamView& s, std::int64_t nowUs, bool heard) const;
+    // How far the stream has moved since the last write.
+    std::int64_t MovedFrames(const StreamView& s, std::int64_t nowUs) const;
 
     TimeLineFormat format_;
     std::int64_t logical_ = 0;  // logical now [frames]

@@ -16,14 +16,21 @@ QtOneShotTimer::QtOneShotTimer(const QString& name, PlaybackClock& clock,
     setObjectName(name);
     timer_.setSingleShot(true);
     timer_.setTimerType(Qt::PreciseTimer);
-    connect(&timer_, &QTimer::timeout, this, [this] { rules_.CountdownEnded(); });
+    connect(&timer_, &QTimer::timeout, this, [this] {
+        if (!rules_.Counting() || !Wait(rules_.DueUs())) rules_.CountdownEnded();
+    });
+}
+
+bool QtOneShotTimer::Wait(std::int64_t dueUs) {
+    const std::int64_t delayUs = clock_.RealDelayUntilUs(dueUs);
+    if (delayUs <= 0) return false;
+    // Rounded up: a countdown never ends before its logical due time has been reached.
+    timer_.start(std::chrono::milliseconds((delayUs + 999) / 1000));
+    return true;
 }
 
 void QtOneShotTimer::Start(std::int64_t dueUs) {
-    const std::int64_t delayUs = clock_.RealDelayUntilUs(dueUs);
-    // Rounded up: a countdown never ends before its logical due time has been reached.
-    const std::int64_t delayMs = delayUs <= 0 ? 0 : (delayUs + 999) / 1000;
-    timer_.start(std::chrono::milliseconds(delayMs));
+    if (!Wait(dueUs)) timer_.start(std::chrono::milliseconds(0));
 }
 
 void QtOneShotTimer::Stop() {

@@ -16,7 +16,8 @@ class StepDispatcher;
 // One of the window's one-shot timers: the rules of keying/timer_rules.h, with a precise
 // single-shot QTimer as the real-time wait. The QTimer waits the real time the clock says is left
 // until the logical due time (rounded up to whole milliseconds); its timeout is forwarded to the
-// rules, which hand the event to the step dispatcher.
+// rules, which hand the event to the step dispatcher. When the clock has not got there by then
+// (a stalled sound server holds it), the QTimer waits again for what is left.
 class QtOneShotTimer : public QObject, public OneShotTimer, private Countdown {
   public:
     QtOneShotTimer(const QString& name, PlaybackClock& clock, StepDispatcher& dispatcher,
@@ -35,6 +36,8 @@ class QtOneShotTimer : public QObject, public OneShotTimer, private Countdown {
   private:
     void Start(std::int64_t dueUs) override;
     void Stop() override;
+    // Starts the QTimer for the real time left until `dueUs`; false when none is left.
+    bool Wait(std::int64_t dueUs);
 
     PlaybackClock& clock_;
     QTimer timer_;

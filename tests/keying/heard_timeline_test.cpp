@@ -67,11 +67,12 @@ struct Heard {
     std::string what;
 };
 
-// 20 wpm on the sound card: dot 50 ms, character gap 150 ms, step timer 75 ms; speech 100 ms.
-void Prepare(VirtualKeyer& k, Speech speech) {
+// On the sound card, 20 wpm unless told: dot 50 ms, character gap 150 ms, step timer 75 ms;
+// speech 100 ms.
+void Prepare(VirtualKeyer& k, Speech speech, int wpm = 20) {
     k.speech.speakMs = 100;
-    k.panel.fields[Field::Edit2] = "20";
-    k.panel.fields[Field::Edit3] = "20";
+    k.panel.fields[Field::Edit2] = std::to_string(wpm);
+    k.panel.fields[Field::Edit3] = std::to_string(wpm);
     k.panel.checks[Option::CheckBox4] = speech == Speech::Before || speech == Speech::Both;
     k.panel.checks[Option::CheckBox5] = speech == Speech::After || speech == Speech::Both;
     k.Type(U"eeeeee");
@@ -159,9 +160,9 @@ struct Characters {
     std::int64_t ThirdOnset() const { return onsets.at(2); }
 };
 
-Characters Baseline(Speech speech, const EarOptions& ear = kEar) {
+Characters Baseline(Speech speech, const EarOptions& ear = kEar, int wpm = 20) {
     VirtualKeyer k{ear};
-    Prepare(k, speech);
+    Prepare(k, speech, wpm);
     k.RunUntil(INT64_MAX);
     const std::vector<Heard> heard = HeardSounds(k);
     const int n = PerStep(speech);
@@ -176,9 +177,9 @@ Characters Baseline(Speech speech, const EarOptions& ear = kEar) {
 
 // The end of step `step`'s sound on a keyer without a lead: input given then is handled
 // between that step and the next.
-std::int64_t EndOfStepWithoutLead(Speech speech, int step) {
+std::int64_t EndOfStepWithoutLead(Speech speech, int step, int wpm) {
     VirtualKeyer k;
-    Prepare(k, speech);
+    Prepare(k, speech, wpm);
     k.RunUntil(INT64_MAX);
     const std::vector<Heard> heard = HeardSounds(k);
     const Heard& last = heard.at(static_cast<std::size_t>(step * PerStep(speech) - 1));
@@ -203,32 +204,35 @@ const Case kCases[] = {
 };
 
 TEST(HeardTimeline, InputActsBetweenTheLastStepHeardAndTheFirstNotHeard) {
-    for (const EarOptions& earOptions : {kEar, kBlockingEar})
-        for (Speech speech : {Speech::None, Speech::Before, Speech::After, Speech::Both}) {
-            const Characters chars = Baseline(speech, earOptions);
-            for (Input input : {Input::Pause, Input::Stop, Input::Clear, Input::Run, Input::Speaker,
-                                Input::Close, Input::Received}) {
-                for (const Case& c : kCases) {
-                    SCOPED_TRACE(Name(input) + " " + c.where + ", speech " +
-                                 std::to_string(static_cast<int>(speech)));
-                    const std::int64_t at =
-                        (c.fromEnd ? chars.thirdEnd : chars.ThirdOnset()) + c.offset;
-                    VirtualKeyer ear{kEar};
-                    Prepare(ear, speech);
-                    Give(ear, input, at);
-                    ear.RunUntil(INT64_MAX);
+    for (const int wpm : {5, 12, 20, 40})
+        for (const EarOptions& earOptions : {kEar, kBlockingEar})
+            for (Speech speech : {Speech::None, Speech::Before, Speech::After, Speech::Both}) {
+                const Characters chars = Baseline(speech, earOptions, wpm);
+                for (Input input : {Input::Pause, Input::Stop, Input::Clear, Input::Run,
+                                    Input::Speaker, Input::Close, Input::Received}) {
+                    for (const Case& c : kCases) {
+                        SCOPED_TRACE(Name(input) + " " + c.where + ", speech " +
+                                     std::to_string(static_cast<int>(speech)) + ", " +
+                                     std::to_string(wpm) + " wpm" +
+                                     (earOptions.blocking ? ", blocking" : ""));
+                        const std::int64_t at =
+                            (c.fromEnd ? chars.thirdEnd : chars.ThirdOnset()) + c.offset;
+                        VirtualKeyer ear{earOptions};
+                        Prepare(ear, speech, wpm);
+                        Give(ear, input, at);
+                        ear.RunUntil(INT64_MAX);
 
-                    VirtualKeyer between;
-                    Prepare(between, speech);
-                    Give(between, input, EndOfStepWithoutLead(speech, chars.HeardAt(at)));
-                    between.RunUntil(INT64_MAX);
+                        VirtualKeyer between;
+                        Prepare(between, speech, wpm);
+                        Give(between, input, EndOfStepWithoutLead(speech, chars.HeardAt(at), wpm));
+                        between.RunUntil(INT64_MAX);
 
-                    EXPECT_EQ(Kinds(HeardSounds(ear)), Kinds(HeardSounds(between)));
-                    EXPECT_EQ(Displays(ear), Displays(between));
-                    EXPECT_EQ(EndState(ear), EndState(between));
+                        EXPECT_EQ(Kinds(HeardSounds(ear)), Kinds(HeardSounds(between)));
+                        EXPECT_EQ(Displays(ear), Displays(between));
+                        EXPECT_EQ(EndState(ear), EndState(between));
+                    }
                 }
             }
-        }
 }
 
 TEST(HeardTimeline, APauseCountsTheTonesAListenerExpects) {
@@ -285,6 +289,23 @@ TEST(HeardTimeline, AWithdrawnStepLeavesNoTraceAndItsRedoKeepsTheRhythm) {
               (Lines{"Edit6 '已读数量:   0'", "Edit6 '已读数量:   1'", "Edit6 '已读数量:   2'",
                      "Edit6 '已读数量:   3'", "Edit6 '已读数量:   4'", "Edit6 '已读数量:   5'",
                      "Edit6 '已读数量:   6'"}));
+}
+
+TEST(HeardTimeline, TextsHandedOverWhileAStepIsWithdrawnAreAllKept) {
+    // Two received texts handed over while the third step is computed ahead (and, with a sound
+    // that blocks, while it still runs): the first withdraws that step, and neither is lost
+    // with it.
+    for (const EarOptions& ear : {kEar, kBlockingEar}) {
+        VirtualKeyer k{ear};
+        Prepare(k, Speech::None);
+        const std::int64_t at = Baseline(Speech::None, ear).ThirdOnset() - 120;
+        k.HandOverAt(at, "received", [&k] { k.memo.SetText(U"tttt"); });
+        k.HandOverAt(at + 1, "received", [&k] { k.memo.SetText(U"mmmm"); });
+        k.RunUntil(INT64_MAX);
+        EXPECT_EQ(k.memo.Text(), U"mmmm");
+        EXPECT_EQ(k.timeline.Lines({"change"}).size(), 3u);  // typed, and the two received
+        EXPECT_GE(k.timeline.Lines({"withdrawn"}).size(), 1u);
+    }
 }
 
 }  // namespace

@@ -269,9 +269,21 @@ VirtualKeyer::VirtualKeyer(std::optional<EarOptions> ear)
             return at;
         };
         clock.inputArrived = [this] {
-            for (Pending& p : pending_) {
-                if (p.at <= clock.Now()) p.announced = true;
+            // A change that another thread hands over reaches the rules at once, while the step
+            // still blocks (as the window's queued hand-over does inside a box's event loop).
+            std::vector<Pending> handedOver;
+            for (auto p = pending_.begin(); p != pending_.end();) {
+                if (p->at <= clock.Now() && p->handedOver) {
+                    handedOver.push_back(std::move(*p));
+                    p = pending_.erase(p);
+                    continue;
+                }
+                if (p->at <= clock.Now()) p->announced = true;
+                ++p;
             }
+            std::sort(handedOver.begin(), handedOver.end(),
+                      [](const Pending& a, const Pending& b) { return a.order < b.order; });
+            for (Pending& p : handedOver) Run(p);
             steps.InputArrived();
         };
     }

@@ -1,5 +1,5 @@
 // A sound server that stalls, hangs in the open or never resumes: keying goes on late and whole,
-// the caller is never held for long, and the output lets go within a bound.
+// a caller that does not wait is never held, and the output lets go within a bound.
 
 #include <gtest/gtest.h>
 
@@ -54,75 +54,130 @@ class Gate {
     bool open_ = false;
 };
 
+struct Mishap {
+    const char* what;
+    std::int64_t stallUs;  // the server takes nothing for this long
+    std::int64_t downUs;   // or it goes (-1: not), and a new one answers after this long
+};
+
 TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
-    // Twenty e at 20 wpm; the server takes nothing for 0.6 s in the middle of them.
-    VirtualTime time;
-    RecordingDevice device{time};
-    AudioOutputOptions o;
-    o.backends = {device.Factory()};
-    o.time = &time;
-    AudioOutput audio{o};
-    EngineRig rig{audio, time};
-    rig.panel.fields[KeyingPanel::Field::Edit2] = "20";
-    rig.panel.fields[KeyingPanel::Field::Edit3] = "20";
-    rig.panel.checks[KeyingPanel::Option::CheckBox4] = true;  // "speaks" before every e
-    rig.window.edit8 = "8000";
-    std::vector<std::int64_t> heardUs;  // when each character's display cue ran
-    rig.speech.onSpeak = [&](const std::u32string& c) {
-        if (c == U"e") audio.WhenHeard([&] { heardUs.push_back(time.NowUs()); });
-    };
-    const std::u32string text(20, U'e');
-    const std::int64_t stallUs = 600'000;
-    device.StallAt(time.NowUs() + 700'000, stallUs);
-    const std::int64_t startUs = time.NowUs();
-    rig.Play(text);
-    const std::int64_t tookUs = time.NowUs() - startUs;
-    // The last display goes with the last dot, which is heard after its step has returned.
-    for (std::int64_t d = audio.RunDueCues(); d >= 0; d = audio.RunDueCues()) time.AdvanceUs(d);
-    audio.Release();
-    EXPECT_TRUE(rig.errors.empty());
-
-    const auto model = ModelElements(text, "20", "20", true);
-    ASSERT_EQ(model.size(), 20u);
-    const auto tones = FindTones(device.AllFrames(), 48000, 100, 48);
-    ASSERT_EQ(tones.size(), model.size()) << "every dot is played";
-    for (std::size_t i = 0; i < tones.size(); ++i) {
-        SCOPED_TRACE("dot " + std::to_string(i));
-        EXPECT_NEAR(static_cast<double>(tones[i].Length()), model[i].lengthMs * 48.0, 12);
-        // In the stream the rhythm is the model's, stall or not: nothing was cut or moved.
-        EXPECT_NEAR(static_cast<double>(tones[i].start - tones[0].start),
-                    (model[i].startMs - model[0].startMs) * 48.0, 12);
-    }
-    // The keying took the stall longer, not less.
-    const std::int64_t modelUs = (model.back().startMs - model.front().startMs) * 1000;
-    EXPECT_GE(tookUs, modelUs + stallUs);
-
-    // The displays went with the ear: the same spacing as the dots, except once, by the stall.
-    ASSERT_EQ(heardUs.size(), 20u);
-    int stretched = 0;
-    for (std::size_t i = 1; i < heardUs.size(); ++i) {
-        const std::int64_t expectUs = (model[i].startMs - model[i - 1].startMs) * 1000;
-        const std::int64_t extraUs = heardUs[i] - heardUs[i - 1] - expectUs;
-        if (std::abs(extraUs - stallUs) <= 10'000) {
-            ++stretched;
+    // Twenty e at 20 wpm; 0.7 s into them the server stalls, or goes and is replaced.
+    const Mishap mishaps[] = {{"stall 0.6 s", 600'000, -1},
+                              {"stall 3 s", 3'000'000, -1},
+                              {"stall 10 s", 10'000'000, -1},
+                              {"killed, replaced at once", 0, 0},
+                              {"killed, replaced after 1 s", 0, 1'000'000}};
+    for (const Mishap& m : mishaps) {
+        SCOPED_TRACE(m.what);
+        VirtualTime time;
+        RecordingDevice device{time};
+        AudioOutputOptions o;
+        o.backends = {device.Factory()};
+        o.time = &time;
+        AudioOutput audio{o};
+        EngineRig rig{audio, time};
+        rig.panel.fields[KeyingPanel::Field::Edit2] = "20";
+        rig.panel.fields[KeyingPanel::Field::Edit3] = "20";
+        rig.panel.checks[KeyingPanel::Option::CheckBox4] = true;  // "speaks" before every e
+        rig.window.edit8 = "8000";
+        std::vector<std::int64_t> heardUs;       // when each character's display cue ran
+        std::vector<std::int64_t> queuedAtStep;  // sound waiting for the server at each step
+        rig.speech.onSpeak = [&](const std::u32string& c) {
+            queuedAtStep.push_back(audio.QueuedFrames());
+            if (c == U"e") audio.WhenHeard([&] { heardUs.push_back(time.NowUs()); });
+        };
+        const std::u32string text(20, U'e');
+        const std::int64_t atUs = time.NowUs() + 700'000;
+        if (m.downUs < 0) {
+            device.StallAt(atUs, m.stallUs);
         } else {
-            EXPECT_NEAR(static_cast<double>(extraUs), 0.0, 10'000.0) << "display " << i;
+            device.KillAt(atUs, atUs + m.downUs);
+        }
+        const std::int64_t lateUs = m.downUs < 0 ? m.stallUs : m.downUs;
+        const std::int64_t startUs = time.NowUs();
+        rig.Play(text);
+        const std::int64_t tookUs = time.NowUs() - startUs;
+        // The last display goes with the last dot, which is heard after its step has returned.
+        for (std::int64_t d = audio.RunDueCues(); d >= 0; d = audio.RunDueCues()) {
+            time.AdvanceUs(d);
+        }
+        audio.Release();
+        EXPECT_TRUE(rig.errors.empty());
+        EXPECT_EQ(device.Streams().size(), m.downUs < 0 ? 1u : 2u);
+
+        const auto model = ModelElements(text, "20", "20", true);
+        ASSERT_EQ(model.size(), 20u);
+        auto tones = FindTones(device.AllFrames(), 48000, 100, 48);
+        // A dot the lost server had begun to play is cut there, and played again whole.
+        if (m.downUs >= 0 && tones.size() == model.size() + 1) {
+            const auto cut = std::find_if(tones.begin(), tones.end(), [&](const auto& t) {
+                return t.Length() < model[0].lengthMs * 48 - 12;
+            });
+            ASSERT_NE(cut, tones.end());
+            tones.erase(cut);
+        }
+        ASSERT_EQ(tones.size(), model.size()) << "every dot is played";
+        // In the stream the rhythm is the model's, except for one step where the server
+        // failed: the silence written while a stalled server caught up (a chunk here, as this
+        // device loses nothing), or before the sounds on the new server's stream, and a dot
+        // begun before played again whole.
+        int steps = 0;
+        double before = 0;
+        for (std::size_t i = 0; i < tones.size(); ++i) {
+            SCOPED_TRACE("dot " + std::to_string(i));
+            EXPECT_NEAR(static_cast<double>(tones[i].Length()), model[i].lengthMs * 48.0, 12);
+            const double error = static_cast<double>(tones[i].start - tones[0].start) -
+                                 (model[i].startMs - model[0].startMs) * 48.0;
+            if (std::abs(error - before) > 12) {
+                ++steps;
+                if (m.downUs < 0) {
+                    EXPECT_GE(error - before, 480 - 12);
+                    EXPECT_LE(error - before, 480 + 2400 + 12);
+                }
+            }
+            before = error;
+        }
+        EXPECT_LE(steps, 1);
+        // The keying took the mishap longer, not less, and waited for the server: what was
+        // placed never ran more than the lead (150 ms) and a step (200 ms) ahead of the stream.
+        const std::int64_t modelUs = (model.back().startMs - model.front().startMs) * 1000;
+        EXPECT_GE(tookUs, modelUs + lateUs);
+        EXPECT_LE(*std::max_element(queuedAtStep.begin(), queuedAtStep.end()), 48 * (150 + 200));
+
+        // The displays went with the ear: the same spacing as the dots, except once, by the
+        // stall (or the time without a server, and the new stream's lead-in).
+        ASSERT_EQ(heardUs.size(), 20u);
+        int stretched = 0;
+        for (std::size_t i = 1; i < heardUs.size(); ++i) {
+            const std::int64_t expectUs = (model[i].startMs - model[i - 1].startMs) * 1000;
+            const std::int64_t extraUs = heardUs[i] - heardUs[i - 1] - expectUs;
+            if (extraUs > 10'000 && extraUs >= lateUs - 10'000 && extraUs <= lateUs + 400'000) {
+                ++stretched;
+            } else {
+                EXPECT_NEAR(static_cast<double>(extraUs), 0.0, 10'000.0) << "display " << i;
+            }
+        }
+        if (lateUs > 0) {
+            EXPECT_EQ(stretched, 1);
+        } else {
+            EXPECT_LE(stretched, 1);
         }
     }
-    EXPECT_EQ(stretched, 1);
 }
 
 // A stream whose writes block until `gate` opens: a server that has stopped taking samples. Once
-// open it plays in real time (48 kHz).
+// open it plays in real time (48 kHz) and keeps what it was given.
 class StallingBackend final : public AudioBackend {
   public:
-    explicit StallingBackend(std::shared_ptr<Gate> gate) : gate_(std::move(gate)) {}
+    StallingBackend(std::shared_ptr<Gate> gate, std::shared_ptr<Frames> played)
+        : gate_(std::move(gate)), played_(std::move(played)) {}
     bool Open(std::int32_t, std::int32_t) override { return true; }
     bool Write(std::span<const std::int16_t> frames) override {
         gate_->Wait();
-        if (played_ == 0) resumed_ = Clock::now();
-        played_ += static_cast<std::int64_t>(frames.size());
-        std::this_thread::sleep_until(resumed_ + std::chrono::microseconds(played_ * 1000 / 48));
+        if (played_->empty()) resumed_ = Clock::now();
+        played_->insert(played_->end(), frames.begin(), frames.end());
+        const auto n = static_cast<std::int64_t>(played_->size());
+        std::this_thread::sleep_until(resumed_ + std::chrono::microseconds(n * 1000 / 48));
         return true;
     }
     void Close() override {}
@@ -130,57 +185,59 @@ class StallingBackend final : public AudioBackend {
 
   private:
     std::shared_ptr<Gate> gate_;
+    std::shared_ptr<Frames> played_;  // read once the feeder has let go
     Clock::time_point resumed_;
-    std::int64_t played_ = 0;
 };
 
-TEST(StalledServer, CallerStaysResponsiveAndTheStreamIsGivenUpInTime) {
+TEST(StalledServer, ACallerThatDoesNotWaitIsNeverHeldAndEverySoundPlaysOnceTheServerResumes) {
+    // The window's way: sounds are placed without waiting for them. The server takes nothing
+    // for 3 s while fifteen tones of 100 ms, 100 ms apart, are placed; none of them is dropped.
     auto gate = std::make_shared<Gate>();
+    auto played = std::make_shared<Frames>();
     AudioOutputOptions o;
-    o.backends = {[gate] { return std::make_unique<StallingBackend>(gate); }};
+    o.backends = {[gate, played] { return std::make_unique<StallingBackend>(gate, played); }};
+    double longestMs = 0;
     {
         AudioOutput audio(o);
-        double longestMs = 0;
-        std::int64_t mostQueued = 0;
-        const auto t = Clock::now();
-        // Tones and waits of 100 ms for 3 s: past the give-up limit of 2 s.
-        for (int i = 0; i < 30; ++i) {
+        audio.SetBlocking(false);
+        for (int i = 0; i < 15; ++i) {
             const auto call = Clock::now();
-            if (i % 2 == 0) {
-                audio.PlayFrames(Frames(4800, 1000));
-            } else {
-                audio.Wait(100);
-            }
+            audio.PlayFrames(Frames(4800, 1000));
+            audio.Wait(100);
             longestMs = std::max(longestMs, MsSince(call));
-            mostQueued = std::max(mostQueued, audio.QueuedFrames());
         }
-        const double totalMs = MsSince(t);
-        std::printf("30 calls of 100 ms in %.0f ms, longest %.0f ms, at most %.2f s queued\n",
-                    totalMs, longestMs, mostQueued / 48000.0);
-        // The stall limit holds the first call; the rest take their own length (after the
-        // stream has been given up, a tone takes none, as without a device).
-        EXPECT_LT(longestMs, 250 + 100 + 50);
-        EXPECT_GE(totalMs, 2000);
-        EXPECT_LT(totalMs, 3000 + 250 + 300);
-        // What waits for the server is bounded: at most the give-up limit of sound was queued,
-        // and then the stream was given up with its queue.
-        EXPECT_LE(mostQueued, 48 * (2000 + 100));
-        EXPECT_TRUE(audio.OpenFailed());
-        EXPECT_EQ(audio.QueuedFrames(), 0);
+        EXPECT_TRUE(audio.StreamOpen());
+        EXPECT_FALSE(audio.OpenFailed());
+        EXPECT_EQ(audio.QueuedFrames(), 15 * 4800);
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_TRUE(audio.StreamOpen()) << "a stalled stream is kept";
+        EXPECT_EQ(audio.QueuedFrames(), 15 * 4800) << "with everything queued";
+        gate->Open();
+        audio.SetBlocking(true);
+        audio.Wait(50);  // waits for the stream to play out what was placed
     }
-    gate->Open();  // lets the feeder left behind end
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::printf("15 tones placed in at most %.1f ms per call during the stall\n", longestMs);
+    EXPECT_LT(longestMs, 250.0);  // the open, at most; placing takes no time
+    const auto tones = FindTones(*played, 48000, 500, 0);
+    ASSERT_EQ(tones.size(), 15u);
+    for (std::size_t i = 0; i < tones.size(); ++i) {
+        EXPECT_EQ(tones[i].Length(), 4800);
+        EXPECT_EQ(tones[i].start - tones[0].start, static_cast<std::int64_t>(i) * 9600);
+    }
 }
 
 TEST(StalledServer, OutputLetsGoWithinASecondOfAServerThatNeverResumes) {
     auto gate = std::make_shared<Gate>();
+    auto played = std::make_shared<Frames>();
     AudioOutputOptions o;
-    o.backends = {[gate] { return std::make_unique<StallingBackend>(gate); }};
+    o.backends = {[gate, played] { return std::make_unique<StallingBackend>(gate, played); }};
     double releaseMs = 0;
     {
         AudioOutput audio(o);
+        audio.SetBlocking(false);
         audio.PlayFrames(Frames(4800, 1000));
         audio.Wait(300);
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
         const auto t = Clock::now();
         audio.Release();
         releaseMs = MsSince(t);

@@ -7,6 +7,7 @@
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -24,13 +25,21 @@ using namespace keylark;
 
 namespace {
 
-// A logical clock that stands still unless told to move; real delays are the logical distance.
+// A logical clock that stands still unless told to move, while real time passes beside it (or,
+// `held`, stands still too, as a stalled sound server holds the output's clock).
 class StillClock : public PlaybackClock {
   public:
     std::int64_t now = 5'000'000;
     std::vector<std::int64_t> advancedTo;
+    std::chrono::steady_clock::time_point started = std::chrono::steady_clock::now();
     std::int64_t NowUs() override { return now; }
-    std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override { return logicalUs - now; }
+    bool held = false;
+    std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override {
+        if (held) return logicalUs - now;
+        const auto passed = std::chrono::steady_clock::now() - started;
+        return logicalUs - now -
+               std::chrono::duration_cast<std::chrono::microseconds>(passed).count();
+    }
     void AdvanceTo(std::int64_t logicalUs) override {
         advancedTo.push_back(logicalUs);
         now = std::max(now, logicalUs);
@@ -66,6 +75,7 @@ class AdaptersTest : public QObject {
     void timerRules_data();
     void timerRules();
     void timerDeliveryAdvancesTheClockFirst();
+    void countdownWaitsForAClockThatIsHeld();
     void timerLeftRunningByItsHandlerGoesOn();
     void intervalZeroAndDisabledTimersNeverFire();
 
@@ -148,6 +158,17 @@ void AdaptersTest::timerDeliveryAdvancesTheClockFirst() {
     QVERIFY(!timer.Enabled());
     QTest::qWait(60);
     QCOMPARE(log_.size(), std::size_t{1});
+}
+
+void AdaptersTest::countdownWaitsForAClockThatIsHeld() {
+    clock_->held = true;
+    QtOneShotTimer& timer = MakeTimer("Timer1", 10);
+    timer.SetEnabled(true);
+    QTest::qWait(60);
+    QVERIFY(log_.empty());
+    QVERIFY(timer.Counting());
+    clock_->held = false;
+    QTRY_COMPARE(log_.size(), std::size_t{1});
 }
 
 void AdaptersTest::timerLeftRunningByItsHandlerGoesOn() {

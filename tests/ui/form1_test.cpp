@@ -25,7 +25,7 @@
 #include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -127,10 +127,8 @@ class Form1Test : public QObject {
     void pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode();
 
   private:
-    TForm1& Form() { return *form_; }
-    std::vector<Mark> Marks() const {
-        return FindMarks(device_->AllFrames(), audio_->StreamRate());
-    }
+    TForm1& Form() { return window_->form; }
+    std::vector<Mark> Marks() const { return window_->Marks(); }
     // Types into a field over its whole text, one character at a time.
     void Retype(QLineEdit* edit, const QString& text) {
         edit->setFocus();
@@ -148,11 +146,8 @@ class Form1Test : public QObject {
         QTest::qWait(150);
     }
 
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<PaintProbe> speech_;
-    std::unique_ptr<NetworkOptionsAtStart> network_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<PaintProbe> speech_;  // outlives the window
+    std::unique_ptr<testing::RecordedWindow> window_;
     std::vector<ShownBox> boxes_;
 };
 
@@ -163,21 +158,16 @@ void Form1Test::init() {
         boxes_.push_back(Describe(box));
         box.done(QMessageBox::Ok);
     });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
     speech_ = std::make_unique<PaintProbe>();
-    network_ = std::make_unique<NetworkOptionsAtStart>();
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    speech_->Watch(form_->Panel2, form_->Edit6, audio_.get());
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>(speech_.get());
+    speech_->Watch(Form().Panel2, Form().Edit6, window_->audio.get());
+    Form().show();
+    Form().activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&Form()));
 }
 
 void Form1Test::cleanup() {
-    form_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
 }
 

@@ -10,14 +10,12 @@
 #include <string>
 #include <vector>
 
-#include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/ui/recorded_marks.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "tests/ui/x_input_sender.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -50,10 +48,8 @@ class Form1XInputTest : public QObject {
     void closeDuringACharacterEndsKeying();
 
   private:
-    TForm1& Form() { return *form_; }
-    std::vector<Mark> Marks() const {
-        return FindMarks(device_->AllFrames(), audio_->StreamRate());
-    }
+    TForm1& Form() { return window_->form; }
+    std::vector<Mark> Marks() const { return window_->Marks(); }
     // Speed 25 wpm: dot 40 ms, dash 120 ms, character gap 120 ms, step timer 60 ms.
     void Prepare(const QString& text) {
         TForm1& f = Form();
@@ -65,31 +61,21 @@ class Form1XInputTest : public QObject {
         QVERIFY(f.Button1->isEnabled());
     }
 
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<SilentSpeech> speech_;
-    std::unique_ptr<NetworkOptionsAtStart> network_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<testing::RecordedWindow> window_;
     XInputSender sender_;
 };
 
 void Form1XInputTest::init() {
     QVERIFY2(QGuiApplication::platformName() == "xcb", "needs a real X server");
     MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    speech_ = std::make_unique<SilentSpeech>();
-    network_ = std::make_unique<NetworkOptionsAtStart>();
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>();
+    Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
 }
 
 void Form1XInputTest::cleanup() {
     sender_.Join();
-    form_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
 }
 
@@ -133,7 +119,7 @@ void Form1XInputTest::pauseActsWhereTheEarIs() {
     const std::vector<Mark> marks = Marks();
     // Where the click landed against what was heard (the device plays from its open in real
     // time): 50 ms or more before the third e, or from its onset to 50 ms before the fourth.
-    const std::vector<RecordingDevice::Stream> streams = device_->Streams();
+    const std::vector<RecordingDevice::Stream> streams = window_->device.Streams();
     QVERIFY(!streams.empty() && marks.size() >= 2);
     const double thirdMs =
         static_cast<double>(streams.front().openedUs - sentUs) / 1000 + marks[1].startMs + 225;

@@ -1,0 +1,39 @@
+#pragma once
+
+// A main window over a recording output: the window keys in real time into an in-memory
+// recording device (tests/ui/recording_output.h), with the network options as at start and a
+// speech that says nothing unless the test brings its own.
+
+#include <memory>
+#include <vector>
+
+#include "sound/audio_output.h"
+#include "sound/recording_backend.h"
+#include "sound/time_source.h"
+#include "tests/ui/recorded_marks.h"
+#include "tests/ui/recording_output.h"
+#include "ui/placeholder_ports.h"
+#include "ui/unit1.h"
+
+namespace keylark::testing {
+
+class RecordedWindow {
+  public:
+    explicit RecordedWindow(Speech* speech = nullptr)
+        : form(Form1Services{*audio, speech ? *speech : silent_, network}) {}
+
+    // What the device has received, as marks.
+    std::vector<Mark> Marks() const { return FindMarks(device.AllFrames(), audio->StreamRate()); }
+
+    RecordingDevice device{SteadyTime()};
+    std::unique_ptr<AudioOutput> audio = RecordingOutput(device);
+    NetworkOptionsAtStart network;
+
+  private:
+    SilentSpeech silent_;
+
+  public:
+    TForm1 form;  // goes first, before the sound it keys into
+};
+
+}  // namespace keylark::testing
