@@ -23,7 +23,7 @@ trap '[ -n "$load" ] && kill "$load" 2>/dev/null; rm -rf "$runtime"' EXIT
 measure() {
     local wpm
     for wpm in 5 20 40; do
-        xvfb-run -a -s "-screen 0 1280x1024x24" "$build/bench/keylark_withdraw_bench" \
+        "$root/scripts/with-xvfb.sh" -s "-screen 0 1280x1024x24" "$build/bench/keylark_withdraw_bench" \
             --wpm "$wpm" --trials "${TRIALS:-6}" 2>/dev/null
     done
 }
