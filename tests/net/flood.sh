@@ -142,15 +142,16 @@ flood() {
         "times the text's $kept bytes"
     echo "$name: $(wc -l <"$runtime/answers") answers, median $median ms, longest $longest ms" \
         "(longest with the window idle $quiet ms)"
-    # A sanitizer's shadow memory and quarantine are not the program's: the bound holds for the
-    # program as built for users.
+    # The bounds of memory and answer time hold for the program as built for users: a sanitizer's
+    # shadow memory, quarantine and checks are not the program's. What is kept and said is
+    # checked in every build.
     if [ -z "${KEYLARK_SANITIZED:-}" ]; then
         [ $(((peak - idle) * 1024)) -le $((memory_factor * kept)) ] ||
             fail "$name: memory above idle more than $memory_factor times the text's length"
+        # The probe's own cost on a busy machine does not count against the window.
+        [ "$longest" -lt $((answer_ms + quiet)) ] ||
+            fail "$name: the window left a request $longest ms unanswered (idle: $quiet ms)"
     fi
-    # The probe's own cost on a busy machine does not count against the window.
-    [ "$longest" -lt $((answer_ms + quiet)) ] ||
-        fail "$name: the window left a request $longest ms unanswered (idle: $quiet ms)"
     last_kept=$kept
 }
 
