@@ -211,7 +211,6 @@ void TForm2::RunPosted() {
         std::lock_guard lock(postedMutex_);
         count = posted_.size();
     }
-    //
     // Every received line writes the main window's count; the field is set once this turn. It is
     // held while the received changes are made and set before any other work runs (a failure's
     // box comes with the count of the text as it stands) and when the turn ends.
