@@ -191,6 +191,7 @@ class Form2Test : public QObject {
     void textChangeWaitsWhileAStepsMessageBoxIsOpen();
     void twoPeersAtOnceLoseNoCharacter();
     void countIsSetOnceATurnWhileLinesArrive();
+    void aBoxAfterReceivedLinesOpensWithTheirCount();
     void senderPutsLatin1OnTheWireByteForByte();
     void twoWindowsExchangeLatin1Text();
     void textPastLatin1IsNotSent();
@@ -538,6 +539,32 @@ void Form2Test::countIsSetOnceATurnWhileLinesArrive() {
     }
     QVERIFY2(most >= kLines, qPrintable(QString::number(most)));
     QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::aBoxAfterReceivedLinesOpensWithTheirCount() {
+    // A send's failure that comes in the same turn as received lines, behind them: its box opens
+    // with the count of the text as it stands, not the count from before the turn.
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    F1().Memo1->SetText(U"x");
+    const int fd = ConnectLoopback(Port());
+    QVERIFY(fd >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);  // accepted
+    QVERIFY(SendAll(fd, "cq\r\nde\r\n"));
+    // The worker hands the two lines over and waits; then the send fails at once (nothing
+    // listens on its port), while this thread still does not turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    F2().Memo1->setPlainText(QStringLiteral("x"));
+    F2().Edit4->setText(QStringLiteral("127.0.0.1"));
+    F2().Edit5->setText(QString::number(FreePort()));
+    F2().BitBtn2->click();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QVERIFY2(boxes_[0].contains(QString::fromUtf8("无法连接")), qPrintable(boxes_[0]));
+    QCOMPARE(countsAtBoxes_[0], CountText(8));  // "cq", "de", each with its line break
+    close(fd);                                  // the message ends: its last line break goes
+    QTRY_COMPARE_WITH_TIMEOUT(F1().Edit5->text(), CountText(6), 5000);
+    QCOMPARE(F1().Memo1->toPlainText(), QStringLiteral("cq\nde"));
 }
 
 void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
