@@ -92,7 +92,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
     : QWidget(nullptr),
       form1_(form1),
       limits_(limits),
-      handover_([this](UiHandover::Work work) { Post(std::move(work)); }) {
+      handover_([this](UiHandover::Work work) { Post(std::move(work), true); }) {
     InstallForm2Accessibility();
     setObjectName(QStringLiteral("Form2"));
     setWindowTitle(QString::fromUtf8("网络连通"));
@@ -189,13 +189,13 @@ void TForm2::BuildControls() {
     setTabOrder(BitBtn2, Memo1);
 }
 
-void TForm2::Post(UiHandover::Work work) {
+void TForm2::Post(UiHandover::Work work, bool received) {
     // The work waits in a queue of our own; Qt's event carries only the wake-up, so what passes
     // between the threads is guarded by this mutex alone. Dropped by Qt if the window is gone.
     bool wake = false;
     {
         std::lock_guard lock(postedMutex_);
-        posted_.push_back(std::move(work));
+        posted_.push_back({std::move(work), received});
         wake = !wakeQueued_;
         wakeQueued_ = true;
     }
@@ -211,15 +211,25 @@ void TForm2::RunPosted() {
         std::lock_guard lock(postedMutex_);
         count = posted_.size();
     }
+    // Every received line writes the main window's count; the field is set once this turn. It is
+    // held while the received changes are made and set before any other work runs (a failure's
+    // box comes with the count of the text as it stands) and when the turn ends.
+    FormKeyingPanel& panel = form1_.KeyingPanelPort();
     for (; count > 0; --count) {
-        UiHandover::Work work;
+        Posted next;
         {
             std::lock_guard lock(postedMutex_);
-            work = std::move(posted_.front());
+            next = std::move(posted_.front());
             posted_.pop_front();
         }
-        form1_.Dispatcher().RunBetweenSteps(std::move(work));
+        if (next.received) {
+            panel.HoldCount();
+        } else {
+            panel.ReleaseCount();
+        }
+        form1_.Dispatcher().RunBetweenSteps(std::move(next.work));
     }
+    panel.ReleaseCount();
     bool more = false;
     {
         std::lock_guard lock(postedMutex_);
@@ -337,8 +347,8 @@ void TForm2::ApplyChange(const TextChange& change) {
             memo.Clear();
             break;
         case TextChange::Kind::AppendLines:
-            // The text box and the count field that each change writes are painted once a
-            // frame while the message arrives.
+            // The text box and the count field that each line writes are painted once a frame
+            // while the message arrives (and the count is set once a turn, RunPosted).
             receivedPainter_->Changing();
             for (const std::string& line : change.lines) memo.AppendReceivedLine(line);
             break;

@@ -81,7 +81,8 @@ class TForm2 : public QWidget, public NetworkOptions {
     // Makes a change that a connection asks for; on the user-interface thread.
     void ApplyChange(const TextChange& change);
     // Queues work for this thread (from any thread) and runs what is queued (on this thread).
-    void Post(UiHandover::Work work);
+    // `received`: a change of the practice text that a connection hands over.
+    void Post(UiHandover::Work work, bool received = false);
     void RunPosted();
     // A send has ended (on the user-interface thread): the send button is free again, and a
     // failure is shown.
@@ -92,7 +93,11 @@ class TForm2 : public QWidget, public NetworkOptions {
     bool okLook_ = false;
     bool placed_ = false;
     std::mutex postedMutex_;
-    std::deque<UiHandover::Work> posted_;
+    struct Posted {
+        UiHandover::Work work;
+        bool received = false;
+    };
+    std::deque<Posted> posted_;
     bool wakeQueued_ = false;  // a run of the posted work is on its way; guarded by postedMutex_
     UiHandover handover_;
     std::unique_ptr<FramePainter> receivedPainter_;

@@ -62,6 +62,22 @@ void FormKeyingPanel::SetPanel2Caption(const std::u32string& caption) {
 }
 
 void FormKeyingPanel::SetEdit5(const std::string& text) {
+    if (countHeld_) {
+        heldCount_ = text;
+        return;
+    }
+    WriteEdit5(text);
+}
+
+void FormKeyingPanel::ReleaseCount() {
+    countHeld_ = false;
+    if (!heldCount_) return;
+    const std::string text = std::move(*heldCount_);
+    heldCount_.reset();
+    WriteEdit5(text);
+}
+
+void FormKeyingPanel::WriteEdit5(const std::string& text) {
     c_.edit5->setText(QString::fromStdString(text));
     paint_(c_.edit5);
 }

@@ -6,6 +6,8 @@
 #include <QRadioButton>
 #include <array>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "keying/sequencer_ports.h"
 #include "ui/panel.h"
@@ -52,9 +54,20 @@ class FormKeyingPanel : public KeyingPanel {
     void SetSpeedFieldsEnabled(bool enabled) override;
     void SetRunEnabled(bool enabled) override;
 
+    // Holds the count field (Edit5): until ReleaseCount(), a write to it only keeps its text,
+    // and the release sets the field to the last text kept, once. A received message writes the
+    // count for each of its lines; held while a turn's lines are applied, the field is set once
+    // that turn.
+    void HoldCount() { countHeld_ = true; }
+    void ReleaseCount();
+
   private:
+    void WriteEdit5(const std::string& text);
+
     Controls c_;
     Painter paint_;
+    bool countHeld_ = false;
+    std::optional<std::string> heldCount_;  // the last text written while held
 };
 
 }  // namespace keylark

@@ -51,7 +51,7 @@ class TForm1 : public QMainWindow {
 
     PlaybackSequencer& Sequencer() { return *sequencer_; }
     StepDispatcher& Dispatcher() { return dispatcher_; }
-    KeyingPanel& KeyingPanelPort() { return *panel_; }
+    FormKeyingPanel& KeyingPanelPort() { return *panel_; }
     // The same panel as a step sees it: its writes follow the ear's time line.
     KeyingPanel& HeardKeyingPanel() { return *heardPanel_; }
     SoundOutput& Audio() { return services_.audio; }

@@ -125,6 +125,52 @@ void SendAndClose(std::uint16_t port, const std::string& bytes) {
     close(fd);
 }
 
+// What the main window's count field reads for a practice text of `length` characters.
+QString CountText(int length) {
+    return QString::fromUtf8("字符: ") + QString::number(length);
+}
+
+// Watches the network window's turns of received work (each a queued call to the window) and
+// the writes of the main window's count field.
+class TurnWatch : public QObject {
+  public:
+    struct Turn {
+        int lengthBefore = 0;  // of the practice text, as the turn begins
+        int sets = 0;          // of the count field's text
+        int lengthAtSet = -1;  // of the practice text, at the last set
+    };
+
+    TurnWatch(TForm1& form1, TForm2& form2) : form1_(form1), form2_(form2) {
+        form2_.installEventFilter(this);
+        connect(form1_.Edit5, &QLineEdit::textChanged, this, [this] {
+            if (turns.empty()) return;
+            ++turns.back().sets;
+            turns.back().lengthAtSet = form1_.Memo1->View().Length();
+        });
+    }
+    ~TurnWatch() override { form2_.removeEventFilter(this); }
+
+    std::vector<Turn> turns;
+    // Turns that began with a count that did not match the text (once the text held a line).
+    QStringList stale;
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (watched == &form2_ && event->type() == QEvent::MetaCall) {
+            const int length = form1_.Memo1->View().Length();
+            if (length > 0 && form1_.Edit5->text() != CountText(length)) {
+                stale << form1_.Edit5->text() + QStringLiteral(" at ") + QString::number(length);
+            }
+            turns.push_back({length});
+        }
+        return false;
+    }
+
+  private:
+    TForm1& form1_;
+    TForm2& form2_;
+};
+
 }  // namespace
 
 class Form2Test : public QObject {
@@ -144,6 +190,8 @@ class Form2Test : public QObject {
     void emptyMessageRaisesNoTextChange();
     void textChangeWaitsWhileAStepsMessageBoxIsOpen();
     void twoPeersAtOnceLoseNoCharacter();
+    void countIsSetOnceATurnWhileLinesArrive();
+    void aBoxAfterReceivedLinesOpensWithTheirCount();
     void senderPutsLatin1OnTheWireByteForByte();
     void twoWindowsExchangeLatin1Text();
     void textPastLatin1IsNotSent();
@@ -179,12 +227,15 @@ class Form2Test : public QObject {
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
     QStringList boxes_;
+    QStringList countsAtBoxes_;  // what the main window's count field read as each box opened
 };
 
 void Form2Test::init() {
     boxes_.clear();
+    countsAtBoxes_.clear();
     MessageBox::SetOpenHook([this](QMessageBox& box) {
         boxes_ << box.text();
+        if (form1_) countsAtBoxes_ << form1_->Edit5->text();
         box.done(QMessageBox::Ok);
     });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
@@ -446,6 +497,76 @@ void Form2Test::twoPeersAtOnceLoseNoCharacter() {
     QVERIFY(boxes_.isEmpty());
 }
 
+void Form2Test::countIsSetOnceATurnWhileLinesArrive() {
+    // Five peers send 120 short lines each while the window's thread is busy, so that their lines
+    // are made in few turns, up to 600 in one. Each line is a change of its own, but the count
+    // field is set at most once a turn, and every turn after finds it reading the text's length.
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    constexpr int kPeers = 5;
+    constexpr int kLines = 120;  // "ab" and the line break: 480 bytes, one receive
+    std::string message;
+    for (int k = 0; k < kLines; ++k) message += "ab\r\n";
+    int fds[kPeers];
+    for (int& fd : fds) {  // each accepted (its text emptied) before any sends
+        F1().Memo1->SetText(U"x");
+        fd = ConnectLoopback(Port());
+        QVERIFY(fd >= 0);
+        QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);
+    }
+    TurnWatch watch(F1(), F2());
+    for (const int fd : fds) {
+        QVERIFY(SendAll(fd, message));
+        shutdown(fd, SHUT_WR);
+    }
+    // The workers read their lines and hand them over while this thread does not turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (const int fd : fds) {
+        QTRY_COMPARE_WITH_TIMEOUT(WaitClosed(fd, 20), Closed::InOrder, 10000);
+        close(fd);
+    }
+    QTest::qWait(50);  // the last turn has ended
+
+    const int length = F1().Memo1->View().Length();
+    QCOMPARE(length, kPeers * kLines * 4 - 2);
+    QCOMPARE(F1().Edit5->text(), CountText(length));
+    QCOMPARE(F1().Sequencer().TextLength, length);
+    QVERIFY2(watch.stale.isEmpty(), qPrintable(watch.stale.join(QStringLiteral(", "))));
+    int most = 0;  // lines made in one turn
+    for (const TurnWatch::Turn& turn : watch.turns) {
+        QVERIFY2(turn.sets <= 1, qPrintable(QString::number(turn.sets)));
+        if (turn.sets == 1) most = std::max(most, (turn.lengthAtSet - turn.lengthBefore) / 4);
+    }
+    QVERIFY2(most >= kLines, qPrintable(QString::number(most)));
+    QVERIFY(boxes_.isEmpty());
+}
+
+void Form2Test::aBoxAfterReceivedLinesOpensWithTheirCount() {
+    // A send's failure that comes in the same turn as received lines, behind them: its box opens
+    // with the count of the text as it stands, not the count from before the turn.
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    F1().Memo1->SetText(U"x");
+    const int fd = ConnectLoopback(Port());
+    QVERIFY(fd >= 0);
+    QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);  // accepted
+    QVERIFY(SendAll(fd, "cq\r\nde\r\n"));
+    // The worker hands the two lines over and waits; then the send fails at once (nothing
+    // listens on its port), while this thread still does not turn.
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    F2().Memo1->setPlainText(QStringLiteral("x"));
+    F2().Edit4->setText(QStringLiteral("127.0.0.1"));
+    F2().Edit5->setText(QString::number(FreePort()));
+    F2().BitBtn2->click();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
+    QVERIFY2(boxes_[0].contains(QString::fromUtf8("无法连接")), qPrintable(boxes_[0]));
+    QCOMPARE(countsAtBoxes_[0], CountText(8));  // "cq", "de", each with its line break
+    close(fd);                                  // the message ends: its last line break goes
+    QTRY_COMPARE_WITH_TIMEOUT(F1().Edit5->text(), CountText(6), 5000);
+    QCOMPARE(F1().Memo1->toPlainText(), QStringLiteral("cq\nde"));
+}
+
 void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
     SwitchOn();
     F1().Memo1->SetText(U"zz");
@@ -501,8 +622,7 @@ void Form2Test::twoWindowsExchangeLatin1Text() {
     f.Edit5->setText(QString::number(Port()));
     f.BitBtn2->click();
     QTRY_COMPARE_WITH_TIMEOUT(F1().Memo1->toPlainText(), text, 5000);
-    QCOMPARE(F1().Edit5->text(),
-             QString::fromUtf8("字符: ") + QString::number(Length8(text.toStdU32String())));
+    QCOMPARE(F1().Edit5->text(), CountText(Length8(text.toStdU32String())));
     QVERIFY(boxes_.isEmpty());
 }
 
@@ -618,7 +738,8 @@ void Form2Test::whatABoundCutsIsSaidOnce_data() {
 }
 
 void Form2Test::whatABoundCutsIsSaidOnce() {
-    // The box names the length the text kept, which the count field shows, and comes once.
+    // The box names the length the text kept, which the count field shows as the box opens, and
+    // comes once.
     QFETCH(int, peers);
     QFETCH(int, bytes);
     QFETCH(int, lineBytes);
@@ -640,7 +761,8 @@ void Form2Test::whatABoundCutsIsSaidOnce() {
     const std::int32_t length = F1().Memo1->View().Length();
     QCOMPARE(boxes_[0], MessageBox::ErrorText(
                             QString::fromStdString(CutMessage(static_cast<std::size_t>(length)))));
-    QCOMPARE(F1().Edit5->text(), QString::fromUtf8("字符: ") + QString::number(length));
+    QCOMPARE(countsAtBoxes_[0], CountText(length));
+    QCOMPARE(F1().Edit5->text(), CountText(length));
     QVERIFY2(std::abs(length - kept) <= peers * 2 * static_cast<int>(LineReader::kReceiveBytes),
              qPrintable(QString::number(length)));
     QTest::qWait(300);
