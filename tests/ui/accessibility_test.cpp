@@ -51,9 +51,7 @@ class AccessibilityTest : public QObject {
 void AccessibilityTest::init() {
     MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
     window_ = std::make_unique<testing::RecordedWindow>();
-    Form().show();
-    Form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    QVERIFY(window_->ShowActive());
 }
 
 void AccessibilityTest::cleanup() {

@@ -95,9 +95,7 @@ void AudioExportTest::init() {
         box.done(QMessageBox::Ok);
     });
     window_ = std::make_unique<testing::RecordedWindow>();
-    Form().show();
-    Form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    QVERIFY(window_->ShowActive());
 }
 
 void AudioExportTest::cleanup() {

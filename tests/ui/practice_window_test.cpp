@@ -96,9 +96,7 @@ void PracticeWindowTest::init() {
         dialog.done(QDialog::Rejected);
     });
     window_ = std::make_unique<testing::RecordedWindow>();
-    Form().show();
-    Form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    QVERIFY(window_->ShowActive());
 }
 
 void PracticeWindowTest::cleanup() {

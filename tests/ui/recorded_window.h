@@ -5,6 +5,7 @@
 // speech that says nothing unless the test brings its own, or has one made over the window's
 // output.
 
+#include <QTest>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -28,6 +29,13 @@ class RecordedWindow {
     using SpeechOverOutput = std::function<std::unique_ptr<Speech>(AudioOutput&)>;
     explicit RecordedWindow(const SpeechOverOutput& makeSpeech)
         : ownSpeech_(makeSpeech(*audio)), form(Form1Services{*audio, *ownSpeech_, network}) {}
+
+    // Shows the window and waits until it is the active window; false if it does not become so.
+    [[nodiscard]] bool ShowActive() {
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
 
     // What the device has received, as marks.
     std::vector<Mark> Marks() const { return FindMarks(device.AllFrames(), audio->StreamRate()); }
