@@ -16,19 +16,14 @@
 #include "keying/code_table.h"
 #include "keying/text8.h"
 #include "practice/unit3.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
 using keylark::testing::Elements;
-using keylark::testing::FindMarks;
 
 namespace {
 
@@ -70,7 +65,7 @@ class CopyWindowTest : public QObject {
     }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void Open() {
-        form1_->Copy1->trigger();
+        Form().Copy1->trigger();
         QTRY_VERIFY(form3_->isVisible());
     }
     // Starts a round and waits until `characters` of it have been keyed.
@@ -96,11 +91,9 @@ class CopyWindowTest : public QObject {
         QTest::qWait(300);  // the last tone reaches the device
     }
 
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    SilentSpeech speech_;
-    NetworkOptionsAtStart network_;
-    std::unique_ptr<TForm1> form1_;
+    TForm1& Form() { return window_->form; }
+
+    std::unique_ptr<testing::RecordedWindow> window_;
     std::unique_ptr<TForm3> form3_;
     std::vector<QString> boxes_;
 };
@@ -111,29 +104,25 @@ void CopyWindowTest::init() {
         boxes_.push_back(box.text());
         box.done(QMessageBox::Ok);
     });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    form1_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
-    form3_ = std::make_unique<TForm3>(*form1_);
-    form1_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>();
+    form3_ = std::make_unique<TForm3>(Form());
+    Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
     // Short rounds: 40 wpm (the spacing follows the speed).
-    Retype(form1_->Edit2, QStringLiteral("40"));
-    QCOMPARE(form1_->Edit3->text(), QStringLiteral("40"));
+    Retype(Form().Edit2, QStringLiteral("40"));
+    QCOMPARE(Form().Edit3->text(), QStringLiteral("40"));
 }
 
 void CopyWindowTest::cleanup() {
     form3_.reset();
-    form1_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
 }
 
 void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
     QVERIFY(!form3_->isVisible());
-    QCOMPARE(form1_->Copy1->text(), QString::fromUtf8("抄收练习"));
-    QVERIFY(form1_->R1->actions().contains(form1_->Copy1));
+    QCOMPARE(Form().Copy1->text(), QString::fromUtf8("抄收练习"));
+    QVERIFY(Form().R1->actions().contains(Form().Copy1));
     Open();
     QCOMPARE(form3_->windowTitle(), QString::fromUtf8("抄收练习"));
     QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: k m"));
@@ -174,7 +163,7 @@ void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
     form3_->SpinEdit1->setValue(2);  // k m u
     StartAndKey(3);
     // The main window's speed fields are locked while the round plays, as for its own playback.
-    QVERIFY(!form1_->Edit1->isEnabled());
+    QVERIFY(!Form().Edit1->isEnabled());
     QVERIFY(!form3_->Button1->isEnabled());
     // What is typed is not shown against the sent text before the round ends.
     form3_->Memo1->setFocus();
@@ -185,7 +174,7 @@ void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
     QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= 12, 20000);
     StopAndWait();
 
-    QVERIFY(form1_->Edit1->isEnabled());
+    QVERIFY(Form().Edit1->isEnabled());
     QCOMPARE(form3_->Results().size(), std::size_t{1});
     const RoundResult& r = form3_->Results()[0];
     QVERIFY(r.sent.size() >= 12);
@@ -202,8 +191,8 @@ void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
         QString::fromUtf8("第 1 轮  Koch 第 2 课  40/40 wpm")));
 
     // Heard: exactly the round's keyed characters, on the one stream of the main window's sound.
-    QCOMPARE(device_->Streams().size(), std::size_t{1});
-    const auto marks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    QCOMPARE(window_->device.Streams().size(), std::size_t{1});
+    const auto marks = window_->Marks();
     QCOMPARE(QString::fromStdString(Elements(marks, 25)),
              QString::fromStdString(ElementsOf(r.sent)));
 }
@@ -307,42 +296,42 @@ void CopyWindowTest::resultsAreSavedOnlyWhereTheUserChooses() {
 
 void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     Open();
-    form1_->Memo1->SetText(U"eeeee eeeee eeeee");
-    QVERIFY(form1_->Button1->isEnabled());
-    Click(form1_->Button1);
-    QVERIFY(form1_->KeyingUnderWay());
+    Form().Memo1->SetText(U"eeeee eeeee eeeee");
+    QVERIFY(Form().Button1->isEnabled());
+    Click(Form().Button1);
+    QVERIFY(Form().KeyingUnderWay());
     Click(form3_->Button1);
     QCOMPARE(boxes_.size(), std::size_t{1});
     QCOMPARE(boxes_[0], QString::fromUtf8("主窗口正在播放, 不能开始抄收练习."));
     QVERIFY(!form3_->Round().Playing());
     QVERIFY(form3_->Button1->isEnabled());
-    Click(form1_->Button9);  // stop
-    QVERIFY(!form1_->KeyingUnderWay());
+    Click(Form().Button9);  // stop
+    QVERIFY(!Form().KeyingUnderWay());
     QTest::qWait(300);
-    const std::size_t mainMarks = FindMarks(device_->AllFrames(), audio_->StreamRate()).size();
+    const std::size_t mainMarks = window_->Marks().size();
 
     StartAndKey(1);
-    Click(form1_->Button1);
+    Click(Form().Button1);
     QCOMPARE(boxes_.size(), std::size_t{2});
     QCOMPARE(boxes_[1], QString::fromUtf8("抄收练习正在进行, 主窗口不能开始播放."));
-    QVERIFY(!form1_->KeyingUnderWay());
+    QVERIFY(!Form().KeyingUnderWay());
     // The network's auto play is refused the same way and can be armed again afterwards.
-    form1_->Timer4->SetEnabled(true);
+    Form().Timer4->SetEnabled(true);
     QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), std::size_t{3}, 3000);
-    QVERIFY(!form1_->Timer4->Enabled());
+    QVERIFY(!Form().Timer4->Enabled());
     QVERIFY(form3_->Round().Playing());
     StopAndWait();
 
     // On the stream: the main window's "e"s up to its stop, then the round's characters alone.
-    const auto marks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const auto marks = window_->Marks();
     const std::vector<keylark::testing::Mark> roundMarks(marks.begin() + mainMarks, marks.end());
     QCOMPARE(QString::fromStdString(Elements(roundMarks, 25)),
              QString::fromStdString(ElementsOf(form3_->Results().back().sent)));
-    QCOMPARE(device_->Streams().size(), std::size_t{1});
+    QCOMPARE(window_->device.Streams().size(), std::size_t{1});
 
     // Once the round is over the main window plays again.
-    Click(form1_->Button1);
-    QVERIFY(form1_->KeyingUnderWay());
+    Click(Form().Button1);
+    QVERIFY(Form().KeyingUnderWay());
     QCOMPARE(boxes_.size(), std::size_t{3});
 }
 
@@ -352,28 +341,28 @@ void CopyWindowTest::aWindowThatGoesInARoundLeavesTheMainWindowWhole() {
     // time line.
     Open();
     StartAndKey(2);
-    QVERIFY(!form1_->Edit1->isEnabled());
+    QVERIFY(!Form().Edit1->isEnabled());
     form3_.reset();
     QTest::qWait(300);
-    const auto roundMarks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const auto roundMarks = window_->Marks();
     const QString round = QString::fromStdString(Elements(roundMarks, 25));
     for (const QString& character : round.split(QLatin1Char(' '))) {
         QVERIFY2(character == QStringLiteral("-.-") || character == QStringLiteral("--"),
                  qPrintable(round));
     }
-    QVERIFY(form1_->Edit1->isEnabled());
+    QVERIFY(Form().Edit1->isEnabled());
 
     // The main window keys alone afterwards, on the same stream.
-    form1_->Memo1->SetText(U"eee");
-    Click(form1_->Button1);
-    QVERIFY(form1_->KeyingUnderWay());
-    QTRY_VERIFY_WITH_TIMEOUT(!form1_->Sequencer().Running, 5000);
+    Form().Memo1->SetText(U"eee");
+    Click(Form().Button1);
+    QVERIFY(Form().KeyingUnderWay());
+    QTRY_VERIFY_WITH_TIMEOUT(!Form().Sequencer().Running, 5000);
     QTest::qWait(300);
-    const auto marks = FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const auto marks = window_->Marks();
     const std::vector<keylark::testing::Mark> mainMarks(marks.begin() + roundMarks.size(),
                                                         marks.end());
     QCOMPARE(QString::fromStdString(Elements(mainMarks, 25)), QStringLiteral(". . ."));
-    QCOMPARE(device_->Streams().size(), std::size_t{1});
+    QCOMPARE(window_->device.Streams().size(), std::size_t{1});
 }
 
 KEYLARK_GUI_TEST_MAIN(CopyWindowTest)

@@ -10,14 +10,10 @@
 #include <memory>
 
 #include "net/unit2.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/ui/accessible_tree.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -47,29 +43,19 @@ class AccessibilityTest : public QObject {
     void practiceTextIsReadByShownLinesAndEditedByAScreenReader();
 
   private:
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<SilentSpeech> speech_;
-    std::unique_ptr<NetworkOptionsAtStart> network_;
-    std::unique_ptr<TForm1> form_;
+    TForm1& Form() { return window_->form; }
+
+    std::unique_ptr<testing::RecordedWindow> window_;
 };
 
 void AccessibilityTest::init() {
     MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    speech_ = std::make_unique<SilentSpeech>();
-    network_ = std::make_unique<NetworkOptionsAtStart>();
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>();
+    QVERIFY(window_->ShowActive());
 }
 
 void AccessibilityTest::cleanup() {
-    form_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
 }
 
@@ -111,7 +97,7 @@ void AccessibilityTest::theChecksFindWhatIsMissing() {
 }
 
 void AccessibilityTest::everyControlIsNamedAndReachedByTab() {
-    TForm1& f = *form_;
+    TForm1& f = Form();
     // Text in the box enables the run button, so that every control is in play.
     f.Memo1->setFocus();
     QTest::keyClicks(f.Memo1, "cq");
@@ -128,7 +114,7 @@ void AccessibilityTest::everyControlIsNamedAndReachedByTab() {
 }
 
 void AccessibilityTest::networkWindowIsNamedAndReachedByTab() {
-    TForm2 form2(*form_);
+    TForm2 form2(Form());
     form2.show();
     form2.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form2));
@@ -189,7 +175,7 @@ void AccessibilityTest::controlsAreNamedAfterTheirCaptions() {
     QFETCH(QString, control);
     QFETCH(QString, name);
     QFETCH(QString, labelledBy);
-    auto* widget = form_->findChild<QWidget*>(control);
+    auto* widget = Form().findChild<QWidget*>(control);
     QVERIFY(widget);
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(widget);
     QVERIFY(node);
@@ -203,20 +189,20 @@ void AccessibilityTest::controlsAreNamedAfterTheirCaptions() {
 }
 
 void AccessibilityTest::characterDisplayTellsWhatItShows() {
-    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(form_->Panel2);
+    QAccessibleInterface* display = QAccessible::queryAccessibleInterface(Form().Panel2);
     QVERIFY(display);
     QCOMPARE(display->role(), QAccessible::StaticText);
-    form_->Panel2->setText(QStringLiteral("k"));
-    form_->Panel2->repaint();  // the window paints the display when its sound is heard
+    Form().Panel2->setText(QStringLiteral("k"));
+    Form().Panel2->repaint();  // the window paints the display when its sound is heard
     QCOMPARE(display->text(QAccessible::Name), QString::fromUtf8("当前字符"));
     QCOMPARE(display->text(QAccessible::Description), QStringLiteral("k"));
-    form_->Panel2->setText(QString());
-    form_->Panel2->repaint();
+    Form().Panel2->setText(QString());
+    Form().Panel2->repaint();
     QCOMPARE(display->text(QAccessible::Description), QString());
 }
 
 void AccessibilityTest::practiceTextIsReadAsEditableText() {
-    PracticeMemo& memo = *form_->Memo1;
+    PracticeMemo& memo = *Form().Memo1;
     memo.SetText(U"cq\n中文 \U0001F600k");
     QAccessibleInterface* node = QAccessible::queryAccessibleInterface(&memo);
     QVERIFY(node);
@@ -249,7 +235,7 @@ void AccessibilityTest::practiceTextIsReadAsEditableText() {
 }
 
 void AccessibilityTest::practiceTextIsReadByShownLinesAndEditedByAScreenReader() {
-    PracticeMemo& memo = *form_->Memo1;
+    PracticeMemo& memo = *Form().Memo1;
     std::u32string first;
     for (int i = 0; i < 30; ++i) first += U"Cq de keylark. ";
     memo.SetText(first + U"\n\u4e2d\u6587 pse k");

@@ -21,15 +21,12 @@
 #include <string>
 
 #include "sound/element_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/tools/small_disk.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "ui/audio_export.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -62,7 +59,7 @@ class AudioExportTest : public QObject {
     void theWindowKeysOnWhileItRenders();
 
   private:
-    TForm1& Form() { return *form_; }
+    TForm1& Form() { return window_->form; }
     void Retype(QLineEdit* edit, const QString& text) {
         edit->setFocus();
         edit->selectAll();
@@ -86,11 +83,7 @@ class AudioExportTest : public QObject {
     void WaitForExport() { QTRY_VERIFY_WITH_TIMEOUT(Form().ExportAudio1->isEnabled(), 60000); }
 
     std::unique_ptr<QTemporaryDir> dir_;
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    SilentSpeech speech_;
-    NetworkOptionsAtStart network_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<testing::RecordedWindow> window_;
     QStringList boxes_;
 };
 
@@ -101,18 +94,12 @@ void AudioExportTest::init() {
         boxes_ << box.text();
         box.done(QMessageBox::Ok);
     });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>();
+    QVERIFY(window_->ShowActive());
 }
 
 void AudioExportTest::cleanup() {
-    form_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
     AudioExport::SetFileDialogHook({});
     AudioExport::SetProgressHook({});
@@ -240,8 +227,7 @@ void AudioExportTest::theWindowKeysOnWhileItRenders() {
     QTest::qWait(150);
     QVERIFY(!f.ExportAudio1->isEnabled());  // still rendering
 
-    const std::vector<testing::Mark> marks =
-        testing::FindMarks(device_->AllFrames(), audio_->StreamRate());
+    const std::vector<testing::Mark> marks = window_->Marks();
     QCOMPARE(QString::fromStdString(testing::Elements(marks, 40)), ".--. .- .-. .. ...");
     for (const testing::Mark& m : marks) {
         QVERIFY2(std::abs(m.lengthMs - (m.lengthMs < 80 ? 40 : 120)) < 3,
@@ -256,7 +242,7 @@ void AudioExportTest::theWindowKeysOnWhileItRenders() {
     }
     // The window's volume is its own: the render keys at its own.
     QCOMPARE(Amplitude, 7);
-    form_->close();  // cancels the export
+    Form().close();  // cancels the export
     QTRY_COMPARE_WITH_TIMEOUT(Entries(dir_->path()), QStringList(), 10000);
 }
 

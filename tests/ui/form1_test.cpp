@@ -161,9 +161,7 @@ void Form1Test::init() {
     speech_ = std::make_unique<PaintProbe>();
     window_ = std::make_unique<testing::RecordedWindow>(speech_.get());
     speech_->Watch(Form().Panel2, Form().Edit6, window_->audio.get());
-    Form().show();
-    Form().activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(&Form()));
+    QVERIFY(window_->ShowActive());
 }
 
 void Form1Test::cleanup() {

@@ -16,13 +16,9 @@
 
 #include "keying/text8.h"
 #include "net/unit2.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/practice_memo.h"
 #include "ui/unit1.h"
 
@@ -105,34 +101,26 @@ class MemoTextEventsTest : public QObject {
     void everyTextChangeIsToldAsItHappened();
 
   private:
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<SilentSpeech> speech_;
-    std::unique_ptr<NetworkOptionsAtStart> network_;
-    std::unique_ptr<TForm1> form_;
+    TForm1& Form() { return window_->form; }
+
+    std::unique_ptr<testing::RecordedWindow> window_;
 };
 
 void MemoTextEventsTest::init() {
     MessageBox::SetOpenHook([](QMessageBox& box) { box.done(QMessageBox::Ok); });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    speech_ = std::make_unique<SilentSpeech>();
-    network_ = std::make_unique<NetworkOptionsAtStart>();
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>();
+    Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
 }
 
 void MemoTextEventsTest::cleanup() {
-    form_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
 }
 
 void MemoTextEventsTest::everyTextChangeIsToldAsItHappened() {
     QVERIFY2(QAccessible::isActive(), "run with tests/ui/with_accessibility_bus.sh");
-    PracticeMemo& memo = *form_->Memo1;
+    PracticeMemo& memo = *Form().Memo1;
     memo.setFocus();
     memo.SetText(U"");
     Listener heard;
@@ -215,7 +203,7 @@ void MemoTextEventsTest::everyTextChangeIsToldAsItHappened() {
 
     // A generator's groups, and another generator's over them: the events, applied in turn,
     // give the text.
-    for (QPushButton* generator : {form_->Button2, form_->Button3, form_->Button3}) {
+    for (QPushButton* generator : {Form().Button2, Form().Button3, Form().Button3}) {
         heard.events.clear();
         generator->click();
         QVERIFY(!heard.events.empty());

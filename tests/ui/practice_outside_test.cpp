@@ -23,16 +23,12 @@
 #include <set>
 
 #include "practice/print_practice_text.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/practice/pdf_words.h"
 #include "tests/ui/group_lengths.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "tests/ui/xdotool.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -63,11 +59,9 @@ class OutsideTest : public QObject {
     void printToFileFromTheRealDialog();
 
   private:
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    SilentSpeech speech_;
-    NetworkOptionsAtStart network_;
-    std::unique_ptr<TForm1> form_;
+    TForm1& Form() { return window_->form; }
+
+    std::unique_ptr<testing::RecordedWindow> window_;
     std::vector<QString> boxes_;
 };
 
@@ -78,24 +72,20 @@ void OutsideTest::init() {
         boxes_.push_back(box.text());
         box.done(QMessageBox::Ok);
     });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
-    QVERIFY(Xdo({"windowfocus", "--sync", QString::number(form_->winId())}));
-    QTRY_COMPARE(QApplication::activeWindow(), form_.get());
+    window_ = std::make_unique<testing::RecordedWindow>();
+    Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
+    QVERIFY(Xdo({"windowfocus", "--sync", QString::number(Form().winId())}));
+    QTRY_COMPARE(QApplication::activeWindow(), &Form());
 }
 
 void OutsideTest::cleanup() {
-    form_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
 }
 
 void OutsideTest::groupSizeFromEdit7ByButtonNotByMenu() {
-    TForm1& f = *form_;
+    TForm1& f = Form();
     QVERIFY(ClickOn(f.Edit7));
     QTRY_VERIFY(f.Edit7->hasFocus());
     QVERIFY(Xdo({"key", "--clearmodifiers", "ctrl+a", "2"}));
@@ -137,7 +127,7 @@ void OutsideTest::groupSizeFromEdit7ByButtonNotByMenu() {
 // 文件 > 打印, the dialog's own print-to-file with its file name, Return: the printout is in the
 // file.
 void OutsideTest::printToFileFromTheRealDialog() {
-    TForm1& f = *form_;
+    TForm1& f = Form();
     QTemporaryDir home;
     QVERIFY(home.isValid());
     qputenv("HOME", home.path().toLocal8Bit());

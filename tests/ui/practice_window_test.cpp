@@ -18,16 +18,12 @@
 #include <set>
 
 #include "keying/text8.h"
-#include "sound/audio_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "tests/practice/pdf_words.h"
 #include "tests/ui/group_lengths.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "ui/memo_printout.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -63,7 +59,7 @@ class PracticeWindowTest : public QObject {
     void playbackGoesOnWhileThePrintDialogIsOpen();
 
   private:
-    TForm1& Form() { return *form_; }
+    TForm1& Form() { return window_->form; }
     void Retype(QLineEdit* edit, const QString& text) {
         edit->setFocus();
         edit->selectAll();
@@ -81,11 +77,7 @@ class PracticeWindowTest : public QObject {
         });
     }
 
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    SilentSpeech speech_;
-    NetworkOptionsAtStart network_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<testing::RecordedWindow> window_;
     std::vector<QString> boxes_;
     int dialogs_ = 0;
     QTemporaryDir dir_;
@@ -103,18 +95,12 @@ void PracticeWindowTest::init() {
         ++dialogs_;
         dialog.done(QDialog::Rejected);
     });
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
-    form_->show();
-    form_->activateWindow();
-    QVERIFY(QTest::qWaitForWindowActive(form_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>();
+    QVERIFY(window_->ShowActive());
 }
 
 void PracticeWindowTest::cleanup() {
-    form_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     MessageBox::SetOpenHook({});
     SetPrintDialogOpenHook({});
 }

@@ -2,8 +2,11 @@
 
 // A main window over a recording output: the window keys in real time into an in-memory
 // recording device (tests/ui/recording_output.h), with the network options as at start and a
-// speech that says nothing unless the test brings its own.
+// speech that says nothing unless the test brings its own, or has one made over the window's
+// output.
 
+#include <QTest>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -22,6 +25,18 @@ class RecordedWindow {
     explicit RecordedWindow(Speech* speech = nullptr)
         : form(Form1Services{*audio, speech ? *speech : silent_, network}) {}
 
+    // A speech that sounds through the window's output; it is kept until the window has gone.
+    using SpeechOverOutput = std::function<std::unique_ptr<Speech>(AudioOutput&)>;
+    explicit RecordedWindow(const SpeechOverOutput& makeSpeech)
+        : ownSpeech_(makeSpeech(*audio)), form(Form1Services{*audio, *ownSpeech_, network}) {}
+
+    // Shows the window and waits until it is the active window; false if it does not become so.
+    [[nodiscard]] bool ShowActive() {
+        form.show();
+        form.activateWindow();
+        return QTest::qWaitForWindowActive(&form);
+    }
+
     // What the device has received, as marks.
     std::vector<Mark> Marks() const { return FindMarks(device.AllFrames(), audio->StreamRate()); }
 
@@ -31,6 +46,7 @@ class RecordedWindow {
 
   private:
     SilentSpeech silent_;
+    std::unique_ptr<Speech> ownSpeech_;
 
   public:
     TForm1 form;  // goes first, before the sound it keys into

@@ -11,15 +11,12 @@
 #include <vector>
 
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/speech.h"
-#include "sound/time_source.h"
 #include "tests/sound/speech_data.h"
 #include "tests/sound/tone_analysis.h"
 #include "tests/ui/gui_test_main.h"
-#include "tests/ui/recording_output.h"
+#include "tests/ui/recorded_window.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -34,12 +31,10 @@ class SpeechWindowTest : public QObject {
     void speechThatCannotStartHaltsPlaybackAtTheLeadIn();
 
   private:
+    TForm1& Form() { return window_->form; }
+
     std::unique_ptr<testing::SpeechDataDir> data_;
-    std::unique_ptr<RecordingDevice> device_;
-    std::unique_ptr<AudioOutput> audio_;
-    std::unique_ptr<EngineSpeech> speech_;
-    std::unique_ptr<NetworkOptionsAtStart> network_;
-    std::unique_ptr<TForm1> form_;
+    std::unique_ptr<testing::RecordedWindow> window_;
     struct Shown {
         QMessageBox::Icon icon;
         QString title, text;
@@ -54,26 +49,21 @@ void SpeechWindowTest::init() {
         box.done(QMessageBox::Ok);
     });
     data_ = std::make_unique<testing::SpeechDataDir>();
-    device_ = std::make_unique<RecordingDevice>(SteadyTime());
-    audio_ = testing::RecordingOutput(*device_);
-    speech_ = std::make_unique<EngineSpeech>(*audio_, data_->Path());
-    network_ = std::make_unique<NetworkOptionsAtStart>();
-    form_ = std::make_unique<TForm1>(Form1Services{*audio_, *speech_, *network_});
-    form_->show();
-    QVERIFY(QTest::qWaitForWindowExposed(form_.get()));
+    window_ = std::make_unique<testing::RecordedWindow>([this](AudioOutput& audio) {
+        return std::make_unique<EngineSpeech>(audio, data_->Path());
+    });
+    Form().show();
+    QVERIFY(QTest::qWaitForWindowExposed(&Form()));
 }
 
 void SpeechWindowTest::cleanup() {
-    form_.reset();
-    speech_.reset();
-    audio_.reset();
-    device_.reset();
+    window_.reset();
     data_.reset();
     MessageBox::SetOpenHook({});
 }
 
 void SpeechWindowTest::speechThatCannotStartHaltsPlaybackAtTheLeadIn() {
-    TForm1& f = *form_;
+    TForm1& f = Form();
     QTest::mouseClick(f.CheckBox4, Qt::LeftButton, {}, QPoint(6, f.CheckBox4->height() / 2));
     QVERIFY(f.CheckBox4->isChecked());
     f.Memo1->setFocus();
@@ -96,7 +86,8 @@ void SpeechWindowTest::speechThatCannotStartHaltsPlaybackAtTheLeadIn() {
     QVERIFY(!f.Edit1->isEnabled());
     QCOMPARE(f.Edit6->text(), progress0);
     QCOMPARE(f.Panel2->text(), QString());
-    QVERIFY(testing::FindTones(device_->AllFrames(), audio_->StreamRate(), 100, 48).empty());
+    QVERIFY(testing::FindTones(window_->device.AllFrames(), window_->audio->StreamRate(), 100, 48)
+                .empty());
 
     // A run click tries the lead-in again.
     QTest::mouseClick(f.Button1, Qt::LeftButton);
@@ -111,9 +102,10 @@ void SpeechWindowTest::speechThatCannotStartHaltsPlaybackAtTheLeadIn() {
     QTest::qWait(150);
     QCOMPARE(boxes_.size(), std::size_t{2});
 
-    const double dotFrames = f.Sequencer().Timings.DotMs * audio_->StreamRate() / 1000.0;
+    const double dotFrames = f.Sequencer().Timings.DotMs * window_->audio->StreamRate() / 1000.0;
     std::vector<char> heard;  // 's' for a stretch of speech, '.' for a dot
-    for (const auto& t : testing::FindTones(device_->AllFrames(), audio_->StreamRate(), 100, 48)) {
+    for (const auto& t :
+         testing::FindTones(window_->device.AllFrames(), window_->audio->StreamRate(), 100, 48)) {
         const bool dot = std::abs(t.frequencyHz - 750) < 10 &&
                          std::abs(static_cast<double>(t.Length()) - dotFrames) < 0.003 * 48000;
         const char kind = dot ? '.' : 's';
