@@ -56,8 +56,8 @@ class Gate {
 
 struct Mishap {
     const char* what;
-    std::int64_t stallUs;  // the server takes nothing for this long
-    std::int64_t downUs;   // or it goes (-1: not), and a new one answers after this long
+    std::int64_t stallUs;          // the server takes nothing for this long
+    std::int64_t downUs;           // or it goes (-1: not), and a new one answers after this long
     std::int64_t slowStartUs = 0;  // the new one takes its first chunk only after this long
 };
 
