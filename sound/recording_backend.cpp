@@ -21,15 +21,15 @@ class RecordingBackend final : public AudioBackend {
         written_ = 0;
         openedUs_ = device_.time_.NowUs();
         // A server that has come after a kill.
-        if (device_.down_) stallForUs_ = device_.slowStartUs_;
-        device_.streams_.push_back({sampleRate, openedUs_, openedUs_ + stallForUs_, -1, {}});
+        if (device_.down_) startDelayUs_ = device_.slowStartUs_;
+        device_.streams_.push_back({sampleRate, openedUs_, openedUs_ + startDelayUs_, -1, {}});
         index_ = device_.streams_.size() - 1;
         open_ = true;
         return true;
     }
 
     bool Write(std::span<const std::int16_t> frames) override {
-        std::int64_t stallUs = std::exchange(stallForUs_, 0);
+        std::int64_t stallUs = std::exchange(startDelayUs_, 0);
         {
             std::lock_guard lock(device_.mutex_);
             if (device_.stallForUs_ > 0 && device_.time_.NowUs() >= device_.stallAtUs_) {
@@ -77,7 +77,7 @@ class RecordingBackend final : public AudioBackend {
     std::int32_t buffer_ = 0;
     std::int64_t written_ = 0;
     std::int64_t openedUs_ = 0;
-    std::int64_t stallForUs_ = 0;  // before the first write of a slow start
+    std::int64_t startDelayUs_ = 0;  // before the first write of a slow start
 };
 
 void RecordingDevice::SetRefusing(bool refusing) {
