@@ -20,18 +20,20 @@ class RecordingBackend final : public AudioBackend {
         buffer_ = bufferFrames;
         written_ = 0;
         openedUs_ = device_.time_.NowUs();
-        device_.streams_.push_back({sampleRate, openedUs_, -1, {}});
+        // A server that has come after a kill.
+        if (device_.down_) startDelayUs_ = device_.slowStartUs_;
+        device_.streams_.push_back({sampleRate, openedUs_, openedUs_ + startDelayUs_, -1, {}});
         index_ = device_.streams_.size() - 1;
         open_ = true;
         return true;
     }
 
     bool Write(std::span<const std::int16_t> frames) override {
-        std::int64_t stallUs = 0;
+        std::int64_t stallUs = std::exchange(startDelayUs_, 0);
         {
             std::lock_guard lock(device_.mutex_);
             if (device_.stallForUs_ > 0 && device_.time_.NowUs() >= device_.stallAtUs_) {
-                stallUs = std::exchange(device_.stallForUs_, 0);
+                stallUs += std::exchange(device_.stallForUs_, 0);
             }
         }
         if (stallUs > 0) {
@@ -75,6 +77,7 @@ class RecordingBackend final : public AudioBackend {
     std::int32_t buffer_ = 0;
     std::int64_t written_ = 0;
     std::int64_t openedUs_ = 0;
+    std::int64_t startDelayUs_ = 0;  // before the first write of a slow start
 };
 
 void RecordingDevice::SetRefusing(bool refusing) {
@@ -88,10 +91,11 @@ void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs) {
     stallForUs_ = forUs;
 }
 
-void RecordingDevice::KillAt(std::int64_t atUs, std::int64_t backUs) {
+void RecordingDevice::KillAt(std::int64_t atUs, std::int64_t backUs, std::int64_t slowStartUs) {
     std::lock_guard lock(mutex_);
     killAtUs_ = atUs;
     backUs_ = backUs;
+    slowStartUs_ = slowStartUs;
 }
 
 AudioBackendFactory RecordingDevice::Factory() {

@@ -25,8 +25,10 @@ class RecordingDevice {
     void StallAt(std::int64_t atUs, std::int64_t forUs);
 
     // A server that goes away: the first write at or after `atUs` fails, what the stream's
-    // buffer held is never heard (it is not recorded), and opens fail until `backUs`.
-    void KillAt(std::int64_t atUs, std::int64_t backUs);
+    // buffer held is never heard (it is not recorded), and opens fail until `backUs`. The server
+    // that comes then takes the first write on a stream only after `slowStartUs`, and plays
+    // from there.
+    void KillAt(std::int64_t atUs, std::int64_t backUs, std::int64_t slowStartUs = 0);
 
     // A factory for the audio output: each call makes a stream on this device.
     AudioBackendFactory Factory();
@@ -34,7 +36,8 @@ class RecordingDevice {
     struct Stream {
         std::int32_t sampleRate = 0;
         std::int64_t openedUs = 0;
-        std::int64_t closedUs = -1;  // -1 while open
+        std::int64_t playsFromUs = 0;  // when its first frame is heard
+        std::int64_t closedUs = -1;    // -1 while open
         std::vector<std::int16_t> frames;
     };
     // Copies of the streams opened so far, in order.
@@ -52,6 +55,7 @@ class RecordingDevice {
     std::int64_t stallForUs_ = 0;
     std::int64_t killAtUs_ = -1;
     std::int64_t backUs_ = 0;
+    std::int64_t slowStartUs_ = 0;
     bool down_ = false;  // killed, until backUs_
     int openAttempts_ = 0;
     std::vector<Stream> streams_;

@@ -145,6 +145,10 @@ std::int64_t TimeLine::WakeUs(const StreamView& s, std::int64_t logical, bool he
     const std::int64_t need =
         logical + offset_ - AheadFrames() + (heard ? format_.leadFrames : 0) - s.written;
     if (need <= format_.chunkFrames) return s.writtenUs + FramesToUs(need);
+    // A stream that has not filled its buffer yet (just opened, or not yet taking samples) takes
+    // the next writes at once, not at its rate: the last write tells nothing of when it gets
+    // there.
+    if (s.written < format_.bufferFrames) return nowUs + kLateLookUs;
     // The stream has to move on first: when it would, at its rate, or a little later if it is
     // behind.
     return std::max(s.writtenUs + FramesToUs(need), nowUs + kLateLookUs);

@@ -56,8 +56,9 @@ class Gate {
 
 struct Mishap {
     const char* what;
-    std::int64_t stallUs;  // the server takes nothing for this long
-    std::int64_t downUs;   // or it goes (-1: not), and a new one answers after this long
+    std::int64_t stallUs;          // the server takes nothing for this long
+    std::int64_t downUs;           // or it goes (-1: not), and a new one answers after this long
+    std::int64_t slowStartUs = 0;  // the new one takes its first chunk only after this long
 };
 
 TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
@@ -66,7 +67,8 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
                               {"stall 3 s", 3'000'000, -1},
                               {"stall 10 s", 10'000'000, -1},
                               {"killed, replaced at once", 0, 0},
-                              {"killed, replaced after 1 s", 0, 1'000'000}};
+                              {"killed, replaced after 1 s", 0, 1'000'000},
+                              {"killed, replaced by a server slow to start", 0, 0, 10'000}};
     for (const Mishap& m : mishaps) {
         SCOPED_TRACE(m.what);
         VirtualTime time;
@@ -91,7 +93,7 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
         if (m.downUs < 0) {
             device.StallAt(atUs, m.stallUs);
         } else {
-            device.KillAt(atUs, atUs + m.downUs);
+            device.KillAt(atUs, atUs + m.downUs, m.slowStartUs);
         }
         const std::int64_t lateUs = m.downUs < 0 ? m.stallUs : m.downUs;
         const std::int64_t startUs = time.NowUs();
@@ -161,6 +163,24 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
             EXPECT_EQ(stretched, 1);
         } else {
             EXPECT_LE(stretched, 1);
+        }
+        if (m.downUs < 0) continue;
+        // Each display went when the first sample of its dot was heard, on the stream that
+        // played it: a dot the lost server had begun is heard there, its repeat brings no display.
+        std::vector<std::int64_t> onsetUs;
+        bool cut = false;
+        for (const RecordingDevice::Stream& stream : device.Streams()) {
+            auto found = FindTones(stream.frames, 48000, 100, 48);
+            if (cut && !found.empty()) found.erase(found.begin());
+            for (const auto& t : found) {
+                onsetUs.push_back(stream.playsFromUs + t.start * 1'000'000 / 48000);
+            }
+            cut = !found.empty() && found.back().Length() < model[0].lengthMs * 48 - 12;
+        }
+        ASSERT_EQ(onsetUs.size(), heardUs.size());
+        for (std::size_t i = 0; i < heardUs.size(); ++i) {
+            EXPECT_GE(heardUs[i], onsetUs[i] - 1'000) << "display " << i << " before its dot";
+            EXPECT_LE(heardUs[i], onsetUs[i] + 10'000) << "display " << i << " after its dot";
         }
     }
 }
