@@ -58,11 +58,6 @@ class CopyWindowTest : public QObject {
     void aWindowThatGoesInARoundLeavesTheMainWindowWhole();
 
   private:
-    void Retype(QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     void Open() {
         Form().Copy1->trigger();
@@ -109,7 +104,7 @@ void CopyWindowTest::init() {
     Form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
     // Short rounds: 40 wpm (the spacing follows the speed).
-    Retype(Form().Edit2, QStringLiteral("40"));
+    testing::Retype(Form().Edit2, QStringLiteral("40"));
     QCOMPARE(Form().Edit3->text(), QStringLiteral("40"));
 }
 

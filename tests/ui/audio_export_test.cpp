@@ -60,11 +60,6 @@ class AudioExportTest : public QObject {
 
   private:
     TForm1& Form() { return window_->form; }
-    void Retype(QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
     void SetText(const QString& text) {
         Form().Memo1->setFocus();
         Form().Memo1->SetText(text.toStdU32String());
@@ -108,10 +103,10 @@ void AudioExportTest::cleanup() {
 
 void AudioExportTest::exportIsWhatTheCommandLineWrites() {
     TForm1& f = Form();
-    Retype(f.Edit2, "20");  // the spacing follows
-    Retype(f.Edit3, "9");
-    Retype(f.Edit1, "600");
-    Retype(f.Edit8, "8000");
+    testing::Retype(f.Edit2, "20");  // the spacing follows
+    testing::Retype(f.Edit3, "9");
+    testing::Retype(f.Edit1, "600");
+    testing::Retype(f.Edit8, "8000");
     f.TrackBar1->setValue(27);  // amplitude 100
     SetText("CQ de\nK9ABC?");
     AnswerFileDialog("window.wav", true);
@@ -180,7 +175,7 @@ void AudioExportTest::cancelLeavesNoFile() {
 }
 
 void AudioExportTest::refusedSettingsShowTheWindowsMessage() {
-    Retype(Form().Edit1, "2000");  // above 0.6 × 3000
+    testing::Retype(Form().Edit1, "2000");  // above 0.6 × 3000
     SetText("e");
     AnswerFileDialog("refused.wav", false);
     Form().ExportAudio1->trigger();
@@ -218,7 +213,7 @@ void AudioExportTest::theWindowKeysOnWhileItRenders() {
 
     // The window keys a text of its own at 25 wpm while the export renders.
     f.Button6->click();
-    Retype(f.Edit2, "25");  // dot 40 ms, dash 120 ms
+    testing::Retype(f.Edit2, "25");  // dot 40 ms, dash 120 ms
     SetText("paris");
     f.Button1->click();
     // The displays follow what is heard: the progress shows, then the finish.

@@ -130,11 +130,6 @@ class Form1Test : public QObject {
     TForm1& Form() { return window_->form; }
     std::vector<Mark> Marks() const { return window_->Marks(); }
     // Types into a field over its whole text, one character at a time.
-    void Retype(QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
     void TypeText(const QString& text) {
         Form().Memo1->setFocus();
         QTest::keyClicks(Form().Memo1, text);
@@ -368,9 +363,9 @@ void Form1Test::frequencyClampsAtTheFourthDigit() {
     }
     QCOMPARE(seen, (QStringList{"6", "60", "600", "5000"}));
     // 5000 itself is allowed, and there is no lower bound.
-    Retype(edit1, "5000");
+    testing::Retype(edit1, "5000");
     QCOMPARE(edit1->text(), "5000");
-    Retype(edit1, "1");
+    testing::Retype(edit1, "1");
     QCOMPARE(edit1->text(), "1");
     QVERIFY(boxes_.empty());
 }
@@ -393,9 +388,9 @@ void Form1Test::emptyFrequencyRaisesTheIntegerMessage() {
 
 void Form1Test::speedIsCopiedIntoSpacing() {
     TForm1& f = Form();
-    Retype(f.Edit2, "20");
+    testing::Retype(f.Edit2, "20");
     QCOMPARE(f.Edit3->text(), "20");
-    Retype(f.Edit3, "7");
+    testing::Retype(f.Edit3, "7");
     QCOMPARE(f.Edit2->text(), "20");
     QCOMPARE(f.Edit3->text(), "7");
 }
@@ -409,23 +404,23 @@ void Form1Test::fieldsLeftApplyTheirRules() {
     };
     for (const Case& c : {Case{f.Edit8, "2500", "3000"}, Case{f.Edit8, "99999", "99999"},
                           Case{f.Edit8, "0x1F4", "3000"}}) {
-        Retype(c.edit, c.typed);
+        testing::Retype(c.edit, c.typed);
         QCOMPARE(c.edit->text(), c.typed);  // nothing happens while the field is edited
         QTest::keyClick(c.edit, Qt::Key_Tab);
         QCOMPARE(c.edit->text(), c.after);
     }
 
     // The group size is taken when the focus leaves Edit7, by Tab or by a click elsewhere.
-    Retype(f.Edit7, "2");
+    testing::Retype(f.Edit7, "2");
     QCOMPARE(GroupSize, 5);
     QTest::keyClick(f.Edit7, Qt::Key_Tab);
     QCOMPARE(GroupSize, 2);
-    Retype(f.Edit7, "3");
+    testing::Retype(f.Edit7, "3");
     Click(f.Button2);
     QCOMPARE(GroupSize, 3);
 
     // A field that is no number, when left, shows the integer message and changes nothing.
-    Retype(f.Edit7, "x");
+    testing::Retype(f.Edit7, "x");
     QTest::keyClick(f.Edit7, Qt::Key_Tab);
     QCOMPARE(GroupSize, 3);
     QCOMPARE(boxes_.size(), std::size_t{1});
@@ -434,7 +429,7 @@ void Form1Test::fieldsLeftApplyTheirRules() {
 
 void Form1Test::fillSetVolumeDeviceAndDisplayOptions() {
     TForm1& f = Form();
-    Retype(f.Edit4, "abc");
+    testing::Retype(f.Edit4, "abc");
     QCOMPARE(f.Label4->text(), "3");
     QCOMPARE(FillLength, 3);
     f.Edit4->clear();
@@ -471,7 +466,7 @@ void Form1Test::fillSetVolumeDeviceAndDisplayOptions() {
 
 void Form1Test::typedTextIsPlayedWithTheRightElements() {
     TForm1& f = Form();
-    Retype(f.Edit2, "25");  // dot 40 ms, dash 120 ms, pauses 120 ms and 160 ms
+    testing::Retype(f.Edit2, "25");  // dot 40 ms, dash 120 ms, pauses 120 ms and 160 ms
     f.CheckBox4->setChecked(true);
     TypeText("A e");
     QVERIFY(f.Button1->isEnabled());
@@ -531,7 +526,7 @@ void Form1Test::typedTextIsPlayedWithTheRightElements() {
 
 void Form1Test::pauseAndStopByClicks() {
     TForm1& f = Form();
-    Retype(f.Edit2, "25");
+    testing::Retype(f.Edit2, "25");
     TypeText("eeeeee");
     Click(f.Button1);
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
@@ -565,7 +560,7 @@ void Form1Test::pauseAndStopByClicks() {
 
 void Form1Test::clearByClick() {
     TForm1& f = Form();
-    Retype(f.Edit2, "25");
+    testing::Retype(f.Edit2, "25");
     TypeText("eeeeee");
     Click(f.Button1);
     QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 2, 10000);
@@ -586,7 +581,7 @@ void Form1Test::clearByClick() {
 
 void Form1Test::badSpeedShowsTheErrorBoxAndPlaysNothing() {
     TForm1& f = Form();
-    Retype(f.Edit2, "x");
+    testing::Retype(f.Edit2, "x");
     QCOMPARE(f.Edit3->text(), "x");
     TypeText("eee");
     Click(f.Button1);
@@ -603,7 +598,7 @@ void Form1Test::badSpeedShowsTheErrorBoxAndPlaysNothing() {
     QCOMPARE(boxes_.size(), std::size_t{1});
 
     // Corrected, the same text plays.
-    Retype(f.Edit2, "25");
+    testing::Retype(f.Edit2, "25");
     Click(f.Button1);
     WaitForFinish();
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ". . .");
@@ -611,8 +606,8 @@ void Form1Test::badSpeedShowsTheErrorBoxAndPlaysNothing() {
 
 void Form1Test::sampleRateMessageHoldsTheNextStep() {
     TForm1& f = Form();
-    Retype(f.Edit2, "25");    // step timer 60 ms
-    Retype(f.Edit1, "2000");  // above 0.6 × 3000
+    testing::Retype(f.Edit2, "25");    // step timer 60 ms
+    testing::Retype(f.Edit1, "2000");  // above 0.6 × 3000
     TypeText("ee");
     int open = 0;
     struct Seen {
@@ -671,8 +666,8 @@ void Form1Test::refusedSpeedAndSpacingShowTheirMessage() {
     QFETCH(QString, spacing);
     QFETCH(QString, shown);
     TForm1& f = Form();
-    Retype(f.Edit2, speed);
-    Retype(f.Edit3, spacing);
+    testing::Retype(f.Edit2, speed);
+    testing::Retype(f.Edit3, spacing);
     TypeText("e");
     Click(f.Button1);
     QCOMPARE(boxes_.size(), std::size_t{1});
@@ -683,7 +678,7 @@ void Form1Test::refusedSpeedAndSpacingShowTheirMessage() {
 
 void Form1Test::aboutBoxDuringPlaybackHoldsNothing() {
     TForm1& f = Form();
-    Retype(f.Edit2, "25");
+    testing::Retype(f.Edit2, "25");
     TypeText("eeeeeeeeeeee");  // about 200 ms a character
     std::size_t whenOpened = 0, whenClosed = 0;
     MessageBox::SetOpenHook([&](QMessageBox& box) {
@@ -709,7 +704,7 @@ void Form1Test::enterOnAFocusedButtonClicksIt() {
     for (QPushButton* b : f.findChildren<QPushButton*>()) {
         QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
     }
-    Retype(f.Edit2, "25");
+    testing::Retype(f.Edit2, "25");
     TypeText("eeeeee");
     f.Button1->setFocus();
     QTest::keyClick(f.Button1, Qt::Key_Return);
@@ -737,7 +732,7 @@ void Form1Test::pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode() {
     QCOMPARE(f.Edit5->text(), QString());
     // 160 is not in the table: playback goes back to the lead-in there instead of finishing
     // after a word space, so it is still running long after "e e" would have ended.
-    Retype(f.Edit2, "25");
+    testing::Retype(f.Edit2, "25");
     Click(f.Button1);
     QTest::qWait(1500);
     QVERIFY(f.Sequencer().Running);

@@ -60,11 +60,6 @@ class PracticeWindowTest : public QObject {
 
   private:
     TForm1& Form() { return window_->form; }
-    void Retype(QLineEdit* edit, const QString& text) {
-        edit->setFocus();
-        edit->selectAll();
-        QTest::keyClicks(edit, text);
-    }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
     // The next print dialog prints to this file, as if the user had chosen it.
     void PrintTo(const QString& path) {
@@ -127,7 +122,7 @@ void PracticeWindowTest::generatorsFromTheirControls() {
     QFETCH(int, length);
     QFETCH(QString, alphabet);
     TForm1& f = Form();
-    Retype(f.Edit4, "xyz");
+    testing::Retype(f.Edit4, "xyz");
     f.Memo1->setFocus();
     if (auto* button = f.findChild<QPushButton*>(control)) {
         Click(button);
@@ -157,7 +152,7 @@ void PracticeWindowTest::everyStartDrawsAfresh() {
 
 void PracticeWindowTest::groupSizeTypedAppliesToTheButtonClickedNext() {
     TForm1& f = Form();
-    Retype(f.Edit7, "2");
+    testing::Retype(f.Edit7, "2");
     QVERIFY(f.Edit7->hasFocus());
     Click(f.Button3);  // the click takes the focus out of Edit7 first
     QCOMPARE(GroupSize, 2);
@@ -189,7 +184,7 @@ void PracticeWindowTest::azwith1RaisesAChangePerCharacter() {
     QFETCH(QString, size);
     QFETCH(int, changes);
     TForm1& f = Form();
-    Retype(f.Edit7, size);
+    testing::Retype(f.Edit7, size);
     QTest::keyClick(f.Edit7, Qt::Key_Tab);
     // Every change shows the new count in Edit5, and each count differs from the last.
     int counted = 0;
@@ -289,7 +284,7 @@ void PracticeWindowTest::failingPrinterShowsTheErrorBoxOnce() {
 
 void PracticeWindowTest::playbackGoesOnWhileThePrintDialogIsOpen() {
     TForm1& f = Form();
-    Retype(f.Edit2, "25");
+    testing::Retype(f.Edit2, "25");
     f.Memo1->setFocus();
     QTest::keyClicks(f.Memo1, "eeeeeeeeeeeeeeee");
     Click(f.Button1);

@@ -5,6 +5,8 @@
 // speech that says nothing unless the test brings its own, or has one made over the window's
 // output.
 
+#include <QLineEdit>
+#include <QString>
 #include <QTest>
 #include <functional>
 #include <memory>
@@ -51,5 +53,12 @@ class RecordedWindow {
   public:
     TForm1 form;  // goes first, before the sound it keys into
 };
+
+// Replaces a field's text by typing, as a user does: focus, select all, type.
+inline void Retype(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->selectAll();
+    QTest::keyClicks(edit, text);
+}
 
 }  // namespace keylark::testing
