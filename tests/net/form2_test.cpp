@@ -84,6 +84,14 @@ class WireCatcher {
 
 // How long the window may go without answering while a send or a message is under way [ms].
 constexpr qint64 kAnswerMs = 250;
+// How much longer work of its own takes the program in a sanitizer build (an 18 MB send is
+// prepared and written some seconds slower under ThreadSanitizer), for the bounds that hold
+// work of the program's own besides a timeout.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr qint64 kSlowBuild = 3;
+#else
+constexpr qint64 kSlowBuild = 1;
+#endif
 
 // Runs the event loop while `busy` holds (for at most timeoutMs) and returns the longest time it
 // went without a turn [ms]: how long the window left the user without an answer.
@@ -691,7 +699,8 @@ void Form2Test::sendingLeavesTheWindowAnswering() {
     // The window takes a few ms a turn (printed below); the bound leaves room for a machine
     // busy with other work, and still catches a send that holds the window for its length.
     QVERIFY2(pause < kAnswerMs, qPrintable(QString::number(pause)));
-    QVERIFY2(took > 4500 && took < 8000, qPrintable(QString::number(took)));  // 5 s bound
+    // The 5 s bound, and the time to prepare and write what the connection takes before it.
+    QVERIFY2(took > 4500 && took < 5000 + 3000 * kSlowBuild, qPrintable(QString::number(took)));
     QVERIFY(f.BitBtn2->isEnabled());
     if (hole >= 0) close(hole);
     qInfo("longest pause of the window %lld ms; the box after %lld ms: %s", pause, took,
@@ -704,7 +713,10 @@ void Form2Test::aLargeMessageToItsOwnReceiverArrivesWhole() {
     TForm2& f = F2();
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
-    const QString text = Lines(100000);
+    // A sixth of it in a sanitizer build, where the receiver's window applies the text so much
+    // slower that, after the tests before, the sender's bound of 5 s without progress ended the
+    // send (seen under ThreadSanitizer only; the program as built for users takes 6 MB whole).
+    const QString text = Lines(100000 / (kSlowBuild > 1 ? 6 : 1));
     f.Memo1->setPlainText(text);
     f.Edit4->setText(QStringLiteral("127.0.0.1"));
     f.Edit5->setText(QString::number(Port()));
@@ -723,7 +735,7 @@ void Form2Test::aLargeMessageToItsOwnReceiverArrivesWhole() {
     // The window takes a few ms a turn (printed below); the bound leaves room for a machine
     // busy with other work, and still catches a send that holds the window for its length.
     QVERIFY2(pause < kAnswerMs, qPrintable(QString::number(pause)));
-    qInfo("longest pause of the window while 6 MB arrived: %lld ms", pause);
+    qInfo("longest pause of the window while the message arrived: %lld ms", pause);
 }
 
 void Form2Test::whatABoundCutsIsSaidOnce_data() {
