@@ -30,15 +30,22 @@ class RecordingBackend final : public AudioBackend {
 
     bool Write(std::span<const std::int16_t> frames) override {
         std::int64_t stallUs = std::exchange(startDelayUs_, 0);
+        bool catchesUp = false;
         {
             std::lock_guard lock(device_.mutex_);
             if (device_.stallForUs_ > 0 && device_.time_.NowUs() >= device_.stallAtUs_) {
                 stallUs += std::exchange(device_.stallForUs_, 0);
+                catchesUp = device_.catchesUp_;
             }
         }
         if (stallUs > 0) {
             device_.time_.SleepUntilUs(device_.time_.NowUs() + stallUs);
-            openedUs_ += stallUs;
+            // One that catches up keeps its clock: it has played on (silence) meanwhile.
+            if (catchesUp) {
+                behind_ = true;
+            } else {
+                openedUs_ += stallUs;
+            }
         }
         {
             std::lock_guard lock(device_.mutex_);
@@ -51,7 +58,15 @@ class RecordingBackend final : public AudioBackend {
                                 std::min(recorded.size(), static_cast<std::size_t>(buffer_)));
                 return false;
             }
-            recorded.insert(recorded.end(), frames.begin(), frames.end());
+            // Catching up, frames that come after the device has passed their place are heard
+            // as silence.
+            const std::int64_t playedTo = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
+            behind_ = behind_ && playedTo >= written_ + static_cast<std::int64_t>(frames.size());
+            if (behind_) {
+                recorded.insert(recorded.end(), frames.size(), 0);
+            } else {
+                recorded.insert(recorded.end(), frames.begin(), frames.end());
+            }
         }
         written_ += static_cast<std::int64_t>(frames.size());
         // The device plays at its rate from the open on and holds at most its buffer.
@@ -78,6 +93,7 @@ class RecordingBackend final : public AudioBackend {
     std::int64_t written_ = 0;
     std::int64_t openedUs_ = 0;
     std::int64_t startDelayUs_ = 0;  // before the first write of a slow start
+    bool behind_ = false;            // catching up after a stall
 };
 
 void RecordingDevice::SetRefusing(bool refusing) {
@@ -85,10 +101,11 @@ void RecordingDevice::SetRefusing(bool refusing) {
     refusing_ = refusing;
 }
 
-void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs) {
+void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs, bool catchesUp) {
     std::lock_guard lock(mutex_);
     stallAtUs_ = atUs;
     stallForUs_ = forUs;
+    catchesUp_ = catchesUp;
 }
 
 void RecordingDevice::KillAt(std::int64_t atUs, std::int64_t backUs, std::int64_t slowStartUs) {

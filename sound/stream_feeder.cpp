@@ -39,8 +39,9 @@ struct StreamFeeder::Shared {
     };
     std::deque<Segment> queue;  // in stream order
     std::int64_t useEnd = 0;
-    // After a stall: the progress as it stood when the stall began, and the silence written
-    // since while the server catches up.
+    // After a stall: the progress as it stood when the stall began, whether the next write is
+    // to tell how the server resumed, and the silence written since while it catches up.
+    bool resuming = false;
     bool catchingUp = false;
     Progress stalledAt;
     std::int64_t catchUpFrames = 0;
@@ -234,17 +235,25 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
 
 void StreamFeeder::WriteReturnedLocked(Shared& s, std::int64_t heldUs) {
     const StreamFormat& f = s.format;
+    const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
+    if (s.resuming) {
+        // A server that plays on from where it stood has its buffer full again and makes this
+        // write wait for room; one that catches up with its clock takes it at once.
+        s.resuming = false;
+        if (heldUs >= chunkUs / 2) return;
+        s.catchingUp = true;
+        s.catchUpFrames = 0;
+        return;
+    }
     if (!s.catchingUp) {
         if (heldUs < f.stallUs) return;
-        s.catchingUp = true;
+        s.resuming = true;
         s.stalledAt = s.progress;
         s.stalledAt.writtenUs -= heldUs;  // when the stall began
-        s.catchUpFrames = 0;
         return;
     }
     // Caught up once a write waits for the server again (half a chunk), or after as much
     // silence as the server could have missed and a second more.
-    const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
     const std::int64_t missed = (s.progress.writtenUs - s.stalledAt.writtenUs) * f.rate / 1'000'000;
     if (heldUs < chunkUs / 2 && s.catchUpFrames < missed + f.rate) return;
     s.catchingUp = false;
