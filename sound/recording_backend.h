@@ -20,6 +20,9 @@ class RecordingDevice {
 
     // Makes every following open fail (no server), or succeed again.
     void SetRefusing(bool refusing);
+    // Whether its streams take a tone whole beyond their buffer, as the PulseAudio stream
+    // does (AudioBackend::TakesAhead; they do unless told otherwise).
+    void SetTakesAhead(bool takesAhead);
     // A stalled server: the first write at or after `atUs` takes nothing for `forUs`. The device
     // then plays on from where it stood, or (`catchesUp`) catches up with its clock as a server
     // does after a longer stop: it plays what its buffer held, then silence for the time it
@@ -53,6 +56,7 @@ class RecordingDevice {
     TimeSource& time_;
     mutable std::mutex mutex_;
     bool refusing_ = false;
+    bool takesAhead_ = true;
     std::int64_t stallAtUs_ = 0;
     std::int64_t stallForUs_ = 0;
     bool catchesUp_ = false;

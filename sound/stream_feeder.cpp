@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <utility>
 
 namespace keylark {
 namespace {
@@ -42,9 +43,11 @@ struct StreamFeeder::Shared {
     // After a stall: the progress as it stood when the stall began, whether the next write is
     // to tell how the server resumed, and the silence written since while it catches up.
     bool resuming = false;
+    bool probeHeld = false;  // the first chunk after a stall held back a sound that began in it
     bool catchingUp = false;
     Progress stalledAt;
     std::int64_t catchUpFrames = 0;
+    bool takesAhead = false;  // the stream takes a tone whole (AudioBackend::TakesAhead)
     bool closeRequested = false;
     bool abandoned = false;  // the owner has gone: stop at the next chance
     bool ended = false;
@@ -207,8 +210,38 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
     const bool idle = empty && taken >= s.useEnd + f.idleCloseFrames;
     if (s.abandoned || (s.closeRequested && drained) || idle) return false;
 
-    chunk.assign(static_cast<std::size_t>(f.chunkFrames), 0);
-    const std::int64_t to = taken + f.chunkFrames;
+    std::int64_t to = taken + f.chunkFrames;
+    if (s.takesAhead && !s.catchingUp && !s.resuming) {
+        // A short tone that begins in this chunk goes whole, up to the end of the chunk it ends
+        // in: a server that stops while it plays holds all of it, and plays it whole.
+        for (const Shared::Segment& seg : s.queue) {
+            if (seg.start >= to) break;
+            if (seg.withdrawn || seg.start < taken) continue;
+            const auto length = static_cast<std::int64_t>(seg.frames.size());
+            if (seg.End() > to && length <= f.aheadFrames) {
+                to =
+                    taken + (seg.End() - taken + f.chunkFrames - 1) / f.chunkFrames * f.chunkFrames;
+            }
+            break;
+        }
+    }
+    if (s.resuming) {
+        // The first chunk after a stall tells how the server resumed: one that catches up would
+        // chop a sound begun in it, so such a sound waits a chunk (silence is written instead).
+        bool begins = false;
+        for (const Shared::Segment& seg : s.queue) {
+            if (seg.withdrawn || seg.End() <= taken) continue;
+            begins = seg.start >= taken && seg.start < to;
+            break;
+        }
+        if (begins) {
+            s.probeHeld = true;
+            chunk.assign(static_cast<std::size_t>(f.chunkFrames), 0);
+            s.progress.taken = taken + f.chunkFrames;
+            return true;
+        }
+    }
+    chunk.assign(static_cast<std::size_t>(to - taken), 0);
     if (s.catchingUp) {
         // Silence while the server catches up; the queue waits.
         s.catchUpFrames += f.chunkFrames;
@@ -233,26 +266,41 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
     return true;
 }
 
-void StreamFeeder::WriteReturnedLocked(Shared& s, std::int64_t heldUs) {
+void StreamFeeder::ShiftLocked(Shared& s, std::int64_t from) {
+    const std::int64_t shift = s.progress.taken - from;
+    for (Shared::Segment& seg : s.queue) {
+        if (seg.End() > from) seg.start += shift;
+    }
+    s.useEnd += shift;
+    s.progress.shiftFrom = from;
+    s.progress.shifted += shift;
+}
+
+void StreamFeeder::WaitedLocked(Shared& s, std::int64_t sinceUs, std::int64_t heldUs) {
     const StreamFormat& f = s.format;
     const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
     if (s.resuming) {
         // A server that plays on from where it stood has its buffer full again and makes this
-        // write wait for room; one that catches up with its clock takes it at once.
+        // chunk wait for room; one that catches up with its clock takes it at once.
         s.resuming = false;
-        if (heldUs >= chunkUs / 2) return;
-        s.catchingUp = true;
-        s.catchUpFrames = 0;
+        const bool held = std::exchange(s.probeHeld, false);
+        if (heldUs < chunkUs / 2) {
+            s.catchingUp = true;
+            s.catchUpFrames = 0;
+        } else if (held) {
+            // The sound held back goes on a chunk later.
+            ShiftLocked(s, s.stalledAt.taken);
+        }
         return;
     }
     if (!s.catchingUp) {
         if (heldUs < f.stallUs) return;
         s.resuming = true;
         s.stalledAt = s.progress;
-        s.stalledAt.writtenUs -= heldUs;  // when the stall began
+        s.stalledAt.writtenUs = sinceUs;  // when the stall began
         return;
     }
-    // Caught up once a write waits for the server again (half a chunk), or after as much
+    // Caught up once a chunk waits for the server again (half a chunk), or after as much
     // silence as the server could have missed and a second more.
     const std::int64_t missed = (s.progress.writtenUs - s.stalledAt.writtenUs) * f.rate / 1'000'000;
     if (heldUs < chunkUs / 2 && s.catchUpFrames < missed + f.rate) return;
@@ -262,11 +310,7 @@ void StreamFeeder::WriteReturnedLocked(Shared& s, std::int64_t heldUs) {
     for (const Shared::Segment& seg : s.queue) {
         if (!seg.withdrawn && seg.start < from && seg.End() > from) from = seg.start;
     }
-    const std::int64_t shift = s.progress.taken - from;
-    for (Shared::Segment& seg : s.queue) seg.start += shift;
-    s.useEnd += shift;
-    s.progress.shiftFrom = from;
-    s.progress.shifted += shift;
+    ShiftLocked(s, from);
 }
 
 void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
@@ -294,21 +338,47 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
         s.progress.state = State::Open;
         s.progress.writtenUs = s.time.NowUs();
         end = State::Closed;
+        s.takesAhead = backend->TakesAhead();
+        const auto chunkFrames = static_cast<std::size_t>(s.format.chunkFrames);
+        const std::int64_t chunkUs = std::int64_t{s.format.chunkFrames} * 1'000'000 / s.format.rate;
         std::vector<std::int16_t> chunk;
-        while (TakeChunkLocked(s, chunk)) {
-            const std::int64_t to = s.progress.taken;
+        for (;;) {
+            // A stream that takes frames ahead waits for room first, and the chunk is made
+            // when the server takes it; another one waits in the write.
             lock.unlock();
             const std::int64_t beforeUs = s.time.NowUs();
-            const bool ok = backend->Write(chunk);
+            const bool room = backend->WaitForRoom(chunkFrames);
+            const std::int64_t roomUs = s.time.NowUs();
+            lock.lock();
+            if (!room) {
+                end = State::Failed;
+                break;
+            }
+            if (s.takesAhead) WaitedLocked(s, beforeUs, roomUs - beforeUs);
+            if (!TakeChunkLocked(s, chunk)) break;
+            const std::int64_t to = s.progress.taken;
+            const auto more = static_cast<std::int64_t>(chunk.size() / chunkFrames) - 1;
+            lock.unlock();
+            const bool ok =
+                more > 0 ? backend->WriteAhead(chunk, chunkFrames) : backend->Write(chunk);
             const std::int64_t nowUs = s.time.NowUs();
             lock.lock();
             if (!ok) {
                 end = State::Failed;
                 break;
             }
-            s.progress.written = to;
+            s.progress.written = to - more * s.format.chunkFrames;
             s.progress.writtenUs = nowUs;
-            WriteReturnedLocked(s, nowUs - beforeUs);
+            if (!s.takesAhead) WaitedLocked(s, roomUs, nowUs - roomUs);
+            // The chunks handed over with the first count as written one by one, at the pace
+            // the server plays them.
+            for (std::int64_t k = 1; k <= more && !s.abandoned; ++k) {
+                lock.unlock();
+                s.time.SleepUntilUs(nowUs + k * chunkUs);
+                lock.lock();
+                s.progress.written += s.format.chunkFrames;
+                s.progress.writtenUs = s.time.NowUs();
+            }
         }
         if (end != State::Failed) s.queue.clear();
         lock.unlock();

@@ -40,6 +40,9 @@ struct StreamFormat {
     std::int32_t bufferFrames = 960;        // the stream's buffer, asked of the backend
     std::int64_t idleCloseFrames = 144000;  // nothing played for this long closes the stream
     std::int64_t stallUs = 250'000;         // a write held this long: the server has stalled
+    // On a stream that takes frames ahead, a tone up to this long (300 ms) is handed over whole
+    // with the chunk it begins in.
+    std::int64_t aheadFrames = 14400;
 };
 
 class StreamFeeder {
@@ -94,10 +97,14 @@ class StreamFeeder {
     struct Shared;
     static void Run(const std::shared_ptr<Shared>& shared,
                     const std::vector<AudioBackendFactory>& backends);
-    // One chunk from the queue; false when the stream is to close now.
+    // The next chunk from the queue (or several, a short tone whole); false when the stream is
+    // to close now.
     static bool TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk);
-    // A write has returned after `heldUs`: notes a stall, or the end of the catch-up after one.
-    static void WriteReturnedLocked(Shared& s, std::int64_t heldUs);
+    // The stream has taken the next chunk after `heldUs` (from `sinceUs` on): notes a stall,
+    // how the server resumed, or the end of the catch-up after one.
+    static void WaitedLocked(Shared& s, std::int64_t sinceUs, std::int64_t heldUs);
+    // Moves the sounds from stream position `from` on to where the feeder stands.
+    static void ShiftLocked(Shared& s, std::int64_t from);
     // Where the queue's positions stand for the caller: taken, as the progress reports it.
     static std::int64_t TakenLocked(const Shared& s);
 

@@ -62,12 +62,14 @@ struct Mishap {
     std::int64_t slowStartUs = 0;  // the new one takes its first chunk only after this long
     bool catchesUp = false;        // the stalled server catches up with its clock
     std::int64_t atUs = 700'000;   // when, after the keying starts (700 ms: between two dots)
+    bool takesAhead = true;        // the stream takes a tone whole, beyond its buffer
 };
 
 TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
     // Twenty e at 20 wpm; 0.7 s into them the server stalls, or goes and is replaced. A server
     // that plays on from where it stood loses nothing, even inside a dot; one that catches up
-    // loses what it is given meanwhile, and the dot it cut is played again whole.
+    // loses what it is given meanwhile but plays what it holds: a dot it was given whole is
+    // heard whole. On a stream that cannot take a dot whole, the dot it cut is played again.
     const Mishap mishaps[] = {
         {"stall 0.6 s", 600'000, -1},
         {"stall 0.6 s inside a dot", 600'000, -1, 0, false, 720'000},
@@ -75,6 +77,10 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
         {"stall 10 s", 10'000'000, -1},
         {"stall 3 s, the server catches up", 3'000'000, -1, 0, true},
         {"stall 3 s inside a dot, the server catches up", 3'000'000, -1, 0, true, 720'000},
+        {"stall 3 s inside a dot, the server catches up, a stream that takes no dot whole",
+         3'000'000, -1, 0, true, 720'000, false},
+        {"stall 0.6 s inside a dot, a stream that takes no dot whole", 600'000, -1, 0, false,
+         720'000, false},
         {"killed, replaced at once", 0, 0},
         {"killed, replaced after 1 s", 0, 1'000'000},
         {"killed, replaced by a server slow to start", 0, 0, 10'000}};
@@ -82,6 +88,7 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
         SCOPED_TRACE(m.what);
         VirtualTime time;
         RecordingDevice device{time};
+        device.SetTakesAhead(m.takesAhead);
         AudioOutputOptions o;
         o.backends = {device.Factory()};
         o.time = &time;
@@ -122,7 +129,7 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
         // A dot the lost server (or one catching up) had begun to play is cut there, and played
         // again whole.
         const bool lost = m.downUs >= 0 || m.catchesUp;
-        if (lost && tones.size() == model.size() + 1) {
+        if ((m.downUs >= 0 || !m.takesAhead) && tones.size() == model.size() + 1) {
             const auto cut = std::find_if(tones.begin(), tones.end(), [&](const auto& t) {
                 return t.Length() < model[0].lengthMs * 48 - 12;
             });
