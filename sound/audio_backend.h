@@ -35,6 +35,13 @@ class AudioBackend {
         (void)roomFrames;
         return Write(frames);
     }
+    // Writes `frames` again from stream position `at` (frames from the open) on, over what was
+    // handed over ahead and not yet played.
+    virtual bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) {
+        (void)at;
+        (void)frames;
+        return true;
+    }
     // Closes the stream (what has been written is dropped; callers write trailing silence).
     virtual void Close() = 0;
     virtual std::string Name() const = 0;

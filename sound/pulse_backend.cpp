@@ -95,6 +95,16 @@ class PulseBackend final : public AudioBackend {
         return Iterate(false) && Good();
     }
 
+    bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
+        if (stream_ == nullptr) return false;
+        // The server's write index counts the bytes written since the open.
+        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, at * 2,
+                            PA_SEEK_ABSOLUTE) < 0) {
+            return false;
+        }
+        return Iterate(false) && Good();
+    }
+
     void Close() override {
         if (stream_ != nullptr) {
             pa_stream_disconnect(stream_);

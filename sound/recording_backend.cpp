@@ -79,6 +79,17 @@ class RecordingBackend final : public AudioBackend {
         return true;
     }
 
+    bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
+        std::lock_guard lock(device_.mutex_);
+        if (!open_) return false;
+        auto& recorded = device_.streams_[index_].frames;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto p = static_cast<std::size_t>(at) + i;
+            if (p < recorded.size()) recorded[p] = frames[i];
+        }
+        return true;
+    }
+
     void Close() override {
         std::lock_guard lock(device_.mutex_);
         if (!open_) return;

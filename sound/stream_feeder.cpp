@@ -48,6 +48,9 @@ struct StreamFeeder::Shared {
     Progress stalledAt;
     std::int64_t catchUpFrames = 0;
     bool takesAhead = false;  // the stream takes a tone whole (AudioBackend::TakesAhead)
+    // The stream position from which what was handed over ahead is to be written again (after
+    // a fade-out), -1 for none.
+    std::int64_t rewriteFrom = -1;
     bool closeRequested = false;
     bool abandoned = false;  // the owner has gone: stop at the next chance
     bool ended = false;
@@ -143,14 +146,19 @@ void StreamFeeder::FadeOut(std::int64_t fadeFrames) {
         s.queue.clear();
         return;
     }
-    const std::int64_t taken = s.progress.taken;
+    // A tone handed over whole is faded from the first chunk its server is not yet due to have
+    // taken; the feeder then writes it again from there.
+    const std::int64_t taken =
+        std::min(s.progress.taken, s.progress.written + s.format.chunkFrames);
+    if (taken < s.progress.taken) s.rewriteFrom = taken;
     const std::int64_t end = taken + std::max<std::int64_t>(fadeFrames, 1);
     for (Shared::Segment& seg : s.queue) {
         if (seg.withdrawn || seg.End() <= taken) continue;
         if (seg.start >= end) continue;
-        // The part from `taken` on ramps down to silence by `end`.
+        // The part from `taken` on ramps down to silence by `end`, where it ends.
+        if (seg.End() > end) seg.frames.resize(static_cast<std::size_t>(end - seg.start));
         for (std::int64_t i = std::max(taken, seg.start); i < seg.End(); ++i) {
-            const std::int64_t left = std::max<std::int64_t>(end - i, 0);
+            const std::int64_t left = end - i;
             auto& v = seg.frames[static_cast<std::size_t>(i - seg.start)];
             v = static_cast<std::int16_t>(std::int64_t{v} * left / (end - taken));
         }
@@ -201,6 +209,21 @@ std::vector<StreamFeeder::Sound> StreamFeeder::TakeUnheard(std::int64_t& from) {
     return sounds;
 }
 
+void StreamFeeder::FillLocked(const Shared& s, std::int64_t from,
+                              std::vector<std::int16_t>& frames) {
+    const std::int64_t to = from + static_cast<std::int64_t>(frames.size());
+    for (const Shared::Segment& seg : s.queue) {
+        if (seg.start >= to) break;
+        if (seg.withdrawn) continue;
+        const std::int64_t a = std::max(from, seg.start);
+        const std::int64_t b = std::min(to, seg.End());
+        if (a < b) {
+            std::copy(seg.frames.begin() + (a - seg.start), seg.frames.begin() + (b - seg.start),
+                      frames.begin() + (a - from));
+        }
+    }
+}
+
 bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) {
     const StreamFormat& f = s.format;
     const std::int64_t taken = s.progress.taken;
@@ -248,16 +271,7 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
         s.progress.taken = to;
         return true;
     }
-    for (const Shared::Segment& seg : s.queue) {
-        if (seg.start >= to) break;
-        if (seg.withdrawn) continue;
-        const std::int64_t a = std::max(taken, seg.start);
-        const std::int64_t b = std::min(to, seg.End());
-        if (a < b) {
-            std::copy(seg.frames.begin() + (a - seg.start), seg.frames.begin() + (b - seg.start),
-                      chunk.begin() + (a - taken));
-        }
-    }
+    FillLocked(s, taken, chunk);
     // A sound is kept until the server has surely played it: a stream that fails gives back
     // what it may not have (TakeUnheard).
     const std::int64_t heard = to - f.bufferFrames - f.chunkFrames;
@@ -343,6 +357,13 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
         const std::int64_t chunkUs = std::int64_t{s.format.chunkFrames} * 1'000'000 / s.format.rate;
         std::vector<std::int16_t> chunk;
         for (;;) {
+            // Closing, with every sound heard: the rest of what the server holds is silence (a
+            // tone handed over whole may leave some behind its fade).
+            const StreamFormat& f = s.format;
+            if (s.closeRequested && !s.resuming && !s.catchingUp &&
+                s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames) {
+                break;
+            }
             // A stream that takes frames ahead waits for room first, and the chunk is made
             // when the server takes it; another one waits in the write.
             lock.unlock();
@@ -378,6 +399,21 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                 lock.lock();
                 s.progress.written += s.format.chunkFrames;
                 s.progress.writtenUs = s.time.NowUs();
+                if (s.rewriteFrom >= 0) {
+                    // Faded out: the server gets the rest again, as it now is.
+                    const std::int64_t from = std::exchange(s.rewriteFrom, -1);
+                    std::vector<std::int16_t> again(static_cast<std::size_t>(to - from), 0);
+                    FillLocked(s, from, again);
+                    lock.unlock();
+                    const bool rewritten = backend->Rewrite(from, again);
+                    lock.lock();
+                    if (!rewritten) break;
+                }
+                // Closing: once the fade has been heard, the silence after it need not be.
+                if (s.closeRequested &&
+                    s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames) {
+                    break;
+                }
             }
         }
         if (end != State::Failed) s.queue.clear();
