@@ -133,10 +133,11 @@ int Analyze(const std::map<std::string, std::string>& args) {
     auto tones = keylark::testing::FindTones(frames, rate, threshold * peak,
                                              static_cast<std::int64_t>(rate) / 500);
     const double stallMs = std::stod(Get(args, "--stall-ms", "0"));
-    if (stallMs > 0 && tones.size() > model.size()) {
-        // What the server held when it stopped or went (its buffer and the write it was
-        // taking, 50 ms at most) it plays as it resumes, in pieces: the client cannot take that
-        // back. The dot they belong to is played again whole after them.
+    const bool lostServer = Get(args, "--lost-server", "0") == "1";
+    if (stallMs > 0 && lostServer && tones.size() > model.size()) {
+        // A server that went while it played a dot leaves it cut in its recording; the dot is
+        // played again whole on the next server. (A server that only stopped holds each dot
+        // whole: it was handed over in one piece.)
         std::vector<keylark::testing::FoundTone> whole;
         double piecesMs = 0;
         int pieces = 0;
@@ -150,8 +151,8 @@ int Analyze(const std::map<std::string, std::string>& args) {
         }
         if (whole.size() == model.size() && piecesMs <= 55) {
             std::printf(
-                "%d pieces of a dot (%.1f ms in all) played by the server from what it held "
-                "when it stopped; the dot played again whole after them\n",
+                "%d pieces of a dot (%.1f ms in all) played by the server before it went; the "
+                "dot played again whole on the next one\n",
                 pieces, piecesMs);
             tones = whole;
         }
@@ -234,7 +235,7 @@ int Analyze(const std::map<std::string, std::string>& args) {
                 slope);
     std::printf("holes inside tones: %d (longest %.3f ms)\n", holes, longestHoleMs);
     // A new server is looked for every 0.3 s and its stream begins with 60 ms of silence.
-    const double stepLimitMs = stallMs + (Get(args, "--lost-server", "0") == "1" ? 600 : 200);
+    const double stepLimitMs = stallMs + (lostServer ? 600 : 200);
     const bool stepOk = stallMs <= 0 || (stepMs >= 0 && stepMs <= stepLimitMs);
     const bool ok = length.maxAbs <= 1.0 && onset.maxAbs <= 2.0 && holes == 0 && stepOk;
     if (!stepOk) std::printf("FAIL: the onsets stepped by more than the stall\n");

@@ -11,7 +11,8 @@
 # that runs over and over stop the server at every point of a character, inside a tone too.
 # With KILL=1 the server is killed instead (SIGKILL) and a new one started STALL_S later; the
 # recording is then the two servers' monitors one after the other, and a dot the first server
-# was playing when it went may be cut there (it is played again whole on the new server).
+# was playing when it went may be cut there (it is played again whole on the new server); a
+# server that only stopped holds every dot whole (each was handed to it in one piece).
 #
 #   bench/stall_recorded.sh      (KEYLARK_BUILD=dir as bench/run.sh)
 #   STALL_S=3 bench/stall_recorded.sh;  KILL=1 bench/stall_recorded.sh

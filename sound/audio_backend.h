@@ -21,6 +21,27 @@ class AudioBackend {
     // Writes the frames; blocks until the stream has taken them all. Returns false when the
     // stream has failed (it is then closed by the caller).
     virtual bool Write(std::span<const std::int16_t> frames) = 0;
+    // A stream that can take frames beyond its buffer says so; WriteAhead then waits for room
+    // for the first `roomFrames` of `frames`, as Write does for all of them, and hands all of
+    // them over at once, so that the server holds the rest whole whatever happens after.
+    virtual bool TakesAhead() const { return false; }
+    // Such a stream waits here for room for `frames`, so that the caller decides what to write
+    // once the server takes it (the writes after it then return at once).
+    virtual bool WaitForRoom(std::size_t frames) {
+        (void)frames;
+        return true;
+    }
+    virtual bool WriteAhead(std::span<const std::int16_t> frames, std::size_t roomFrames) {
+        (void)roomFrames;
+        return Write(frames);
+    }
+    // Writes `frames` again from stream position `at` (frames from the open) on, over what was
+    // handed over ahead and not yet played.
+    virtual bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) {
+        (void)at;
+        (void)frames;
+        return true;
+    }
     // Closes the stream (what has been written is dropped; callers write trailing silence).
     virtual void Close() = 0;
     virtual std::string Name() const = 0;
@@ -28,7 +49,7 @@ class AudioBackend {
 
 using AudioBackendFactory = std::function<std::unique_ptr<AudioBackend>()>;
 
-// The PulseAudio client (libpulse-simple), which also reaches PipeWire's PulseAudio service.
+// The PulseAudio client, which also reaches PipeWire's PulseAudio service.
 std::unique_ptr<AudioBackend> MakePulseBackend();
 // ALSA's "default" device, with ALSA's error messages to stderr silenced.
 std::unique_ptr<AudioBackend> MakeAlsaBackend();

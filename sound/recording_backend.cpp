@@ -16,6 +16,7 @@ class RecordingBackend final : public AudioBackend {
         if (device_.refusing_ || (device_.down_ && device_.time_.NowUs() < device_.backUs_)) {
             return false;
         }
+        takesAhead_ = device_.takesAhead_;
         rate_ = sampleRate;
         buffer_ = bufferFrames;
         written_ = 0;
@@ -29,17 +30,22 @@ class RecordingBackend final : public AudioBackend {
     }
 
     bool Write(std::span<const std::int16_t> frames) override {
-        std::int64_t stallUs = std::exchange(startDelayUs_, 0);
-        {
-            std::lock_guard lock(device_.mutex_);
-            if (device_.stallForUs_ > 0 && device_.time_.NowUs() >= device_.stallAtUs_) {
-                stallUs += std::exchange(device_.stallForUs_, 0);
-            }
-        }
-        if (stallUs > 0) {
-            device_.time_.SleepUntilUs(device_.time_.NowUs() + stallUs);
-            openedUs_ += stallUs;
-        }
+        return WriteAhead(frames, frames.size());
+    }
+
+    bool TakesAhead() const override { return takesAhead_; }
+
+    bool WaitForRoom(std::size_t frames) override {
+        if (!takesAhead_) return true;
+        Stall();
+        const std::int64_t waiting = written_ + static_cast<std::int64_t>(frames) - buffer_;
+        if (waiting > 0) device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        return true;
+    }
+
+    bool WriteAhead(std::span<const std::int16_t> frames, std::size_t roomFrames) override {
+        // A stream that takes frames ahead is held in the wait for room, not in a write.
+        if (!takesAhead_) Stall();
         {
             std::lock_guard lock(device_.mutex_);
             if (!open_) return false;
@@ -47,16 +53,40 @@ class RecordingBackend final : public AudioBackend {
             if (device_.killAtUs_ >= 0 && device_.time_.NowUs() >= device_.killAtUs_) {
                 device_.killAtUs_ = -1;
                 device_.down_ = true;
-                recorded.resize(recorded.size() -
-                                std::min(recorded.size(), static_cast<std::size_t>(buffer_)));
+                // Its buffer, and what it was given ahead of that.
+                const std::int64_t playedTo =
+                    (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
+                const auto unplayed =
+                    static_cast<std::size_t>(std::max<std::int64_t>(buffer_, written_ - playedTo));
+                recorded.resize(recorded.size() - std::min(recorded.size(), unplayed));
                 return false;
             }
-            recorded.insert(recorded.end(), frames.begin(), frames.end());
+            // Catching up, frames that come after the device has passed their place are heard
+            // as silence.
+            const std::int64_t playedTo = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
+            behind_ = behind_ && playedTo >= written_ + static_cast<std::int64_t>(frames.size());
+            if (behind_) {
+                recorded.insert(recorded.end(), frames.size(), 0);
+            } else {
+                recorded.insert(recorded.end(), frames.begin(), frames.end());
+            }
         }
+        // The device plays at its rate from the open on; a write waits until its buffer has
+        // room for the first `roomFrames`, and the device keeps the rest ahead of that.
+        const std::int64_t waiting = written_ + static_cast<std::int64_t>(roomFrames) - buffer_;
         written_ += static_cast<std::int64_t>(frames.size());
-        // The device plays at its rate from the open on and holds at most its buffer.
-        const std::int64_t waiting = written_ - buffer_;
         if (waiting > 0) device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        return true;
+    }
+
+    bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
+        std::lock_guard lock(device_.mutex_);
+        if (!open_) return false;
+        auto& recorded = device_.streams_[index_].frames;
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            const auto p = static_cast<std::size_t>(at) + i;
+            if (p < recorded.size()) recorded[p] = frames[i];
+        }
         return true;
     }
 
@@ -70,6 +100,28 @@ class RecordingBackend final : public AudioBackend {
     std::string Name() const override { return "recording"; }
 
   private:
+    // A stall or a slow start that is due holds the caller here.
+    void Stall() {
+        std::int64_t stallUs = std::exchange(startDelayUs_, 0);
+        bool catchesUp = false;
+        {
+            std::lock_guard lock(device_.mutex_);
+            if (device_.stallForUs_ > 0 && device_.time_.NowUs() >= device_.stallAtUs_) {
+                stallUs += std::exchange(device_.stallForUs_, 0);
+                catchesUp = device_.catchesUp_;
+            }
+        }
+        if (stallUs > 0) {
+            device_.time_.SleepUntilUs(device_.time_.NowUs() + stallUs);
+            // One that catches up keeps its clock: it has played on (silence) meanwhile.
+            if (catchesUp) {
+                behind_ = true;
+            } else {
+                openedUs_ += stallUs;
+            }
+        }
+    }
+
     RecordingDevice& device_;
     bool open_ = false;
     std::size_t index_ = 0;
@@ -78,6 +130,8 @@ class RecordingBackend final : public AudioBackend {
     std::int64_t written_ = 0;
     std::int64_t openedUs_ = 0;
     std::int64_t startDelayUs_ = 0;  // before the first write of a slow start
+    bool behind_ = false;            // catching up after a stall
+    bool takesAhead_ = true;
 };
 
 void RecordingDevice::SetRefusing(bool refusing) {
@@ -85,10 +139,16 @@ void RecordingDevice::SetRefusing(bool refusing) {
     refusing_ = refusing;
 }
 
-void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs) {
+void RecordingDevice::SetTakesAhead(bool takesAhead) {
+    std::lock_guard lock(mutex_);
+    takesAhead_ = takesAhead;
+}
+
+void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs, bool catchesUp) {
     std::lock_guard lock(mutex_);
     stallAtUs_ = atUs;
     stallForUs_ = forUs;
+    catchesUp_ = catchesUp;
 }
 
 void RecordingDevice::KillAt(std::int64_t atUs, std::int64_t backUs, std::int64_t slowStartUs) {

@@ -20,9 +20,14 @@ class RecordingDevice {
 
     // Makes every following open fail (no server), or succeed again.
     void SetRefusing(bool refusing);
-    // A stalled server: the first write at or after `atUs` takes nothing for `forUs`, and the
-    // device then plays on from where it stood.
-    void StallAt(std::int64_t atUs, std::int64_t forUs);
+    // Whether its streams take a tone whole beyond their buffer, as the PulseAudio stream
+    // does (AudioBackend::TakesAhead; they do unless told otherwise).
+    void SetTakesAhead(bool takesAhead);
+    // A stalled server: the first write at or after `atUs` takes nothing for `forUs`. The device
+    // then plays on from where it stood, or (`catchesUp`) catches up with its clock as a server
+    // does after a longer stop: it plays what its buffer held, then silence for the time it
+    // missed, and what is written meanwhile is lost (taken at once, recorded as silence).
+    void StallAt(std::int64_t atUs, std::int64_t forUs, bool catchesUp = false);
 
     // A server that goes away: the first write at or after `atUs` fails, what the stream's
     // buffer held is never heard (it is not recorded), and opens fail until `backUs`. The server
@@ -51,8 +56,10 @@ class RecordingDevice {
     TimeSource& time_;
     mutable std::mutex mutex_;
     bool refusing_ = false;
+    bool takesAhead_ = true;
     std::int64_t stallAtUs_ = 0;
     std::int64_t stallForUs_ = 0;
+    bool catchesUp_ = false;
     std::int64_t killAtUs_ = -1;
     std::int64_t backUs_ = 0;
     std::int64_t slowStartUs_ = 0;

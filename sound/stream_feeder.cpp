@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
+#include <utility>
 
 namespace keylark {
 namespace {
@@ -39,11 +40,17 @@ struct StreamFeeder::Shared {
     };
     std::deque<Segment> queue;  // in stream order
     std::int64_t useEnd = 0;
-    // After a stall: the progress as it stood when the stall began, and the silence written
-    // since while the server catches up.
+    // After a stall: the progress as it stood when the stall began, whether the next write is
+    // to tell how the server resumed, and the silence written since while it catches up.
+    bool resuming = false;
+    bool probeHeld = false;  // the first chunk after a stall held back a sound that began in it
     bool catchingUp = false;
     Progress stalledAt;
     std::int64_t catchUpFrames = 0;
+    bool takesAhead = false;  // the stream takes a tone whole (AudioBackend::TakesAhead)
+    // The stream position from which what was handed over ahead is to be written again (after
+    // a fade-out), -1 for none.
+    std::int64_t rewriteFrom = -1;
     bool closeRequested = false;
     bool abandoned = false;  // the owner has gone: stop at the next chance
     bool ended = false;
@@ -139,14 +146,19 @@ void StreamFeeder::FadeOut(std::int64_t fadeFrames) {
         s.queue.clear();
         return;
     }
-    const std::int64_t taken = s.progress.taken;
+    // A tone handed over whole is faded from the first chunk its server is not yet due to have
+    // taken; the feeder then writes it again from there.
+    const std::int64_t taken =
+        std::min(s.progress.taken, s.progress.written + s.format.chunkFrames);
+    if (taken < s.progress.taken) s.rewriteFrom = taken;
     const std::int64_t end = taken + std::max<std::int64_t>(fadeFrames, 1);
     for (Shared::Segment& seg : s.queue) {
         if (seg.withdrawn || seg.End() <= taken) continue;
         if (seg.start >= end) continue;
-        // The part from `taken` on ramps down to silence by `end`.
+        // The part from `taken` on ramps down to silence by `end`, where it ends.
+        if (seg.End() > end) seg.frames.resize(static_cast<std::size_t>(end - seg.start));
         for (std::int64_t i = std::max(taken, seg.start); i < seg.End(); ++i) {
-            const std::int64_t left = std::max<std::int64_t>(end - i, 0);
+            const std::int64_t left = end - i;
             auto& v = seg.frames[static_cast<std::size_t>(i - seg.start)];
             v = static_cast<std::int16_t>(std::int64_t{v} * left / (end - taken));
         }
@@ -197,6 +209,21 @@ std::vector<StreamFeeder::Sound> StreamFeeder::TakeUnheard(std::int64_t& from) {
     return sounds;
 }
 
+void StreamFeeder::FillLocked(const Shared& s, std::int64_t from,
+                              std::vector<std::int16_t>& frames) {
+    const std::int64_t to = from + static_cast<std::int64_t>(frames.size());
+    for (const Shared::Segment& seg : s.queue) {
+        if (seg.start >= to) break;
+        if (seg.withdrawn) continue;
+        const std::int64_t a = std::max(from, seg.start);
+        const std::int64_t b = std::min(to, seg.End());
+        if (a < b) {
+            std::copy(seg.frames.begin() + (a - seg.start), seg.frames.begin() + (b - seg.start),
+                      frames.begin() + (a - from));
+        }
+    }
+}
+
 bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) {
     const StreamFormat& f = s.format;
     const std::int64_t taken = s.progress.taken;
@@ -206,24 +233,45 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
     const bool idle = empty && taken >= s.useEnd + f.idleCloseFrames;
     if (s.abandoned || (s.closeRequested && drained) || idle) return false;
 
-    chunk.assign(static_cast<std::size_t>(f.chunkFrames), 0);
-    const std::int64_t to = taken + f.chunkFrames;
+    std::int64_t to = taken + f.chunkFrames;
+    if (s.takesAhead && !s.catchingUp && !s.resuming) {
+        // A short tone that begins in this chunk goes whole, up to the end of the chunk it ends
+        // in: a server that stops while it plays holds all of it, and plays it whole.
+        for (const Shared::Segment& seg : s.queue) {
+            if (seg.start >= to) break;
+            if (seg.withdrawn || seg.start < taken) continue;
+            const auto length = static_cast<std::int64_t>(seg.frames.size());
+            if (seg.End() > to && length <= f.aheadFrames) {
+                to =
+                    taken + (seg.End() - taken + f.chunkFrames - 1) / f.chunkFrames * f.chunkFrames;
+            }
+            break;
+        }
+    }
+    if (s.resuming) {
+        // The first chunk after a stall tells how the server resumed: one that catches up would
+        // chop a sound begun in it, so such a sound waits a chunk (silence is written instead).
+        bool begins = false;
+        for (const Shared::Segment& seg : s.queue) {
+            if (seg.withdrawn || seg.End() <= taken) continue;
+            begins = seg.start >= taken && seg.start < to;
+            break;
+        }
+        if (begins) {
+            s.probeHeld = true;
+            chunk.assign(static_cast<std::size_t>(f.chunkFrames), 0);
+            s.progress.taken = taken + f.chunkFrames;
+            return true;
+        }
+    }
+    chunk.assign(static_cast<std::size_t>(to - taken), 0);
     if (s.catchingUp) {
         // Silence while the server catches up; the queue waits.
         s.catchUpFrames += f.chunkFrames;
         s.progress.taken = to;
         return true;
     }
-    for (const Shared::Segment& seg : s.queue) {
-        if (seg.start >= to) break;
-        if (seg.withdrawn) continue;
-        const std::int64_t a = std::max(taken, seg.start);
-        const std::int64_t b = std::min(to, seg.End());
-        if (a < b) {
-            std::copy(seg.frames.begin() + (a - seg.start), seg.frames.begin() + (b - seg.start),
-                      chunk.begin() + (a - taken));
-        }
-    }
+    FillLocked(s, taken, chunk);
     // A sound is kept until the server has surely played it: a stream that fails gives back
     // what it may not have (TakeUnheard).
     const std::int64_t heard = to - f.bufferFrames - f.chunkFrames;
@@ -232,19 +280,42 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
     return true;
 }
 
-void StreamFeeder::WriteReturnedLocked(Shared& s, std::int64_t heldUs) {
+void StreamFeeder::ShiftLocked(Shared& s, std::int64_t from) {
+    const std::int64_t shift = s.progress.taken - from;
+    for (Shared::Segment& seg : s.queue) {
+        if (seg.End() > from) seg.start += shift;
+    }
+    s.useEnd += shift;
+    s.progress.shiftFrom = from;
+    s.progress.shifted += shift;
+}
+
+void StreamFeeder::WaitedLocked(Shared& s, std::int64_t sinceUs, std::int64_t heldUs) {
     const StreamFormat& f = s.format;
-    if (!s.catchingUp) {
-        if (heldUs < f.stallUs) return;
-        s.catchingUp = true;
-        s.stalledAt = s.progress;
-        s.stalledAt.writtenUs -= heldUs;  // when the stall began
-        s.catchUpFrames = 0;
+    const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
+    if (s.resuming) {
+        // A server that plays on from where it stood has its buffer full again and makes this
+        // chunk wait for room; one that catches up with its clock takes it at once.
+        s.resuming = false;
+        const bool held = std::exchange(s.probeHeld, false);
+        if (heldUs < chunkUs / 2) {
+            s.catchingUp = true;
+            s.catchUpFrames = 0;
+        } else if (held) {
+            // The sound held back goes on a chunk later.
+            ShiftLocked(s, s.stalledAt.taken);
+        }
         return;
     }
-    // Caught up once a write waits for the server again (half a chunk), or after as much
+    if (!s.catchingUp) {
+        if (heldUs < f.stallUs) return;
+        s.resuming = true;
+        s.stalledAt = s.progress;
+        s.stalledAt.writtenUs = sinceUs;  // when the stall began
+        return;
+    }
+    // Caught up once a chunk waits for the server again (half a chunk), or after as much
     // silence as the server could have missed and a second more.
-    const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
     const std::int64_t missed = (s.progress.writtenUs - s.stalledAt.writtenUs) * f.rate / 1'000'000;
     if (heldUs < chunkUs / 2 && s.catchUpFrames < missed + f.rate) return;
     s.catchingUp = false;
@@ -253,11 +324,7 @@ void StreamFeeder::WriteReturnedLocked(Shared& s, std::int64_t heldUs) {
     for (const Shared::Segment& seg : s.queue) {
         if (!seg.withdrawn && seg.start < from && seg.End() > from) from = seg.start;
     }
-    const std::int64_t shift = s.progress.taken - from;
-    for (Shared::Segment& seg : s.queue) seg.start += shift;
-    s.useEnd += shift;
-    s.progress.shiftFrom = from;
-    s.progress.shifted += shift;
+    ShiftLocked(s, from);
 }
 
 void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
@@ -285,21 +352,69 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
         s.progress.state = State::Open;
         s.progress.writtenUs = s.time.NowUs();
         end = State::Closed;
+        s.takesAhead = backend->TakesAhead();
+        const auto chunkFrames = static_cast<std::size_t>(s.format.chunkFrames);
+        const std::int64_t chunkUs = std::int64_t{s.format.chunkFrames} * 1'000'000 / s.format.rate;
         std::vector<std::int16_t> chunk;
-        while (TakeChunkLocked(s, chunk)) {
-            const std::int64_t to = s.progress.taken;
+        for (;;) {
+            // Closing, with every sound heard: the rest of what the server holds is silence (a
+            // tone handed over whole may leave some behind its fade).
+            const StreamFormat& f = s.format;
+            if (s.closeRequested && !s.resuming && !s.catchingUp &&
+                s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames) {
+                break;
+            }
+            // A stream that takes frames ahead waits for room first, and the chunk is made
+            // when the server takes it; another one waits in the write.
             lock.unlock();
             const std::int64_t beforeUs = s.time.NowUs();
-            const bool ok = backend->Write(chunk);
+            const bool room = backend->WaitForRoom(chunkFrames);
+            const std::int64_t roomUs = s.time.NowUs();
+            lock.lock();
+            if (!room) {
+                end = State::Failed;
+                break;
+            }
+            if (s.takesAhead) WaitedLocked(s, beforeUs, roomUs - beforeUs);
+            if (!TakeChunkLocked(s, chunk)) break;
+            const std::int64_t to = s.progress.taken;
+            const auto more = static_cast<std::int64_t>(chunk.size() / chunkFrames) - 1;
+            lock.unlock();
+            const bool ok =
+                more > 0 ? backend->WriteAhead(chunk, chunkFrames) : backend->Write(chunk);
             const std::int64_t nowUs = s.time.NowUs();
             lock.lock();
             if (!ok) {
                 end = State::Failed;
                 break;
             }
-            s.progress.written = to;
+            s.progress.written = to - more * s.format.chunkFrames;
             s.progress.writtenUs = nowUs;
-            WriteReturnedLocked(s, nowUs - beforeUs);
+            if (!s.takesAhead) WaitedLocked(s, roomUs, nowUs - roomUs);
+            // The chunks handed over with the first count as written one by one, at the pace
+            // the server plays them.
+            for (std::int64_t k = 1; k <= more && !s.abandoned; ++k) {
+                lock.unlock();
+                s.time.SleepUntilUs(nowUs + k * chunkUs);
+                lock.lock();
+                s.progress.written += s.format.chunkFrames;
+                s.progress.writtenUs = s.time.NowUs();
+                if (s.rewriteFrom >= 0) {
+                    // Faded out: the server gets the rest again, as it now is.
+                    const std::int64_t from = std::exchange(s.rewriteFrom, -1);
+                    std::vector<std::int16_t> again(static_cast<std::size_t>(to - from), 0);
+                    FillLocked(s, from, again);
+                    lock.unlock();
+                    const bool rewritten = backend->Rewrite(from, again);
+                    lock.lock();
+                    if (!rewritten) break;
+                }
+                // Closing: once the fade has been heard, the silence after it need not be.
+                if (s.closeRequested &&
+                    s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames) {
+                    break;
+                }
+            }
         }
         if (end != State::Failed) s.queue.clear();
         lock.unlock();

@@ -6,13 +6,20 @@
 // stream after a spell with nothing to play, on request once what is queued has been written, or
 // when a write fails.
 //
-// A server that has stalled (a write held for the stall limit) catches up with its own clock
-// when it resumes, taking samples faster than it plays them and filling the gaps with silence,
-// which would chop whatever it is given then. So after a stall the feeder writes silence until
-// the server takes samples at its pace again, and then goes on with the queue from the first
-// sound not yet whole on the stream (one begun before the stall is played again from its start):
-// the queue moves later by what was put in (Progress::shifted). Until then the progress it
-// reports stands where the stall began.
+// On a stream that takes frames ahead (the PulseAudio stream), the feeder waits for room before
+// it makes a chunk, and a short tone goes whole with the chunk it begins in: the server holds all
+// of it, so a server that stops while it plays it plays it whole when it resumes.
+//
+// A server that has stalled (room, or a write, held for the stall limit) resumes in one of two
+// ways. It plays on from where it stood, nothing lost: the feeder goes on with the queue. Or it
+// catches up with its own clock, taking samples faster than it plays them and filling the gaps
+// with silence, which would chop whatever it is given then. The chunk after the stall tells
+// which (a server that plays on makes the next chunk wait for room): a sound that would begin in
+// it waits a chunk, silence goes instead. After a catch-up the feeder writes silence until the
+// server takes samples at its pace again, and then goes on with the queue from the first sound
+// not yet whole on the stream (one begun before the stall is played again from its start): the
+// queue moves later by what was put in (Progress::shifted). Until then the progress it reports
+// stands where the stall began.
 //
 // Positions in the calls below are given as the caller computed them, with the shift it knew
 // (`shifted`, from Now()); the feeder moves them by what has been put in since.
@@ -40,6 +47,9 @@ struct StreamFormat {
     std::int32_t bufferFrames = 960;        // the stream's buffer, asked of the backend
     std::int64_t idleCloseFrames = 144000;  // nothing played for this long closes the stream
     std::int64_t stallUs = 250'000;         // a write held this long: the server has stalled
+    // On a stream that takes frames ahead, a tone up to this long (300 ms) is handed over whole
+    // with the chunk it begins in.
+    std::int64_t aheadFrames = 14400;
 };
 
 class StreamFeeder {
@@ -94,10 +104,16 @@ class StreamFeeder {
     struct Shared;
     static void Run(const std::shared_ptr<Shared>& shared,
                     const std::vector<AudioBackendFactory>& backends);
-    // One chunk from the queue; false when the stream is to close now.
+    // The next chunk from the queue (or several, a short tone whole); false when the stream is
+    // to close now.
     static bool TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk);
-    // A write has returned after `heldUs`: notes a stall, or the end of the catch-up after one.
-    static void WriteReturnedLocked(Shared& s, std::int64_t heldUs);
+    // The stream has taken the next chunk after `heldUs` (from `sinceUs` on): notes a stall,
+    // how the server resumed, or the end of the catch-up after one.
+    static void WaitedLocked(Shared& s, std::int64_t sinceUs, std::int64_t heldUs);
+    // Moves the sounds from stream position `from` on to where the feeder stands.
+    static void ShiftLocked(Shared& s, std::int64_t from);
+    // Copies the queued sounds from stream position `from` on into `frames` (silence between).
+    static void FillLocked(const Shared& s, std::int64_t from, std::vector<std::int16_t>& frames);
     // Where the queue's positions stand for the caller: taken, as the progress reports it.
     static std::int64_t TakenLocked(const Shared& s);
 

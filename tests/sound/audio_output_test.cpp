@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -225,6 +226,59 @@ TEST(VirtualOutputLate, SoundThatMissedItsPlaceIsShiftedWhole) {
     EXPECT_LT(gap, idleMs * 48);
     EXPECT_EQ(Frames(all.begin() + marks[1].start, all.begin() + marks[1].start + 480), second);
     EXPECT_EQ(Frames(all.begin() + marks[1].start + 480, all.begin() + marks[1].end), third);
+}
+
+TEST(VirtualOutputClose, TheSoundingToneFadesOutAlsoOneHandedOverWholeAndTheStreamGoesSoon) {
+    // A close while a tone sounds: it ends early in an 8 ms ramp from full height (no click),
+    // whether the stream took it whole (a short tone) or chunk by chunk, and the stream has
+    // closed soon after the ramp.
+    struct Case {
+        const char* what;
+        std::int64_t toneMs;
+        bool takesAhead;
+    };
+    const Case cases[] = {{"a short tone, taken whole", 250, true},
+                          {"a long tone, chunk by chunk", 700, true},
+                          {"a short tone, on a stream that takes chunks only", 250, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        VirtualTime time;
+        RecordingDevice device{time};
+        device.SetTakesAhead(c.takesAhead);
+        AudioOutputOptions o;
+        o.backends = {device.Factory()};
+        o.time = &time;
+        AudioOutput out{o};
+        out.SetBlocking(false);
+        constexpr std::int16_t kHeight = 9600;
+        out.PlayFrames(Mark(c.toneMs * kFramesPerMs, kHeight));
+        // 60 ms of it heard.
+        time.AdvanceUs((o.leadFrames / kFramesPerMs + 60) * 1000);
+        const std::int64_t closeUs = time.NowUs();
+        out.FadeOut();
+        out.Release();
+        EXPECT_LT(time.NowUs() - closeUs, 150'000) << "released soon";
+        const auto streams = device.Streams();
+        ASSERT_EQ(streams.size(), 1u);
+        EXPECT_GE(streams[0].closedUs, 0) << "the stream has closed";
+        const Frames& all = streams[0].frames;
+        const auto last = std::find_if(all.rbegin(), all.rend(), [](auto v) { return v != 0; });
+        ASSERT_NE(last, all.rend());
+        const auto end = static_cast<std::int64_t>(all.rend() - last);  // past the last sound
+        const auto first = std::find_if(all.begin(), all.end(), [](auto v) { return v != 0; });
+        const std::int64_t start = first - all.begin();
+        // Cut: what is heard after the close is the buffer's 40 ms and a chunk, then the ramp.
+        EXPECT_LT(end - start, (60 + 40 + 10 + 8 + 10) * kFramesPerMs);
+        const std::int64_t ramp = 8 * kFramesPerMs;
+        for (std::int64_t i = start; i < end - ramp; ++i) {
+            ASSERT_EQ(all[static_cast<std::size_t>(i)], kHeight) << "full height at " << i;
+        }
+        for (std::int64_t j = 0; j < ramp; ++j) {
+            const double expect = kHeight * double(ramp - j) / ramp;
+            ASSERT_NEAR(all[static_cast<std::size_t>(end - ramp + j)], expect, kHeight / ramp + 1)
+                << "ramp at " << j;
+        }
+    }
 }
 
 TEST_F(VirtualOutput, StreamClosesAfterThreeSecondsOfSilenceAndReopens) {

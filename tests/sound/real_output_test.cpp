@@ -79,6 +79,57 @@ TEST(RealServer, ShortTextKeyedThroughTheOutputHasExactToneLengths) {
                 tones.size(), worstLength, worstOnset);
 }
 
+TEST(RealServer, ACloseFadesOutAToneTheServerHoldsWhole) {
+    // A short tone goes to the server whole; a close while it sounds still ends it early in a
+    // short fade from full height (the server is given the rest again, faded), not at its end
+    // nor with a cut.
+    PulseRecorder recorder;
+    if (!recorder.Start()) {
+        GTEST_SKIP() << "no PulseAudio server answers (" << recorder.Error()
+                     << "); run the tests through scripts/with-pulse.sh to include this one";
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    constexpr double kHeight = 16000;
+    std::vector<std::int16_t> tone(250 * 48);
+    for (std::size_t i = 0; i < tone.size(); ++i) {
+        tone[i] = static_cast<std::int16_t>(kHeight * std::sin(2 * M_PI * 750 * i / 48000.0));
+    }
+    double releaseMs = 0;
+    {
+        AudioOutput audio;
+        audio.SetBlocking(false);
+        audio.PlayFrames(tone);
+        // The lead (150 ms), then about 80 ms of the tone.
+        std::this_thread::sleep_for(std::chrono::milliseconds(230));
+        const auto close = Clock::now();
+        audio.FadeOut();
+        audio.Release();
+        releaseMs = MsSince(close);
+        EXPECT_FALSE(audio.OpenFailed());
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    recorder.Stop();
+    const auto frames = recorder.Frames();
+    const auto tones = FindTones(frames, PulseRecorder::kRate, 0.2 * 32768, 48);
+    ASSERT_EQ(tones.size(), 1u);
+    const auto& t = tones[0];
+    std::printf("tone heard for %.1f ms; released %.0f ms after the close\n", t.Length() / 48.0,
+                releaseMs);
+    EXPECT_LT(t.Length(), 200 * 48) << "ended early";
+    EXPECT_LT(releaseMs, 300.0);
+    // From full height to silence in the fade's time (8 ms), not at once.
+    std::int64_t full = t.start, silent = t.start;
+    for (std::int64_t i = t.start; i < static_cast<std::int64_t>(frames.size()); ++i) {
+        const int v = std::abs(int{frames[static_cast<std::size_t>(i)]});
+        if (v > 0.9 * kHeight) full = i;
+        if (v > 200) silent = i;
+    }
+    const double fallMs = (silent - full) / 48.0;
+    std::printf("from full height to silence in %.2f ms\n", fallMs);
+    EXPECT_GT(fallMs, 6.0);
+    EXPECT_LT(fallMs, 9.0);
+}
+
 // Sets an environment variable for the life of a test.
 class ScopedEnv {
   public:

@@ -10,6 +10,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
@@ -59,20 +60,35 @@ struct Mishap {
     std::int64_t stallUs;          // the server takes nothing for this long
     std::int64_t downUs;           // or it goes (-1: not), and a new one answers after this long
     std::int64_t slowStartUs = 0;  // the new one takes its first chunk only after this long
+    bool catchesUp = false;        // the stalled server catches up with its clock
+    std::int64_t atUs = 700'000;   // when, after the keying starts (700 ms: between two dots)
+    bool takesAhead = true;        // the stream takes a tone whole, beyond its buffer
 };
 
 TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
-    // Twenty e at 20 wpm; 0.7 s into them the server stalls, or goes and is replaced.
-    const Mishap mishaps[] = {{"stall 0.6 s", 600'000, -1},
-                              {"stall 3 s", 3'000'000, -1},
-                              {"stall 10 s", 10'000'000, -1},
-                              {"killed, replaced at once", 0, 0},
-                              {"killed, replaced after 1 s", 0, 1'000'000},
-                              {"killed, replaced by a server slow to start", 0, 0, 10'000}};
+    // Twenty e at 20 wpm; 0.7 s into them the server stalls, or goes and is replaced. A server
+    // that plays on from where it stood loses nothing, even inside a dot; one that catches up
+    // loses what it is given meanwhile but plays what it holds: a dot it was given whole is
+    // heard whole. On a stream that cannot take a dot whole, the dot it cut is played again.
+    const Mishap mishaps[] = {
+        {"stall 0.6 s", 600'000, -1},
+        {"stall 0.6 s inside a dot", 600'000, -1, 0, false, 720'000},
+        {"stall 3 s", 3'000'000, -1},
+        {"stall 10 s", 10'000'000, -1},
+        {"stall 3 s, the server catches up", 3'000'000, -1, 0, true},
+        {"stall 3 s inside a dot, the server catches up", 3'000'000, -1, 0, true, 720'000},
+        {"stall 3 s inside a dot, the server catches up, a stream that takes no dot whole",
+         3'000'000, -1, 0, true, 720'000, false},
+        {"stall 0.6 s inside a dot, a stream that takes no dot whole", 600'000, -1, 0, false,
+         720'000, false},
+        {"killed, replaced at once", 0, 0},
+        {"killed, replaced after 1 s", 0, 1'000'000},
+        {"killed, replaced by a server slow to start", 0, 0, 10'000}};
     for (const Mishap& m : mishaps) {
         SCOPED_TRACE(m.what);
         VirtualTime time;
         RecordingDevice device{time};
+        device.SetTakesAhead(m.takesAhead);
         AudioOutputOptions o;
         o.backends = {device.Factory()};
         o.time = &time;
@@ -89,9 +105,9 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
             if (c == U"e") audio.WhenHeard([&] { heardUs.push_back(time.NowUs()); });
         };
         const std::u32string text(20, U'e');
-        const std::int64_t atUs = time.NowUs() + 700'000;
+        const std::int64_t atUs = time.NowUs() + m.atUs;
         if (m.downUs < 0) {
-            device.StallAt(atUs, m.stallUs);
+            device.StallAt(atUs, m.stallUs, m.catchesUp);
         } else {
             device.KillAt(atUs, atUs + m.downUs, m.slowStartUs);
         }
@@ -110,8 +126,10 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
         const auto model = ModelElements(text, "20", "20", true);
         ASSERT_EQ(model.size(), 20u);
         auto tones = FindTones(device.AllFrames(), 48000, 100, 48);
-        // A dot the lost server had begun to play is cut there, and played again whole.
-        if (m.downUs >= 0 && tones.size() == model.size() + 1) {
+        // A dot the lost server (or one catching up) had begun to play is cut there, and played
+        // again whole.
+        const bool lost = m.downUs >= 0 || m.catchesUp;
+        if ((m.downUs >= 0 || !m.takesAhead) && tones.size() == model.size() + 1) {
             const auto cut = std::find_if(tones.begin(), tones.end(), [&](const auto& t) {
                 return t.Length() < model[0].lengthMs * 48 - 12;
             });
@@ -119,9 +137,10 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
             tones.erase(cut);
         }
         ASSERT_EQ(tones.size(), model.size()) << "every dot is played";
-        // In the stream the rhythm is the model's, except for one step where the server
-        // failed: the silence written while a stalled server caught up (a chunk here, as this
-        // device loses nothing), or before the sounds on the new server's stream, and a dot
+        // In the stream the rhythm is the model's. A server that plays on from where it stood
+        // leaves no trace in it; otherwise there is one step where the server failed: the
+        // silence of the time a stalled server caught up with (and a chunk of it taken at once
+        // before that was known), or before the sounds on the new server's stream, and a dot
         // begun before played again whole.
         int steps = 0;
         double before = 0;
@@ -132,14 +151,18 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
                                  (model[i].startMs - model[0].startMs) * 48.0;
             if (std::abs(error - before) > 12) {
                 ++steps;
-                if (m.downUs < 0) {
-                    EXPECT_GE(error - before, 480 - 12);
-                    EXPECT_LE(error - before, 480 + 2400 + 12);
+                if (m.catchesUp) {
+                    // The stall's time, and what is played again, at most a dot and its gap.
+                    EXPECT_GE(error - before, m.stallUs * 48 / 1000 - 12);
+                    EXPECT_LE(error - before, m.stallUs * 48 / 1000 + 48 * 200 + 12);
                 }
             }
             before = error;
         }
         EXPECT_LE(steps, 1);
+        if (m.downUs < 0 && !m.catchesUp) {
+            EXPECT_EQ(steps, 0);
+        }
         // The keying took the mishap longer, not less, and waited for the server: what was
         // placed never ran more than the lead (150 ms) and a step (200 ms) ahead of the stream.
         const std::int64_t modelUs = (model.back().startMs - model.front().startMs) * 1000;
@@ -164,23 +187,30 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
         } else {
             EXPECT_LE(stretched, 1);
         }
-        if (m.downUs < 0) continue;
+        if (!lost) continue;
         // Each display went when the first sample of its dot was heard, on the stream that
-        // played it: a dot the lost server had begun is heard there, its repeat brings no display.
-        std::vector<std::int64_t> onsetUs;
+        // played it (a device that lost samples keeps its clock). A dot cut by the lost server,
+        // or by one catching up, has its display with the cut one or with its repeat, not twice.
+        struct Window {
+            std::int64_t fromUs, toUs;
+        };
+        std::vector<Window> windows;
         bool cut = false;
         for (const RecordingDevice::Stream& stream : device.Streams()) {
-            auto found = FindTones(stream.frames, 48000, 100, 48);
-            if (cut && !found.empty()) found.erase(found.begin());
-            for (const auto& t : found) {
-                onsetUs.push_back(stream.playsFromUs + t.start * 1'000'000 / 48000);
+            for (const auto& t : FindTones(stream.frames, 48000, 100, 48)) {
+                const std::int64_t onsetUs = stream.playsFromUs + t.start * 1'000'000 / 48000;
+                if (std::exchange(cut, t.Length() < model[0].lengthMs * 48 - 12)) {
+                    windows.back().toUs = onsetUs;
+                } else {
+                    windows.push_back({onsetUs, onsetUs});
+                }
             }
-            cut = !found.empty() && found.back().Length() < model[0].lengthMs * 48 - 12;
         }
-        ASSERT_EQ(onsetUs.size(), heardUs.size());
+        ASSERT_EQ(windows.size(), heardUs.size());
         for (std::size_t i = 0; i < heardUs.size(); ++i) {
-            EXPECT_GE(heardUs[i], onsetUs[i] - 1'000) << "display " << i << " before its dot";
-            EXPECT_LE(heardUs[i], onsetUs[i] + 10'000) << "display " << i << " after its dot";
+            EXPECT_GE(heardUs[i], windows[i].fromUs - 1'000)
+                << "display " << i << " before its dot";
+            EXPECT_LE(heardUs[i], windows[i].toUs + 10'000) << "display " << i << " after its dot";
         }
     }
 }
