@@ -83,7 +83,7 @@ TEST(Sender, EveryByteOfALargeMessageArrivesThenTheConnectionEnds) {
 }
 
 TEST(Sender, APeerThatTakesBytesSlowlyIsNotTakenForOneThatStopped) {
-    // A peer that takes 64 KiB each 40 ms (1.6 MB/s) never leaves the sender without progress
+    // A peer that takes 64 KiB each 50 ms (1.3 MB/s) never leaves the sender without progress
     // for as long as the bound: the message goes through whole. (Waiting until the send buffer
     // says it has room again meant waiting for megabytes to go.)
     Listener listener(5);
@@ -100,13 +100,13 @@ TEST(Sender, APeerThatTakesBytesSlowlyIsNotTakenForOneThatStopped) {
         ssize_t n = 0;
         while ((n = recv(c, buffer.data(), buffer.size(), MSG_WAITALL)) > 0) {
             received.append(buffer.data(), static_cast<std::size_t>(n));
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         close(c);
     });
     std::string failure;
     try {
-        SendMessage("127.0.0.1", listener.port, message, {300, 600});
+        SendMessage("127.0.0.1", listener.port, message, {300, 800});
     } catch (const KeylarkError& e) {
         failure = e.what();
     }
