@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/socket.h>
@@ -78,6 +79,12 @@ void SendMessage(const std::string& host, std::uint16_t port, std::string_view b
 
     Socket socket;
     if (socket.fd() < 0) NotSent("无法连接 " + peer);
+    // The send buffer says it has room again only once a third of it has gone (megabytes on a
+    // fast connection), which a peer that takes its bytes slowly may need longer for than the
+    // stall bound. Holding little that is not yet on its way to the peer makes the room come
+    // back as soon as the peer's window opens: each wait then ends when the peer took bytes.
+    const int unsentBytes = 64 << 10;
+    setsockopt(socket.fd(), IPPROTO_TCP, TCP_NOTSENT_LOWAT, &unsentBytes, sizeof unsentBytes);
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_addr.s_addr = address;

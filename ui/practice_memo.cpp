@@ -478,10 +478,7 @@ Qt::LayoutDirection PracticeMemo::DirectionAt(std::int32_t lineStart) const {
         p.lineStart = lineStart;
         return p.direction;
     }
-    const void* lf =
-        lineStart > 0 ? memrchr(data, '\n', static_cast<std::size_t>(lineStart)) : nullptr;
-    std::int32_t i =
-        lf == nullptr ? 0 : static_cast<std::int32_t>(static_cast<const char*>(lf) - data) + 1;
+    std::int32_t i = WrittenLineStart(codes, lineStart);
     Qt::LayoutDirection direction = Qt::LeftToRight;
     const std::int32_t end = std::min(text_.Length(), i + kLookAhead);
     for (; i < end && codes[static_cast<std::size_t>(i)] != '\r'; ++i) {
@@ -879,9 +876,7 @@ void PracticeMemo::UnitAround(Granularity unit, std::int32_t at, std::int32_t* f
     } else if (unit == Granularity::Line) {
         // The line as written: from the line break before it to the one after it, included.
         const std::string& codes = text_.Codes();
-        const std::size_t lf =
-            at > 0 ? codes.rfind('\n', static_cast<std::size_t>(at - 1)) : std::string::npos;
-        *from = lf == std::string::npos ? 0 : static_cast<std::int32_t>(lf) + 1;
+        *from = WrittenLineStart(codes, at);
         const std::size_t next = codes.find('\n', static_cast<std::size_t>(at));
         *to = next == std::string::npos ? text_.Length() : static_cast<std::int32_t>(next) + 1;
     }

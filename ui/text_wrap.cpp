@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace keylark {
 namespace {
@@ -266,6 +267,21 @@ double TextWrap::X(const Text8& text, std::int32_t line, std::int32_t offset) co
         i += len;
     }
     return x;
+}
+
+std::int32_t WrittenLineStart(std::string_view codes, std::int32_t at) {
+    // Back a block at a time: memrchr() stops at the break it finds, but a sanitizer build
+    // checks every byte of the range it is given.
+    constexpr std::int32_t kBlock = 4096;  // [codes]
+    while (at > 0) {
+        const std::int32_t from = std::max(0, at - kBlock);
+        const void* lf = memrchr(codes.data() + from, '\n', static_cast<std::size_t>(at - from));
+        if (lf != nullptr) {
+            return static_cast<std::int32_t>(static_cast<const char*>(lf) - codes.data()) + 1;
+        }
+        at = from;
+    }
+    return 0;
 }
 
 }  // namespace keylark

@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 #include <vector>
 
 #include "keying/text8.h"
@@ -76,5 +77,10 @@ class TextWrap {
     double width_ = 0;
     CharacterWidths widths_;
 };
+
+// Where the written line that holds offset `at` of the 8-bit codes begins: after the last line
+// break before `at`, or 0. Costs what it searches back, in any build (a line shown at the end of
+// a text of megabytes, in each paint while a message arrives).
+std::int32_t WrittenLineStart(std::string_view codes, std::int32_t at);
 
 }  // namespace keylark

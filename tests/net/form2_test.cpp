@@ -713,10 +713,7 @@ void Form2Test::aLargeMessageToItsOwnReceiverArrivesWhole() {
     TForm2& f = F2();
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
-    // A sixth of it in a sanitizer build, where the receiver's window applies the text so much
-    // slower that, after the tests before, the sender's bound of 5 s without progress ended the
-    // send (seen under ThreadSanitizer only; the program as built for users takes 6 MB whole).
-    const QString text = Lines(100000 / (kSlowBuild > 1 ? 6 : 1));
+    const QString text = Lines(100000);
     f.Memo1->setPlainText(text);
     f.Edit4->setText(QStringLiteral("127.0.0.1"));
     f.Edit5->setText(QString::number(Port()));

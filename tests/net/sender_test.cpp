@@ -82,6 +82,40 @@ TEST(Sender, EveryByteOfALargeMessageArrivesThenTheConnectionEnds) {
     EXPECT_TRUE(received == message);
 }
 
+TEST(Sender, APeerThatTakesBytesSlowlyIsNotTakenForOneThatStopped) {
+    // A peer that takes 64 KiB each 50 ms (1.3 MB/s) never leaves the sender without progress
+    // for as long as the bound: the message goes through whole. (Waiting until the send buffer
+    // says it has room again meant waiting for megabytes to go.)
+    Listener listener(5);
+    const int small = 256 << 10;  // a receive buffer of its own: the peer's window opens often
+    setsockopt(listener.fd, SOL_SOCKET, SO_RCVBUF, &small, sizeof small);
+    std::string message;
+    for (int k = 0; message.size() < (std::size_t{6} << 20); ++k) {
+        message += std::to_string(k) + std::string(50, static_cast<char>('a' + k % 26)) + "\r\n";
+    }
+    std::string received;
+    std::thread reader([&] {
+        const int c = accept(listener.fd, nullptr, nullptr);
+        std::vector<char> buffer(64 << 10);
+        ssize_t n = 0;
+        while ((n = recv(c, buffer.data(), buffer.size(), MSG_WAITALL)) > 0) {
+            received.append(buffer.data(), static_cast<std::size_t>(n));
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        close(c);
+    });
+    std::string failure;
+    try {
+        SendMessage("127.0.0.1", listener.port, message, {300, 800});
+    } catch (const KeylarkError& e) {
+        failure = e.what();
+    }
+    reader.join();
+    EXPECT_EQ(failure, "");
+    EXPECT_EQ(received.size(), message.size());
+    EXPECT_TRUE(received == message);
+}
+
 TEST(Sender, APeerThatDoesNotAnswerTheConnectFailsWithinTheBound) {
     Listener listener(0);  // never accepted: the queue is full after a connection or two
     std::vector<int> waiting;

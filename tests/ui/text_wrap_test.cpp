@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <string>
 
 namespace keylark {
 namespace {
@@ -132,6 +133,22 @@ TEST(TextWrap, PositionsOnALine) {
     EXPECT_EQ(wrap.LineOf(10), 1);
     EXPECT_EQ(wrap.LineOf(9), 0);
     EXPECT_EQ(wrap.LineOf(text.Length()), 1);
+}
+
+TEST(TextWrap, AWrittenLineStartsAfterTheLastLineBreakBeforeIt) {
+    constexpr std::int32_t at = 30000;
+    const std::string plain(at + 10, 'x');
+    EXPECT_EQ(WrittenLineStart(plain, at), 0);
+    EXPECT_EQ(WrittenLineStart(plain, 0), 0);
+    // The break just before the offset and far before it, up to the text's first code; breaks
+    // further back, at the offset and after it do not count.
+    for (const std::int32_t back : {1, 2, 4095, 4096, 4097, 8191, 8192, 8193, 12289, at - 1, at}) {
+        std::string codes = plain;
+        codes[static_cast<std::size_t>(at - back)] = '\n';
+        if (at - back >= 2) codes[static_cast<std::size_t>((at - back) / 2)] = '\n';
+        codes[at] = codes[at + 1] = '\n';
+        EXPECT_EQ(WrittenLineStart(codes, at), at - back + 1) << back;
+    }
 }
 
 }  // namespace
