@@ -50,16 +50,17 @@ std::vector<MarkRun> Runs(const Frames& frames) {
     return runs;
 }
 
+// The audio output's options for a recording device in virtual time.
+AudioOutputOptions Options(RecordingDevice& device, VirtualTime& time) {
+    AudioOutputOptions o;
+    o.backends = {device.Factory()};
+    o.time = &time;
+    return o;
+}
+
 // The audio output on a recording device in virtual time, its feeder thread in lock step.
 class VirtualOutput : public ::testing::Test {
   protected:
-    static AudioOutputOptions Options(RecordingDevice& device, VirtualTime& time) {
-        AudioOutputOptions o;
-        o.backends = {device.Factory()};
-        o.time = &time;
-        return o;
-    }
-
     // The marks recorded so far (the stream released first).
     std::vector<FoundTone> Recorded() {
         out.Release();
@@ -245,9 +246,7 @@ TEST(VirtualOutputClose, TheSoundingToneFadesOutAlsoOneHandedOverWholeAndTheStre
         VirtualTime time;
         RecordingDevice device{time};
         device.SetTakesAhead(c.takesAhead);
-        AudioOutputOptions o;
-        o.backends = {device.Factory()};
-        o.time = &time;
+        const AudioOutputOptions o = Options(device, time);
         AudioOutput out{o};
         out.SetBlocking(false);
         constexpr std::int16_t kHeight = 9600;
