@@ -36,14 +36,75 @@ double MsSince(Clock::time_point t) {
     return std::chrono::duration<double, std::milli>(Clock::now() - t).count();
 }
 
-TEST(RealServer, ShortTextKeyedThroughTheOutputHasExactToneLengths) {
-    PulseRecorder recorder;
-    if (!recorder.Start()) {
-        GTEST_SKIP() << "no PulseAudio server answers (" << recorder.Error()
-                     << "); run the tests through scripts/with-pulse.sh to include this one";
+// Sets an environment variable for the life of a test.
+class ScopedEnv {
+  public:
+    ScopedEnv(const char* name, const char* value) : name_(name) {
+        if (const char* old = std::getenv(name)) old_ = old;
+        setenv(name, value, 1);
     }
-    // A null sink whose monitor had no reader idles in 2-second blocks: let it settle.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    ~ScopedEnv() {
+        if (old_.empty()) {
+            unsetenv(name_);
+        } else {
+            setenv(name_, old_.c_str(), 1);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::string old_;
+};
+
+// A null sink of the test's own on the private server: the test's streams play to it
+// (PULSE_SINK) and the test records its monitor, so that what other tests play on the server
+// at the same time is not heard there.
+class OwnSink {
+  public:
+    OwnSink() {
+        static int count = 0;
+        name_ = "keylark_test_" + std::to_string(getpid()) + "_" + std::to_string(++count);
+        module_ = Run("pactl load-module module-null-sink rate=48000 sink_name=" + name_);
+        if (!module_.empty()) env_ = std::make_unique<ScopedEnv>("PULSE_SINK", name_.c_str());
+    }
+    ~OwnSink() {
+        env_.reset();
+        if (!module_.empty()) Run("pactl unload-module " + module_);
+    }
+    OwnSink(const OwnSink&) = delete;
+    OwnSink& operator=(const OwnSink&) = delete;
+
+    // Starts `recorder` on the sink's monitor; what kept it from that, or an empty text.
+    std::string Record(PulseRecorder& recorder) {
+        if (module_.empty() || !recorder.Start((name_ + ".monitor").c_str())) {
+            return "no PulseAudio server answers (" + recorder.Error() +
+                   "); run the tests through scripts/with-pulse.sh to include this one";
+        }
+        // A null sink whose monitor had no reader idles in 2-second blocks: let it settle.
+        std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+        return {};
+    }
+
+  private:
+    // The command's first line of output (the module's number), empty when it failed.
+    static std::string Run(const std::string& command) {
+        std::FILE* pipe = popen((command + " 2>/dev/null").c_str(), "r");
+        if (pipe == nullptr) return {};
+        std::string out;
+        for (int c; (c = std::fgetc(pipe)) != EOF && c != '\n';)
+            out.push_back(static_cast<char>(c));
+        return pclose(pipe) == 0 ? out : std::string();
+    }
+
+    std::string name_;
+    std::string module_;
+    std::unique_ptr<ScopedEnv> env_;
+};
+
+TEST(RealServer, ShortTextKeyedThroughTheOutputHasExactToneLengths) {
+    OwnSink sink;
+    PulseRecorder recorder;
+    if (const std::string why = sink.Record(recorder); !why.empty()) GTEST_SKIP() << why;
 
     AudioOutput audio;
     EngineRig rig(audio, SteadyTime());
@@ -83,12 +144,9 @@ TEST(RealServer, ACloseFadesOutAToneTheServerHoldsWhole) {
     // A short tone goes to the server whole; a close while it sounds still ends it early in a
     // short fade from full height (the server is given the rest again, faded), not at its end
     // nor with a cut.
+    OwnSink sink;
     PulseRecorder recorder;
-    if (!recorder.Start()) {
-        GTEST_SKIP() << "no PulseAudio server answers (" << recorder.Error()
-                     << "); run the tests through scripts/with-pulse.sh to include this one";
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(2300));
+    if (const std::string why = sink.Record(recorder); !why.empty()) GTEST_SKIP() << why;
     constexpr double kHeight = 16000;
     std::vector<std::int16_t> tone(250 * 48);
     for (std::size_t i = 0; i < tone.size(); ++i) {
@@ -129,26 +187,6 @@ TEST(RealServer, ACloseFadesOutAToneTheServerHoldsWhole) {
     EXPECT_GT(fallMs, 6.0);
     EXPECT_LT(fallMs, 9.0);
 }
-
-// Sets an environment variable for the life of a test.
-class ScopedEnv {
-  public:
-    ScopedEnv(const char* name, const char* value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old;
-        setenv(name, value, 1);
-    }
-    ~ScopedEnv() {
-        if (old_.empty()) {
-            unsetenv(name_);
-        } else {
-            setenv(name_, old_.c_str(), 1);
-        }
-    }
-
-  private:
-    const char* name_;
-    std::string old_;
-};
 
 // Collects what is written to stderr (file descriptor 2) for the life of a test.
 class StderrCapture {
