@@ -35,6 +35,9 @@ class AudioBackend {
         (void)roomFrames;
         return Write(frames);
     }
+    // Whether the stream still stands, asked between the chunks a write handed over ahead (a
+    // server that went meanwhile is noticed then, not only at the next write).
+    virtual bool Alive() { return true; }
     // Writes `frames` again from stream position `at` (frames from the open) on, over what was
     // handed over ahead and not yet played.
     virtual bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) {

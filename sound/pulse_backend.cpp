@@ -95,6 +95,8 @@ class PulseBackend final : public AudioBackend {
         return Iterate(false) && Good();
     }
 
+    bool Alive() override { return stream_ != nullptr && Iterate(false) && Good(); }
+
     bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
         if (stream_ == nullptr) return false;
         // The server's write index counts the bytes written since the open.

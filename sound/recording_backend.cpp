@@ -50,17 +50,7 @@ class RecordingBackend final : public AudioBackend {
             std::lock_guard lock(device_.mutex_);
             if (!open_) return false;
             auto& recorded = device_.streams_[index_].frames;
-            if (device_.killAtUs_ >= 0 && device_.time_.NowUs() >= device_.killAtUs_) {
-                device_.killAtUs_ = -1;
-                device_.down_ = true;
-                // Its buffer, and what it was given ahead of that.
-                const std::int64_t playedTo =
-                    (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
-                const auto unplayed =
-                    static_cast<std::size_t>(std::max<std::int64_t>(buffer_, written_ - playedTo));
-                recorded.resize(recorded.size() - std::min(recorded.size(), unplayed));
-                return false;
-            }
+            if (KilledLocked()) return false;
             // Catching up, frames that come after the device has passed their place are heard
             // as silence.
             const std::int64_t playedTo = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
@@ -100,6 +90,25 @@ class RecordingBackend final : public AudioBackend {
     std::string Name() const override { return "recording"; }
 
   private:
+    bool Alive() override {
+        std::lock_guard lock(device_.mutex_);
+        return open_ && !KilledLocked();
+    }
+
+    // A kill that is due: the server goes, and what it had not played is never heard.
+    bool KilledLocked() {
+        if (device_.killAtUs_ < 0 || device_.time_.NowUs() < device_.killAtUs_) return false;
+        device_.killAtUs_ = -1;
+        device_.down_ = true;
+        // Its buffer, and what it was given ahead of that.
+        auto& recorded = device_.streams_[index_].frames;
+        const std::int64_t playedTo = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
+        const auto unplayed =
+            static_cast<std::size_t>(std::max<std::int64_t>(buffer_, written_ - playedTo));
+        recorded.resize(recorded.size() - std::min(recorded.size(), unplayed));
+        return true;
+    }
+
     // A stall or a slow start that is due holds the caller here.
     void Stall() {
         std::int64_t stallUs = std::exchange(startDelayUs_, 0);

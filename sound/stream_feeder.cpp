@@ -393,10 +393,13 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
             if (!s.takesAhead) WaitedLocked(s, roomUs, nowUs - roomUs);
             // The chunks handed over with the first count as written one by one, at the pace
             // the server plays them.
+            bool alive = true;
             for (std::int64_t k = 1; k <= more && !s.abandoned; ++k) {
                 lock.unlock();
                 s.time.SleepUntilUs(nowUs + k * chunkUs);
+                alive = backend->Alive();
                 lock.lock();
+                if (!alive) break;
                 s.progress.written += s.format.chunkFrames;
                 s.progress.writtenUs = s.time.NowUs();
                 if (s.rewriteFrom >= 0) {
@@ -414,6 +417,10 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                     s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames) {
                     break;
                 }
+            }
+            if (!alive) {
+                end = State::Failed;
+                break;
             }
         }
         if (end != State::Failed) s.queue.clear();
