@@ -12,9 +12,10 @@
 //       --stall-ms S: the sound server was stopped for S ms during the run; the onsets may be
 //       late from one point on, by one step of 0 to S + 200 ms, and are measured after it
 //       --lost-server 1: it was killed instead, and another started S ms later: the step may be
-//       up to S + 600 ms
-//       With either, pieces of one dot (50 ms at most in all) beside the 20 whole dots are what
-//       the server held when it stopped or went: they are reported and left out
+//       up to S + 600 ms. Pieces of one dot (50 ms at most in all) beside the whole dots are
+//       what that server played of the dot it was playing when it went, and a dot that ends in
+//       the last 10 ms of its recording (--first-frames N: where it ends) was rendered but not
+//       yet played: either is reported and left out (the dot is played again on the next one)
 
 #include <algorithm>
 #include <cmath>
@@ -134,6 +135,23 @@ int Analyze(const std::map<std::string, std::string>& args) {
                                              static_cast<std::int64_t>(rate) / 500);
     const double stallMs = std::stod(Get(args, "--stall-ms", "0"));
     const bool lostServer = Get(args, "--lost-server", "0") == "1";
+    // The first server's recording ends here (frames; 0: one server): a dot that ends within
+    // the sink's latency (10 ms) of it was rendered before the server went but would have been
+    // played after: it counts as the dot the server was playing, cut, and is played again.
+    const auto firstFrames = std::stoll(Get(args, "--first-frames", "0"));
+    if (stallMs > 0 && lostServer && firstFrames > 0 && tones.size() == model.size() + 1) {
+        const auto cut = std::find_if(tones.begin(), tones.end(), [&](const auto& t) {
+            return t.end <= firstFrames && t.end > firstFrames - rate / 100 &&
+                   t.Length() >= (model.front().lengthMs - 1.0) * rate / 1000.0;
+        });
+        if (cut != tones.end()) {
+            std::printf(
+                "the dot ending %.1f ms before the lost server's last frame was rendered, "
+                "not yet played, when it went; played again whole on the next one\n",
+                (firstFrames - cut->end) * 1000.0 / rate);
+            tones.erase(cut);
+        }
+    }
     if (stallMs > 0 && lostServer && tones.size() > model.size()) {
         // A server that went while it played a dot leaves it cut in its recording; the dot is
         // played again whole on the next server. (A server that only stopped holds each dot

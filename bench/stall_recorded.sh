@@ -11,8 +11,11 @@
 # that runs over and over stop the server at every point of a character, inside a tone too.
 # With KILL=1 the server is killed instead (SIGKILL) and a new one started STALL_S later; the
 # recording is then the two servers' monitors one after the other, and a dot the first server
-# was playing when it went may be cut there (it is played again whole on the new server); a
-# server that only stopped holds every dot whole (each was handed to it in one piece).
+# was playing when it went may be cut there (it is played again whole on the new server). The
+# sink hands its monitor what it renders, up to its latency (10 ms) before a card would play it:
+# a dot that ends in the last 10 ms the lost server rendered is counted as the one it was playing
+# (a card would have lost its end with the server). A server that only stopped holds every dot
+# whole (each was handed to it in one piece).
 #
 #   bench/stall_recorded.sh      (KEYLARK_BUILD=dir as bench/run.sh)
 #   STALL_S=3 bench/stall_recorded.sh;  KILL=1 bench/stall_recorded.sh
@@ -73,7 +76,12 @@ wait "$player" || played=$?
 sleep 0.3
 kill "$rec" 2>/dev/null || true
 wait "$rec" 2>/dev/null || true
-[ -f "$work/rec2.raw" ] && cat "$work/rec2.raw" >>"$work/rec.raw"
+# Where the first server's recording ends (in frames), when a second one follows it.
+first=0
+if [ -f "$work/rec2.raw" ]; then
+    first=$(($(stat -c %s "$work/rec.raw") / 2))
+    cat "$work/rec2.raw" >>"$work/rec.raw"
+fi
 if [ "$kill_server" = 1 ]; then how=killed; else how=stopped; fi
 echo "the server was $how ${at_ms} ms after 1.5 s into the keying"
 
@@ -81,7 +89,7 @@ echo "the server was $how ${at_ms} ms after 1.5 s into the keying"
 stallMs=$(awk -v s="$stall" 'BEGIN { printf "%d", s * 1000 }')
 verdict=0
 "$bench" analyze --model "$work/model" --recording "$work/rec.raw" --stall-ms "$stallMs" \
-    --lost-server "$kill_server" | tee "$work/result.txt" || verdict=$?
+    --lost-server "$kill_server" --first-frames "$first" | tee "$work/result.txt" || verdict=$?
 model=$(wc -l <"$work/model")
 if [ "$played" -ne 0 ]; then
     echo "FAIL: the player exited with status $played (what it recorded is measured above)"
