@@ -38,6 +38,10 @@ class AudioBackend {
     // Whether the stream still stands, asked between the chunks a write handed over ahead (a
     // server that went meanwhile is noticed then, not only at the next write).
     virtual bool Alive() { return true; }
+    // The stream position [frames from the open] up to which the server has surely played
+    // (what it took from the stream and played out of its device's latency), as last heard of;
+    // -1 when the stream cannot tell.
+    virtual std::int64_t PlayedFrames() const { return -1; }
     // Writes `frames` again from stream position `at` (frames from the open) on, over what was
     // handed over ahead and not yet played.
     virtual bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) {

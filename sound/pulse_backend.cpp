@@ -6,6 +6,7 @@
 #include <pulse/context.h>
 #include <pulse/error.h>
 #include <pulse/mainloop.h>
+#include <pulse/operation.h>
 #include <pulse/stream.h>
 
 #include <algorithm>
@@ -62,6 +63,7 @@ class PulseBackend final : public AudioBackend {
                 return false;
             }
         }
+        rate_ = sampleRate;
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
         targetBytes_ = granted != nullptr ? granted->tlength : bytes;
         return true;
@@ -75,6 +77,7 @@ class PulseBackend final : public AudioBackend {
 
     bool WaitForRoom(std::size_t frames) override {
         if (stream_ == nullptr) return false;
+        AskWherePlayed();
         // The server asks for what its buffer lacks.
         const std::size_t room = std::min<std::size_t>(frames * 2, targetBytes_);
         while (pa_stream_writable_size(stream_) < room) {
@@ -95,6 +98,8 @@ class PulseBackend final : public AudioBackend {
         return Iterate(false) && Good();
     }
 
+    std::int64_t PlayedFrames() const override { return played_; }
+
     bool Alive() override { return stream_ != nullptr && Iterate(false) && Good(); }
 
     bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
@@ -108,6 +113,12 @@ class PulseBackend final : public AudioBackend {
     }
 
     void Close() override {
+        if (asking_ != nullptr) {
+            pa_operation_cancel(asking_);
+            pa_operation_unref(asking_);
+            asking_ = nullptr;
+        }
+        played_ = -1;
         if (stream_ != nullptr) {
             pa_stream_disconnect(stream_);
             pa_stream_unref(stream_);
@@ -127,6 +138,24 @@ class PulseBackend final : public AudioBackend {
     std::string Name() const override { return "pulse"; }
 
   private:
+    // Asks the server where it stands (one question at a time); the answer comes while the
+    // loop runs.
+    void AskWherePlayed() {
+        if (asking_ != nullptr) {
+            if (pa_operation_get_state(asking_) == PA_OPERATION_RUNNING) return;
+            pa_operation_unref(asking_);
+        }
+        asking_ = pa_stream_update_timing_info(stream_, &PulseBackend::Answered, this);
+    }
+    static void Answered(pa_stream* stream, int success, void* self) {
+        const pa_timing_info* t = pa_stream_get_timing_info(stream);
+        if (!success || t == nullptr || t->read_index_corrupt) return;
+        auto* b = static_cast<PulseBackend*>(self);
+        // Taken from the stream, less what still waited in the device to be played.
+        const std::int64_t latency = static_cast<std::int64_t>(t->sink_usec) * b->rate_ / 1'000'000;
+        b->played_ = std::max<std::int64_t>(t->read_index / 2 - latency, b->played_);
+    }
+
     bool Good() const {
         return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
                PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
@@ -137,6 +166,9 @@ class PulseBackend final : public AudioBackend {
     pa_context* context_ = nullptr;
     pa_stream* stream_ = nullptr;
     std::size_t targetBytes_ = 0;
+    std::int64_t rate_ = 0;
+    pa_operation* asking_ = nullptr;
+    std::int64_t played_ = -1;  // PlayedFrames()
 };
 
 }  // namespace

@@ -47,7 +47,8 @@ struct StreamFeeder::Shared {
     bool catchingUp = false;
     Progress stalledAt;
     std::int64_t catchUpFrames = 0;
-    bool takesAhead = false;  // the stream takes a tone whole (AudioBackend::TakesAhead)
+    bool takesAhead = false;   // the stream takes a tone whole (AudioBackend::TakesAhead)
+    std::int64_t played = -1;  // AudioBackend::PlayedFrames, as last read
     // The stream position from which what was handed over ahead is to be written again (after
     // a fade-out), -1 for none.
     std::int64_t rewriteFrom = -1;
@@ -197,7 +198,10 @@ std::vector<StreamFeeder::Sound> StreamFeeder::TakeUnheard(std::int64_t& from) {
     std::lock_guard lock(shared_->mutex);
     Shared& s = *shared_;
     const Progress p = s.catchingUp ? s.stalledAt : s.progress;
+    // All but the buffer had been played when the last write returned, and as much as the
+    // server last said it had played (it plays its buffer on until it goes).
     from = std::max<std::int64_t>(p.written - s.format.bufferFrames, 0);
+    if (!s.catchingUp && !s.resuming) from = std::max(from, s.played);
     std::vector<Sound> sounds;
     for (Shared::Segment& seg : s.queue) {
         if (seg.withdrawn || seg.End() <= from) continue;
@@ -375,6 +379,7 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                 end = State::Failed;
                 break;
             }
+            s.played = backend->PlayedFrames();
             if (s.takesAhead) WaitedLocked(s, beforeUs, roomUs - beforeUs);
             if (!TakeChunkLocked(s, chunk)) break;
             const std::int64_t to = s.progress.taken;
