@@ -331,6 +331,43 @@ void StreamFeeder::WaitedLocked(Shared& s, std::int64_t sinceUs, std::int64_t he
     ShiftLocked(s, from);
 }
 
+bool StreamFeeder::HeardOutLocked(const Shared& s) {
+    // The rest of what the server holds is silence (a tone handed over whole may leave some
+    // behind its fade).
+    const StreamFormat& f = s.format;
+    return s.closeRequested && !s.resuming && !s.catchingUp &&
+           s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames;
+}
+
+bool StreamFeeder::PlayOutAhead(Shared& s, AudioBackend& backend,
+                                std::unique_lock<std::mutex>& lock, std::int64_t to,
+                                std::int64_t more, std::int64_t sinceUs) {
+    const StreamFormat& f = s.format;
+    const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
+    for (std::int64_t k = 1; k <= more && !s.abandoned; ++k) {
+        lock.unlock();
+        s.time.SleepUntilUs(sinceUs + k * chunkUs);
+        const bool alive = backend.Alive();
+        lock.lock();
+        if (!alive) return false;
+        s.progress.written += f.chunkFrames;
+        s.progress.writtenUs = s.time.NowUs();
+        if (s.rewriteFrom >= 0) {
+            // Faded out: the server gets the rest again, as it now is.
+            const std::int64_t from = std::exchange(s.rewriteFrom, -1);
+            std::vector<std::int16_t> again(static_cast<std::size_t>(to - from), 0);
+            FillLocked(s, from, again);
+            lock.unlock();
+            const bool rewritten = backend.Rewrite(from, again);
+            lock.lock();
+            if (!rewritten) return true;
+        }
+        // Closing: once the fade has been heard, the silence after it need not be.
+        if (HeardOutLocked(s)) return true;
+    }
+    return true;
+}
+
 void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                        const std::vector<AudioBackendFactory>& backends) {
     Shared& s = *shared;
@@ -358,16 +395,9 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
         end = State::Closed;
         s.takesAhead = backend->TakesAhead();
         const auto chunkFrames = static_cast<std::size_t>(s.format.chunkFrames);
-        const std::int64_t chunkUs = std::int64_t{s.format.chunkFrames} * 1'000'000 / s.format.rate;
         std::vector<std::int16_t> chunk;
         for (;;) {
-            // Closing, with every sound heard: the rest of what the server holds is silence (a
-            // tone handed over whole may leave some behind its fade).
-            const StreamFormat& f = s.format;
-            if (s.closeRequested && !s.resuming && !s.catchingUp &&
-                s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames) {
-                break;
-            }
+            if (HeardOutLocked(s)) break;
             // A stream that takes frames ahead waits for room first, and the chunk is made
             // when the server takes it; another one waits in the write.
             lock.unlock();
@@ -396,34 +426,7 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
             s.progress.written = to - more * s.format.chunkFrames;
             s.progress.writtenUs = nowUs;
             if (!s.takesAhead) WaitedLocked(s, roomUs, nowUs - roomUs);
-            // The chunks handed over with the first count as written one by one, at the pace
-            // the server plays them.
-            bool alive = true;
-            for (std::int64_t k = 1; k <= more && !s.abandoned; ++k) {
-                lock.unlock();
-                s.time.SleepUntilUs(nowUs + k * chunkUs);
-                alive = backend->Alive();
-                lock.lock();
-                if (!alive) break;
-                s.progress.written += s.format.chunkFrames;
-                s.progress.writtenUs = s.time.NowUs();
-                if (s.rewriteFrom >= 0) {
-                    // Faded out: the server gets the rest again, as it now is.
-                    const std::int64_t from = std::exchange(s.rewriteFrom, -1);
-                    std::vector<std::int16_t> again(static_cast<std::size_t>(to - from), 0);
-                    FillLocked(s, from, again);
-                    lock.unlock();
-                    const bool rewritten = backend->Rewrite(from, again);
-                    lock.lock();
-                    if (!rewritten) break;
-                }
-                // Closing: once the fade has been heard, the silence after it need not be.
-                if (s.closeRequested &&
-                    s.progress.written >= s.useEnd + f.bufferFrames + f.chunkFrames) {
-                    break;
-                }
-            }
-            if (!alive) {
+            if (more > 0 && !PlayOutAhead(s, *backend, lock, to, more, nowUs)) {
                 end = State::Failed;
                 break;
             }

@@ -114,6 +114,13 @@ class StreamFeeder {
     static void ShiftLocked(Shared& s, std::int64_t from);
     // Copies the queued sounds from stream position `from` on into `frames` (silence between).
     static void FillLocked(const Shared& s, std::int64_t from, std::vector<std::int16_t>& frames);
+    // Closing, and every sound has been heard.
+    static bool HeardOutLocked(const Shared& s);
+    // The `more` chunks up to stream position `to` that were handed over with the chunk written
+    // at `sinceUs` count as written one by one, at the pace the server plays them; a fade-out
+    // meanwhile is written over them. False when the stream has gone.
+    static bool PlayOutAhead(Shared& s, AudioBackend& backend, std::unique_lock<std::mutex>& lock,
+                             std::int64_t to, std::int64_t more, std::int64_t sinceUs);
     // Where the queue's positions stand for the caller: taken, as the progress reports it.
     static std::int64_t TakenLocked(const Shared& s);
 
