@@ -11,6 +11,7 @@
 #include <QTextDocument>
 
 #include <QColor>
+#include <initializer_list>
 #include "keying/keylark_error.h"
 #include "keying/text8.h"
 #include "net/message_bytes.h"
@@ -174,6 +175,10 @@ void TForm2::BuildControls() {
     Edit5->setAccessibleName(tr("%1端口").arg(GroupBox2->title()));
 
     for (QLabel* label : {Label1, Label2, Label3, Label4}) FitCaption(label);
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{CheckBox1, CheckBox2, BitBtn2}) {
+        FitButtonCaption(b);
+    }
 
     setTabOrder(Edit3, BitBtn1);
     setTabOrder(BitBtn1, CheckBox1);
@@ -284,6 +289,7 @@ void TForm2::hideEvent(QHideEvent* event) {
 
 void TForm2::FormCreate() {
     Label5->setText(QString::fromStdString(LocalIpv4Address()));
+    FitCaption(Label5);  // as tall as its text
 }
 
 void TForm2::ools1Click() {

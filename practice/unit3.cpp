@@ -7,6 +7,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include <initializer_list>
 #include "keying/keylark_error.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
@@ -248,6 +249,12 @@ void TForm3::BuildControls() {
     GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 442, 90);
     ListBox1 = Place(new QListWidget(GroupBox5), "ListBox1", 10, 20, 480, 62);
     ListBox1->setAccessibleName(GroupBox5->title());
+
+    for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{Button1, Button2, Button3, Button4}) {
+        FitButtonCaption(b);
+    }
 
     setTabOrder(ComboBox1, SpinEdit1);
     setTabOrder(SpinEdit1, ComboBox2);

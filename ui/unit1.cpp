@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <chrono>
 
+#include <initializer_list>
 #include "app/version.h"
 #include "keying/field_rules.h"
 #include "keying/text8.h"
@@ -240,6 +241,11 @@ void TForm1::BuildControls() {
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
 
     for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9,
+             CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, RadioButton1, RadioButton2}) {
+        FitButtonCaption(b);
+    }
 }
 
 void TForm1::BuildMenu() {
