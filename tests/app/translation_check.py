@@ -48,9 +48,10 @@ for context in root.iter("context"):
     name = context.findtext("name")
     for message in context.iter("message"):
         source = message.findtext("source") or ""
-        sources.add(source)
         translation = message.find("translation")
         kind = translation.get("type", "")
+        if kind not in ("vanished", "obsolete"):
+            sources.add(source)
         where = "%s: %r" % (name, source)
         if kind == "unfinished":
             fail("not translated (new in the sources): " + where)
