@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """The program's windows in the language chosen at start, as a screen reader reads them through
 AT-SPI: the main window, the network window and the copy practice window (opened from the menu
 with the pointer, as a user does), the About box and an error box. Every name, description and
