@@ -35,7 +35,6 @@ set(CPACK_DEBIAN_PACKAGE_DEPENDS
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-translations-l10n")
 
 # The package's copyright (machine-readable) and changelog, where Debian keeps them.
-string(SUBSTRING ${KEYLARK_RELEASE_DATE} 0 4 KEYLARK_RELEASE_YEAR)
 execute_process(COMMAND date -u -R -d "${KEYLARK_RELEASE_DATE} 12:00"
     OUTPUT_VARIABLE KEYLARK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)

@@ -66,13 +66,18 @@ void CommandLineTest::answersWithoutADisplay_data() {
     QTest::addColumn<QStringList>("expected");  // lines or parts of lines in stdout
     QTest::addColumn<QStringList>("absent");
 
-    const QString version = QStringLiteral("keylark %1\n").arg(keylark::kVersion);
-    QTest::newRow("--version") << QStringList{"--version"} << "C" << QStringList{version}
-                               << QStringList{};
-    QTest::newRow("-v") << QStringList{"-v"} << "C" << QStringList{version} << QStringList{};
+    // The first line is the program and its version; then the copyright holder and the licence,
+    // with the place of its text, in every language.
+    const QStringList version{QStringLiteral("keylark %1\n").arg(keylark::kVersion),
+                              "The Keylark developers", "GPL-3.0-or-later",
+                              "<https://www.gnu.org/licenses/gpl-3.0.html>"};
+    QTest::newRow("--version") << QStringList{"--version"} << "C" << version << QStringList{};
+    QTest::newRow("-v") << QStringList{"-v"} << "C" << version << QStringList{};
+    QTest::newRow("--version in Chinese") << QStringList{"--version"} << "zh_CN.UTF-8"
+                                          << (version + QStringList{"版权所有"}) << QStringList{};
     // Qt's own options are the application's, not errors.
-    QTest::newRow("Qt option first") << QStringList{"-platform", "offscreen", "--version"} << "C"
-                                     << QStringList{version} << QStringList{};
+    QTest::newRow("Qt option first")
+        << QStringList{"-platform", "offscreen", "--version"} << "C" << version << QStringList{};
     QTest::newRow("--help") << QStringList{"--help"} << "C"
                             << QStringList{"Usage: ", "-h, --help", "-v, --version",
                                            "Displays version information."}
@@ -97,7 +102,7 @@ void CommandLineTest::answersWithoutADisplay() {
     for (const QString& part : expected) QVERIFY2(run.out.contains(part), qPrintable(run.out));
     for (const QString& part : absent) QVERIFY2(!run.out.contains(part), qPrintable(run.out));
     if (arguments.contains("--version") || arguments.contains("-v")) {
-        QCOMPARE(run.out, expected.first());
+        QVERIFY2(run.out.startsWith(expected.first()), qPrintable(run.out));
     }
 }
 
