@@ -40,5 +40,10 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# While another install (unattended-upgrades, a software centre, a second checkout's set-up)
+# holds the package manager's locks, wait for it, up to KEYLARK_APT_LOCK_TIMEOUT seconds (ten
+# minutes by default), instead of failing at once.
+lock_timeout=(-o "DPkg::Lock::Timeout=${KEYLARK_APT_LOCK_TIMEOUT:-600}")
+$sudo apt-get "${lock_timeout[@]}" update -qq
+DEBIAN_FRONTEND=noninteractive $sudo apt-get "${lock_timeout[@]}" install -y -qq \
+    --no-install-recommends "${missing[@]}"
