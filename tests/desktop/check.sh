@@ -134,12 +134,18 @@ sources)
     src=$2
     cmp -s "$src/LICENSE" /usr/share/common-licenses/GPL-3 ||
         fail "LICENSE is not the text of /usr/share/common-licenses/GPL-3"
-    missing=$(cd "$src" && find . \( -path ./.git -o -path './build*' -o -path ./out \) -prune -o \
-        -type f \( -name '*.cpp' -o -name '*.h' -o -name '*.h.in' -o -name CMakeLists.txt \
-        -o -name '*.cmake' -o -name '*.sh' -o -name '*.py' \) -print | LC_ALL=C sort |
-        while read -r f; do
-            head -4 "$f" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' &&
-                head -4 "$f" | grep -q 'SPDX-FileCopyrightText: .*The Keylark developers' ||
+    # The project's files: in a checkout what git tracks or would (not what it ignores, such as
+    # a build directory inside the tree), else every file but a build directory's.
+    if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+        files=$(cd "$src" && git ls-files --cached --others --exclude-standard)
+    else
+        files=$(cd "$src" && find . \( -path './build*' -o -path ./out \) -prune -o -type f -print)
+    fi
+    missing=$(grep -E '(\.cpp|\.h|\.h\.in|CMakeLists\.txt|\.cmake|\.sh|\.py)$' <<<"$files" |
+        LC_ALL=C sort | while read -r f; do
+            [ -f "$src/$f" ] || continue  # deleted, not yet committed
+            head -4 "$src/$f" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' &&
+                head -4 "$src/$f" | grep -q 'SPDX-FileCopyrightText: .*The Keylark developers' ||
                 echo "$f"
         done)
     [ -z "$missing" ] || fail "without the SPDX licence and copyright lines at the top:" $missing
