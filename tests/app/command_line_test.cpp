@@ -76,6 +76,9 @@ void CommandLineTest::answersWithoutADisplay_data() {
     QTest::newRow("-v") << QStringList{"-v"} << "C" << version << QStringList{};
     QTest::newRow("--version in Chinese") << QStringList{"--version"} << "zh_CN.UTF-8"
                                           << (version + QStringList{"版权所有"}) << QStringList{};
+    QTest::newRow("--version --lang en")
+        << QStringList{"--version", "--lang", "en"} << "C"
+        << (version + QStringList{"Copyright ©", "NO WARRANTY"}) << QStringList{};
     // Qt's own options are the application's, not errors.
     QTest::newRow("Qt option first")
         << QStringList{"-platform", "offscreen", "--version"} << "C" << version << QStringList{};
@@ -112,8 +115,9 @@ void CommandLineTest::answersWithoutADisplay() {
     QCOMPARE(run.err, QString());
     for (const QString& part : expected) QVERIFY2(run.out.contains(part), qPrintable(run.out));
     for (const QString& part : absent) QVERIFY2(!run.out.contains(part), qPrintable(run.out));
-    // English through and through: no Chinese character or punctuation left in it.
-    if (expected.contains("Usage: ")) {
+    // English through and through (the help or the version): no Chinese character or
+    // punctuation left in it.
+    if (expected.contains("Usage: ") || expected.contains("Copyright ©")) {
         static const QRegularExpression cjk(
             QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
         QVERIFY2(!run.out.contains(cjk), qPrintable(run.out));
