@@ -5,7 +5,10 @@
 (Tr(), tr(), QCoreApplication::translate()) is in the translation and translated, the translation
 holds no text the sources no longer have, each translation keeps its source's places (%1 ...)
 and no Chinese, and no Chinese text in the sources is left outside the translators' reach (a
-Chinese window text that lupdate does not see would stay Chinese in the English windows).
+Chinese window text that lupdate does not see would stay Chinese in the English windows). The
+Chinese texts read as Chinese is written: full-width colons and commas after Chinese, no blank
+before a per cent sign, except in the captions and displays that keep the punctuation the windows
+were drawn with.
 
     translation_check.py LUPDATE TS SOURCE_LIST -- LUPDATE_OPTIONS...
 """
@@ -67,6 +70,20 @@ for context in root.iter("context"):
         if kind == "" and sorted(PLACES.findall(source)) != sorted(PLACES.findall(text)):
             fail("the places %s of %s are %s in its translation"
                  % (PLACES.findall(source), where, PLACES.findall(text)))
+
+# The captions and displays of the main and the network window, and the printed header, keep
+# the punctuation the windows were drawn with.
+DRAWN = {"声音频率(Hz) :", "速度  (wpm) :", "间隔时间 (wpm) :", "分段 :", "本地 IP :", "端口 :",
+         "远程 IP  :", "字符: %1", "已读数量:   %1", "重读字符:    %1", "日期 : ", "字符数量 : "}
+HALF_WIDTH = re.compile("[\u3400-\u9fff\u3000-\u303f\uff00-\uffef] ?[,:;?!]")
+BLANK_PERCENT = re.compile(r"[0-9] +%(?![1-9])")
+for source in sorted(sources):
+    if not CJK.search(source) or source in DRAWN:
+        continue
+    if HALF_WIDTH.search(source):
+        fail("half-width punctuation after Chinese (use ，：；？！): %r" % source)
+    if BLANK_PERCENT.search(source):
+        fail("a blank before %%: %r" % source)
 
 # Chinese string literals of the sources (adjacent literals joined) that are no translator's
 # source text. Comments are left out; a literal that lupdate saw is in `sources`.
