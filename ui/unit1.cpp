@@ -72,6 +72,10 @@ QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLen
 
 TForm1::TForm1(const Form1Services& services, QWidget* parent)
     : QMainWindow(parent), services_(services), dispatcher_([this](const std::string& message) {
+          // A step's failure is shown when the ear reaches it: the elements placed before the
+          // failing one are heard and the step's displays shown first, and nothing after it
+          // sounds while the box is open (the box holds the steps).
+          if (dispatcher_.InStep()) services_.audio.WaitUntilHeard();
           MessageBox::ShowError(this, QString::fromStdString(message));
       }) {
     setObjectName(QStringLiteral("Form1"));
@@ -114,9 +118,11 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
     tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
     heardPanel_ = std::make_unique<HeardPanel>(*panel_, audio, dispatcher_.Rules());
+    heardMemo_ = std::make_unique<HeardTextBox>(*Memo1, audio, dispatcher_.Rules());
     keying_ = NewKeying(*panel_, [&](ElementOutput& output) {
-        return SequencerPorts{*Memo1,  *heardPanel_, *Timer1,          *Timer2, *Timer3,
-                              *Timer4, output,       services_.speech, audio,   services_.network};
+        return SequencerPorts{*heardMemo_, *heardPanel_,     *Timer1, *Timer2,
+                              *Timer3,     *Timer4,          output,  services_.speech,
+                              audio,       services_.network};
     });
     sequencer_ = &keying_->sequencer;
     export_ = new AudioExport(

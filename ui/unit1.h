@@ -190,8 +190,9 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<FormKeyingPanel> panel_;
     std::unique_ptr<FormToneWindow> toneWindow_;
     std::unique_ptr<ToneSynthesis> tone_;
-    // The displays on the ear's time line.
+    // The displays and the practice text's colour on the ear's time line.
     std::unique_ptr<HeardPanel> heardPanel_;
+    std::unique_ptr<HeardTextBox> heardMemo_;
     // Refuses a start of this window's keying while another window keys; the start's own timer
     // is turned off first, so that it can be armed again.
     void GuardStart(QtOneShotTimer* own);

@@ -228,8 +228,7 @@ class FakeNetwork : public NetworkOptions {
 // Dots and dashes as timeline entries of the length and tone the step hands over.
 class FakeElementOutput : public ElementOutput {
   public:
-    FakeElementOutput(Timeline& timeline, VirtualClock& clock)
-        : timeline_(timeline), clock_(clock) {}
+    explicit FakeElementOutput(VirtualClock& clock) : clock_(clock) {}
     void PlayDot(std::int32_t toneHz, const KeyingTimings& timings) override;
     void PlayDash(std::int32_t toneHz, const KeyingTimings& timings) override;
     void ElementGap(const KeyingTimings& timings) override;
@@ -239,19 +238,17 @@ class FakeElementOutput : public ElementOutput {
 
   private:
     void Element(const char* kind, std::int32_t toneHz, std::int32_t ms);
-    Timeline& timeline_;
     VirtualClock& clock_;
     int elements_ = 0;
 };
 
 class FakeSpeech : public Speech {
   public:
-    FakeSpeech(Timeline& timeline, VirtualClock& clock) : timeline_(timeline), clock_(clock) {}
+    explicit FakeSpeech(VirtualClock& clock) : clock_(clock) {}
     void SpeakText(const std::u32string& text) override;
     std::int32_t speakMs = 100;
 
   private:
-    Timeline& timeline_;
     VirtualClock& clock_;
 };
 
@@ -279,8 +276,8 @@ class VirtualKeyer : private StepHost {
     FakePanel panel{timeline, clock};
     HeardPanel heardPanel{panel, clock, steps};
     FakeNetwork network;
-    FakeElementOutput output{timeline, clock};
-    FakeSpeech speech{timeline, clock};
+    FakeElementOutput output{clock};
+    FakeSpeech speech{clock};
     PlaybackSequencer sequencer;
 
     // Queues a user action at virtual time `at` (run, pause, stop, clear, an edit, ...); it runs

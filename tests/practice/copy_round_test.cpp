@@ -86,7 +86,7 @@ struct RoundParts {
     }
 
     VirtualKeyer& k;
-    FakeElementOutput output{k.timeline, k.clock};
+    FakeElementOutput output{k.clock};
     std::vector<std::int32_t> progress;
     std::vector<std::int64_t> progressAt;  // real ms
     std::optional<std::u32string> ended;
@@ -113,6 +113,9 @@ struct RoundRig {
 };
 
 const std::u32string kGroups = U"kmkmk m.=,5 ";
+
+// The character gap at SetSpeeds' spacing (10 wpm) [ms].
+constexpr std::int64_t kCharGapMs = 300;
 
 void SetSpeeds(testing::FakePanel& panel) {
     panel.fields[Field::Edit1] = "600";
@@ -156,9 +159,9 @@ TEST(CopyRound, KeysTheGroupsAsTheEngineKeysThemInTheMainWindow) {
     ASSERT_TRUE(rig.r.ended.has_value());
     EXPECT_EQ(*rig.r.ended, kGroups);
     EXPECT_TRUE(rig.k.panel.fieldsEnabled);
-    // Progress from the lead-in to the last character, each shown when the character's first
-    // tone is heard (a blank when its space has passed); the character itself is shown
-    // nowhere.
+    // Progress from the lead-in to the last character, each shown when the character's step
+    // begins to be heard: with the silence before its first tone (a blank with its space);
+    // the character itself is shown nowhere.
     EXPECT_EQ(rig.r.progress, UpTo(kGroups.size()));
     const auto tones = Tones(rig.k.timeline);
     for (std::size_t i = 1; i < rig.r.progress.size(); ++i) {
@@ -167,7 +170,10 @@ TEST(CopyRound, KeysTheGroupsAsTheEngineKeysThemInTheMainWindow) {
             std::count_if(tones.begin(), tones.end(), [at](const auto& t) { return t.ms <= at; }));
         const std::u32string before = kGroups.substr(0, i - 1);
         SCOPED_TRACE("progress " + std::to_string(i));
-        EXPECT_EQ(begun, ElementCount(before) + (ElementCount(kGroups[i - 1]) > 0 ? 1 : 0));
+        EXPECT_EQ(begun, ElementCount(before));
+        if (ElementCount(kGroups[i - 1]) > 0) {
+            EXPECT_EQ(tones.at(begun).ms - at, kCharGapMs) << "shown with the character gap";
+        }
     }
     // The round ends when the moment of its end is heard: one step interval after the last
     // character's space.
@@ -196,11 +202,11 @@ struct Heard {
     std::vector<std::int64_t> ends;    // of its last tone
     std::int64_t lastProgressAt;
 
-    // Characters from the first heard whole when input lands at `at`: those whose sound has
-    // begun to reach the ear by then (a sound is taken commitMs before it is heard).
+    // Characters from the first heard whole when input lands at `at`: those whose step has
+    // begun to be heard by then (with the character gap before the first tone).
     std::size_t HeardAt(std::int64_t at) const {
         std::size_t n = 0;
-        while (n < onsets.size() && onsets[n] >= 0 && onsets[n] - kEar.commitMs <= at) ++n;
+        while (n < onsets.size() && onsets[n] >= 0 && onsets[n] - kCharGapMs <= at) ++n;
         return n;
     }
 };
@@ -232,7 +238,8 @@ Heard Undisturbed() {
 
 TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
     const Heard heard = Undisturbed();
-    const std::int64_t third = heard.onsets.at(2);
+    // The third character's step begins with its character gap.
+    const std::int64_t third = heard.onsets.at(2) - kCharGapMs;
     const std::int64_t thirdEnd = heard.ends.at(2);
     struct Case {
         const char* where;
@@ -242,11 +249,11 @@ TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
     const Case cases[] = {
         {"inside the second character, the third already computed", third - 200, 2},
         {"inside the lead, 140 ms before the third", third - 140, 2},
-        {"60 ms before the third", third - 60, 2},
-        {"45 ms before the third: too late to withdraw it", third - 45, 3},
-        {"5 ms into the third", third + 5, 3},
-        {"10 ms into the gap after the third", thirdEnd + 10, 3},
-        {"90 ms into the gap after the third", thirdEnd + 90, 3},
+        {"5 ms before the third", third - 5, 2},
+        {"5 ms into the third's character gap", third + 5, 3},
+        {"5 ms into the third's first tone", heard.onsets.at(2) + 5, 3},
+        {"10 ms before the end of the third", thirdEnd - 10, 3},
+        {"10 ms after the third: the fourth's character gap", thirdEnd + 10, 4},
         {"after the last character, before the round's end is heard", heard.lastProgressAt + 20,
          kGroups.size()},
     };
@@ -312,7 +319,10 @@ TEST(CopyRound, ARoundThatGoesWhileTheMainWindowLivesLeavesNothingBehind) {
     k.Type(U"eeeeee");
     auto parts = std::make_unique<RoundParts>(k);
     k.At(0, "start round", [&] { parts->round.Start(kGroups); });
-    k.RunUntil(2000);
+    // On to a moment where a step computed ahead still waits to be heard.
+    std::int64_t t = 2000;
+    k.RunUntil(t);
+    while (!k.clock.NextCue().has_value() && t < 4000) k.RunUntil(t += 10);
     ASSERT_TRUE(parts->round.Playing());
     ASSERT_GT(k.steps.ProvisionalCount(), 0u);
     ASSERT_TRUE(k.clock.NextCue().has_value());
