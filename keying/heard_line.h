@@ -33,6 +33,10 @@ class HeardLine {
     virtual void AfterHeard(std::function<void()> cue) = 0;
     // The step that placed the last cues has returned.
     virtual void StepEnded() = 0;
+    // Returns when everything placed so far is being heard, running the cues on the way (cues
+    // still waiting for a sound go at their own times, as at a step's end): what the window
+    // shows next, a message box, comes when the ear gets there.
+    virtual void WaitUntilHeard() = 0;
 };
 
 // A part of the keying state that a withdrawn step gives back (the sequencer's variables, a

@@ -13,16 +13,22 @@ constexpr std::size_t kMaxProvisional = 16;
 }  // namespace
 
 bool StepRules::Guarded(const Handler& handler) {
+    std::string message;
     try {
         handler();
         return true;
     } catch (const StepWithdrawn&) {
         throw;
     } catch (const std::exception& e) {
-        host_.ReportError(e.what());
+        message = e.what();
     } catch (...) {
-        host_.ReportError("Unknown failure");
+        message = "Unknown failure";
     }
+    // A step's failure is shown when the ear reaches it: what the step placed before the
+    // failing element is heard, with the displays it set, and then the box opens; nothing
+    // after it sounds while the box is open.
+    if (depth_ > 0 && line_) line_->WaitUntilHeard();
+    host_.ReportError(message);
     return false;
 }
 

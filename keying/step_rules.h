@@ -42,7 +42,8 @@ class StepHost {
 // - RunBetweenSteps() hands over a change from another thread's work (a received text), already
 //   on this thread: it runs at once when no step is running, otherwise it is held and run as soon
 //   as the step has returned, before any held timer event, in arrival order.
-// A failure is reported once through the host and the program goes on.
+// A failure is reported once through the host and the program goes on; on the ear's time line a
+// step's failure is reported once everything the step placed before it is heard.
 //
 // On the ear's time line (with a HeardLine): a step that a timer event started is provisional
 // while its sound is ahead of the ear. Input (a handler run from outside a step, a change handed

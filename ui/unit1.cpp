@@ -72,10 +72,6 @@ QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLen
 
 TForm1::TForm1(const Form1Services& services, QWidget* parent)
     : QMainWindow(parent), services_(services), dispatcher_([this](const std::string& message) {
-          // A step's failure is shown when the ear reaches it: the elements placed before the
-          // failing one are heard and the step's displays shown first, and nothing after it
-          // sounds while the box is open (the box holds the steps).
-          if (dispatcher_.InStep()) services_.audio.WaitUntilHeard();
           MessageBox::ShowError(this, QString::fromStdString(message));
       }) {
     setObjectName(QStringLiteral("Form1"));

@@ -143,6 +143,11 @@ bool VirtualClock::Withdraw(std::uint64_t mark) {
     return true;
 }
 
+void VirtualClock::WaitUntilHeard() {
+    cues_.StepEnded();
+    if (logical_ > now_) Advance(logical_ - now_);
+}
+
 void VirtualClock::AfterHeard(std::function<void()> cue) {
     if (!cues_.AddBehind(nextSeq_++, cue)) cue();
 }

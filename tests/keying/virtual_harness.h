@@ -90,6 +90,7 @@ class VirtualClock : public Pacer, public PlaybackClock, public HeardLine {
     void WhenHeard(std::function<void()> cue) override;
     void AfterHeard(std::function<void()> cue) override;
     void StepEnded() override { cues_.StepEnded(); }
+    void WaitUntilHeard() override;
 
     // The real time of the next input not yet announced (INT64_MAX for none), and its
     // announcement.
