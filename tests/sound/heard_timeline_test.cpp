@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -321,6 +322,266 @@ TEST(HeardTimeline, InputActsBetweenTheLastStepHeardAndTheFirstNotHeard) {
                 }
             }
         }
+}
+
+TEST(HeardTimeline, APauseCountsTheTonesAListenerExpects) {
+    // The left column of the table a listener was asked for: 20 wpm, "eeeeee".
+    const Steps steps = Baseline(Speech::None, 20);
+    struct Row {
+        const char* where;
+        std::int64_t atUs;
+        std::size_t tones;
+    };
+    const Row rows[] = {{"60 ms before the third's step", steps.starts[2] - 60'000, 2},
+                        {"5 ms into the third's character gap", steps.starts[2] + 5'000, 3},
+                        {"5 ms into the third e", steps.firstSounds[2] + 5'000, 3},
+                        {"10 ms after the third e", steps.ends[2] + 10'000, 3},
+                        {"20 ms into the fourth's character gap", steps.starts[3] + 20'000, 4}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.where);
+        WindowRig w;
+        Prepare(w, Speech::None, 20);
+        w.Handle(row.atUs, &PlaybackSequencer::Button4Click);
+        w.RunUntil(INT64_MAX);
+        EXPECT_EQ(w.Heard().size(), row.tones);
+        EXPECT_EQ(w.sequencer.Position, static_cast<std::int32_t>(row.tones) + 1);
+        EXPECT_EQ(w.panel.edit6, "已读数量:   " + std::to_string(row.tones));
+    }
+}
+
+TEST(HeardTimeline, AWithdrawnStepLeavesNoTraceAndItsRedoKeepsTheRhythm) {
+    // A click that changes nothing the ear hears (CheckBox2 hides the character display) before
+    // the third e's step is heard: that step is withdrawn and done again, and the sound is the
+    // same sample for sample, also when the click comes so late that real time is well past the
+    // step's place on the time line.
+    const Steps steps = Baseline(Speech::None, 20);
+    WindowRig plain;
+    Prepare(plain, Speech::None, 20);
+    plain.RunUntil(INT64_MAX);
+    for (const std::int64_t beforeUs : {100'000, 20'000}) {
+        SCOPED_TRACE(std::to_string(beforeUs / 1000) + " ms before the third's step");
+        WindowRig w;
+        Prepare(w, Speech::None, 20);
+        w.Handle(steps.starts[2] - beforeUs, &PlaybackSequencer::CheckBox2Click);
+        w.RunUntil(INT64_MAX);
+        EXPECT_EQ(w.window.tones, plain.window.tones + 1) << "the third e keyed twice";
+        EXPECT_TRUE(w.device.AllFrames() == plain.device.AllFrames());
+        // Each count shown once, in order, when its step begins to be heard.
+        std::vector<std::int64_t> shownUs;
+        Lines counts;
+        for (const auto& written : w.panel.written) {
+            if (written.what.rfind("Edit6 '已读数量", 0) != 0) continue;
+            counts.push_back(written.what);
+            shownUs.push_back(written.us);
+        }
+        EXPECT_EQ(counts,
+                  (Lines{"Edit6 '已读数量:   0'", "Edit6 '已读数量:   1'", "Edit6 '已读数量:   2'",
+                         "Edit6 '已读数量:   3'", "Edit6 '已读数量:   4'", "Edit6 '已读数量:   5'",
+                         "Edit6 '已读数量:   6'"}));
+        ASSERT_EQ(shownUs.size(), steps.starts.size() + 1);
+        // (A tone's first sample is its mid level: it is read a frame late.)
+        for (std::size_t i = 0; i < steps.starts.size(); ++i) {
+            EXPECT_NEAR(static_cast<double>(shownUs[i + 1]), static_cast<double>(steps.starts[i]),
+                        25.0)
+                << "count " << i + 1;
+        }
+    }
+}
+
+TEST(HeardTimeline, AnInputAfterTheDisplayResetWasShownLeavesItShown) {
+    // The display reset after the end is a step of its own without a sound: once its displays
+    // have been shown, input does not take it back.
+    WindowRig plain;
+    Prepare(plain, Speech::None, 20);
+    plain.RunUntil(INT64_MAX);
+    const std::int64_t resetUs = plain.panel.written.back().us;
+    WindowRig w;
+    Prepare(w, Speech::None, 20);
+    w.At(resetUs + 5'000, [&w] {
+        w.panel.checks[Option::CheckBox2] = true;
+        w.steps.RunHandler([&w] { w.sequencer.CheckBox2Click(); });
+    });
+    w.RunUntil(INT64_MAX);
+    Lines expected = Displays(plain.panel.written);
+    expected.push_back("Panel2Colour gray");
+    EXPECT_EQ(Displays(w.panel.written), expected);
+    EXPECT_EQ(w.panel.panel2Caption, U" ");
+    EXPECT_EQ(testing::ColourName(w.panel.panel1), "cream");
+    EXPECT_EQ(testing::ColourName(w.panel.panel2), "gray");
+}
+
+TEST(HeardTimeline, TextsHandedOverWhileAStepIsWithdrawnAreAllKept) {
+    // Two received texts handed over while the third step is computed ahead: the first
+    // withdraws that step, and neither is lost with it.
+    const Steps steps = Baseline(Speech::None, 20);
+    WindowRig w;
+    Prepare(w, Speech::None, 20);
+    w.HandOver(steps.starts[2] - 120'000, U"tttt");
+    w.HandOver(steps.starts[2] - 119'000, U"mmmm");
+    w.RunUntil(INT64_MAX);
+    EXPECT_EQ(w.memo.Text(), U"mmmm");
+    EXPECT_EQ(w.log.Lines({"change"}).size(), 3u);  // typed, and the two received
+    // Keying goes on at the third character of the text that is there: the m's.
+    EXPECT_EQ(Kinds(w.Heard()), (Lines{"dot", "dot", "dash", "dash", "dash", "dash"}));
+}
+
+// The onsets of the tones and the times of the step displays, in the window and in the engine
+// without a lead, from the first step on [µs].
+struct Rhythm {
+    std::vector<std::int64_t> onsets;
+    std::vector<std::int64_t> steps;  // when each step's count was shown
+};
+
+Rhythm WindowRhythm(WindowRig& w) {
+    Rhythm r;
+    std::int64_t first = -1;
+    for (const auto& written : w.panel.written) {
+        if (written.what.rfind("Edit6 '已读数量", 0) != 0) continue;
+        if (first < 0) first = written.us;
+        r.steps.push_back(written.us - first);
+    }
+    for (const HeardSound& h : w.Heard()) r.onsets.push_back(h.us - first);
+    return r;
+}
+
+Rhythm ModelRhythm(const VirtualKeyer& k) {
+    Rhythm r;
+    std::int64_t first = -1;
+    for (const auto& e : k.timeline.Entries()) {
+        if (e.what.rfind("Edit6 '已读数量", 0) != 0) continue;
+        if (first < 0) first = e.ms;
+        r.steps.push_back((e.ms - first) * 1000);
+    }
+    for (const ModelSound& s : ModelSounds(k)) r.onsets.push_back((s.ms - first) * 1000);
+    return r;
+}
+
+TEST(HeardTimeline, EveryStepIsOnTheSampleClockWhateverTheTimersDoInRealTime) {
+    // Blanks and a line break (not in the table: keying goes back to the lead-in and on from the
+    // first character), at every speed pair; the window's timer events run up to 60 ms late in
+    // real time. Each step is heard, and shows its count, exactly where the engine puts it; a
+    // step without a sound of its own (a blank, the line break, the lead-in) puts no lateness of
+    // a timer into the rhythm.
+    struct Speeds {
+        int speed, spacing;
+    };
+    const Speeds speeds[] = {{5, 5}, {12, 12}, {20, 10}, {20, 20}, {40, 15}, {40, 40}};
+    const std::u32string text = U"ee e  t\r\ne";
+    for (const Speeds& sp : speeds)
+        for (const Speech speech : {Speech::None, Speech::After}) {
+            SCOPED_TRACE(std::to_string(sp.speed) + "/" + std::to_string(sp.spacing) + " wpm" +
+                         (speech == Speech::After ? ", speech after the tones" : ""));
+            // Long enough for the text and its start again after the line break.
+            const std::int64_t untilMs = 60'000 / sp.spacing * 4;
+            VirtualKeyer k;
+            k.speech.speakMs = testing::ToneSpeech::kMs;
+            Set(k.panel, speech, sp.speed);
+            k.panel.fields[Field::Edit3] = std::to_string(sp.spacing);
+            k.Type(text);
+            k.At(0, "run", [&k] { k.sequencer.Button1Click(); });
+            k.RunUntil(untilMs);
+
+            WindowRig w;
+            Set(w.panel, speech, sp.speed);
+            w.panel.fields[Field::Edit3] = std::to_string(sp.spacing);
+            w.lateness = [](std::uint64_t order, std::int64_t dueUs) {
+                return static_cast<std::int64_t>((order * 7919 + dueUs / 1000 * 104729) % 60'000);
+            };
+            w.Type(text);
+            w.Run(0);
+            w.RunUntil(untilMs * 1000);
+            w.Handle(untilMs * 1000, &PlaybackSequencer::Button4Click);
+            w.RunUntil(INT64_MAX);
+
+            // What the engine keyed a second before the pause (the pause withdraws what the window
+            // had computed ahead of it).
+            Rhythm model = ModelRhythm(k);
+            const auto early = [&](std::int64_t us) { return us < (untilMs - 1000) * 1000; };
+            std::erase_if(model.onsets, [&](std::int64_t us) { return !early(us); });
+            std::erase_if(model.steps, [&](std::int64_t us) { return !early(us); });
+            const Rhythm window = WindowRhythm(w);
+            ASSERT_GE(model.onsets.size(), 8u);
+            ASSERT_GE(window.onsets.size(), model.onsets.size());
+            ASSERT_GE(window.steps.size(), model.steps.size());
+            // To the sample: the recording's onsets are read to a frame (21 µs).
+            for (std::size_t i = 0; i < model.onsets.size(); ++i) {
+                EXPECT_NEAR(static_cast<double>(window.onsets[i]),
+                            static_cast<double>(model.onsets[i]), 100.0)
+                    << "sound " << i;
+            }
+            for (std::size_t i = 0; i < model.steps.size(); ++i) {
+                EXPECT_NEAR(static_cast<double>(window.steps[i]),
+                            static_cast<double>(model.steps[i]), 100.0)
+                    << "step " << i;
+            }
+        }
+}
+
+TEST(HeardTimeline, AFailureInsideAStepIsShownWhereTheEarMeetsIt) {
+    // The elements before the failing one are heard, with the step's displays, then the box
+    // opens; nothing sounds while it is open (for a second) nor after it; the keying state is
+    // kept, and a run click then plays the character at the position again.
+    struct Row {
+        const char* what;
+        std::function<void(WindowRig&)> fail;
+        std::string message;
+        Lines heard;       // before the box
+        Lines shownFirst;  // displays written before the box opens
+    };
+    const Row rows[] = {
+        {"the sample rate field holds no number at the third dash of 0",
+         [](WindowRig& w) { w.window.failFromTone = 4; }, "'x' 不是有效的整数值",
+         Lines{"dot", "dash", "dash"}, Lines{"Edit6 '已读数量:   2'", "Panel2 '0'"}},
+        {"the speech service fails at the first step",
+         [](WindowRig& w) {
+             w.panel.checks[Option::CheckBox4] = true;
+             w.speech.fail = true;
+         },
+         "The speech service failed", Lines{},
+         Lines{"Panel1 red", "fields off", "Edit6 '已读数量:   0'"}},
+        {"a speed of 0", [](WindowRig& w) { w.panel.fields[Field::Edit2] = "0"; },
+         "Division by zero", Lines{}, Lines{"Panel1 red", "Edit5 '字符: 3'"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        WindowRig w;
+        Set(w.panel, Speech::None, 20);
+        w.errorBoxUs = 1'000'000;
+        row.fail(w);
+        w.Type(U"e0e");
+        w.Run(0);
+        w.RunUntil(INT64_MAX);
+        ASSERT_EQ(w.errors.size(), 1u);
+        const std::int64_t boxUs = w.errors[0].us;
+        EXPECT_EQ(w.errors[0].message, row.message);
+        const std::vector<HeardSound> heard = w.Heard();
+        EXPECT_EQ(Kinds(heard), row.heard);
+        for (const HeardSound& h : heard) EXPECT_LE(h.endUs, boxUs) << "heard under the box";
+        if (!heard.empty()) {
+            // The box comes where the failing element would have begun: after its element gap.
+            EXPECT_NEAR(static_cast<double>(boxUs - heard.back().endUs), 50'000.0, 1'000.0);
+        }
+        Lines shown;
+        for (const auto& written : w.panel.written) {
+            if (written.us <= boxUs && Display(written.what)) shown.push_back(written.what);
+        }
+        for (const std::string& d : row.shownFirst) {
+            EXPECT_NE(std::find(shown.begin(), shown.end(), d), shown.end())
+                << d << " shown only after the box";
+        }
+        // Halted where it failed: the timers off, the state kept.
+        EXPECT_FALSE(w.timer1.Enabled());
+        if (row.heard.empty()) continue;
+        EXPECT_TRUE(w.sequencer.Running);
+        EXPECT_EQ(w.sequencer.Position, 2);
+        EXPECT_FALSE(w.panel.fieldsEnabled);
+        // The next run plays the character at the position again, whole.
+        w.window.failFromTone = 0;
+        w.Run(w.Now() + 500'000);
+        w.RunUntil(INT64_MAX);
+        EXPECT_EQ(Kinds(w.Heard()),
+                  (Lines{"dot", "dash", "dash", "dash", "dash", "dash", "dash", "dash", "dot"}));
+    }
 }
 
 }  // namespace

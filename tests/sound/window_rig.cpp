@@ -100,14 +100,16 @@ void WindowRig::ReportError(const std::string& message) {
 }
 
 std::int64_t WindowRig::DeliveryUs(DrivenTimer& timer) {
-    std::int64_t late = 0;
-    if (lateness) {
-        const auto key = std::make_pair(timer.Order(), timer.DueUs());
-        const auto found = late_.find(key);
-        late = found != late_.end() ? found->second
-                                    : late_[key] = lateness(timer.Order(), timer.DueUs());
+    // The event runs `lateness` after the clock first says the due time is reached; a clock
+    // that has not got there when it runs (a stall) makes it wait again, no later than that.
+    const std::int64_t reachedUs = time.NowUs() + audio.RealDelayUntilUs(timer.DueUs());
+    const auto key = std::make_pair(timer.Order(), timer.DueUs());
+    auto at = late_.find(key);
+    if (at == late_.end()) {
+        const std::int64_t late = lateness ? lateness(timer.Order(), timer.DueUs()) : 0;
+        at = late_.emplace(key, reachedUs + late).first;
     }
-    return time.NowUs() + audio.RealDelayUntilUs(timer.DueUs()) + late;
+    return std::max(at->second, reachedUs);
 }
 
 std::vector<WindowRig::Input>::iterator WindowRig::Earliest() {

@@ -198,6 +198,7 @@ class WindowRig : private StepHost {
     std::int64_t startUs_;
     std::vector<Input> inputs_;
     std::uint64_t nextOrder_ = 0;
+    // When each timer event (by arming order and due time) is to run [µs, absolute].
     std::map<std::pair<std::uint64_t, std::int64_t>, std::int64_t> late_;
 };
 
