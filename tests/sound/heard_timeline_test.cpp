@@ -331,15 +331,19 @@ TEST(HeardTimeline, APauseCountsTheTonesAListenerExpects) {
         const char* where;
         std::int64_t atUs;
         std::size_t tones;
+        std::int64_t cueLateUs = 0;
     };
     const Row rows[] = {{"60 ms before the third's step", steps.starts[2] - 60'000, 2},
                         {"5 ms into the third's character gap", steps.starts[2] + 5'000, 3},
+                        {"5 ms into the third's character gap, its displays not yet painted",
+                         steps.starts[2] + 5'000, 3, 30'000},
                         {"5 ms into the third e", steps.firstSounds[2] + 5'000, 3},
                         {"10 ms after the third e", steps.ends[2] + 10'000, 3},
                         {"20 ms into the fourth's character gap", steps.starts[3] + 20'000, 4}};
     for (const Row& row : rows) {
         SCOPED_TRACE(row.where);
         WindowRig w;
+        w.cueLateUs = row.cueLateUs;
         Prepare(w, Speech::None, 20);
         w.Handle(row.atUs, &PlaybackSequencer::Button4Click);
         w.RunUntil(INT64_MAX);

@@ -138,9 +138,12 @@ void WindowRig::RunEvents(std::int64_t untilUs) {
             steps.InputSettled();
             continue;
         }
-        const std::int64_t cue = audio.RunDueCues();
+        if (time.NowUs() >= cueRunUs_) {
+            const std::int64_t cue = audio.RunDueCues();
+            cueRunUs_ = cue < 0 ? 0 : time.NowUs() + cue + cueLateUs;
+        }
         const std::int64_t nowUs = time.NowUs();
-        const std::int64_t cueUs = cue < 0 ? kNever : nowUs + cue;
+        const std::int64_t cueUs = cueRunUs_ > 0 ? cueRunUs_ : kNever;
         const auto in = Earliest();
         const std::int64_t inputUs = in == inputs_.end() ? kNever : std::max(in->atUs, nowUs);
         DrivenTimer* timer = FirstDue({&timer1, &timer2, &timer3, &timer4});

@@ -143,6 +143,8 @@ class WindowRig : private StepHost {
     // How late each timer event runs after its due time in real time [µs] (arming order, due
     // time): the event loop of a busy machine.
     std::function<std::int64_t(std::uint64_t, std::int64_t)> lateness;
+    // How late the display cues run after they fall due [µs] (a busy event loop paints late).
+    std::int64_t cueLateUs = 0;
     // How long an error box stays open [µs]; timer events that fall due meanwhile are handed to
     // the step rules, which hold them.
     std::int64_t errorBoxUs = 0;
@@ -196,6 +198,7 @@ class WindowRig : private StepHost {
     static std::int16_t SpeechLevel();
 
     std::int64_t startUs_;
+    std::int64_t cueRunUs_ = 0;  // when the cues are looked at next [µs, absolute; 0: at once]
     std::vector<Input> inputs_;
     std::uint64_t nextOrder_ = 0;
     // When each timer event (by arming order and due time) is to run [µs, absolute].
