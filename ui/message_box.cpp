@@ -7,8 +7,12 @@
 #include <QFileInfo>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
 #include <QTimer>
 #include <utility>
+
+#include "ui/form_building.h"
 
 namespace keylark {
 namespace {
@@ -18,11 +22,30 @@ MessageBox::OpenHook& Hook() {
     return hook;
 }
 
+// A box that puts itself at the centre of its screen once it knows its size (the dialog's own
+// placement over its parent comes first).
+class PlacedBox final : public QMessageBox {
+  public:
+    PlacedBox(Icon icon, const QString& title, const QString& text, QWidget* parent,
+              MessageBox::Placement placement)
+        : QMessageBox(icon, title, text, QMessageBox::Ok, parent), placement_(placement) {}
+
+  protected:
+    void showEvent(QShowEvent* event) override {
+        QMessageBox::showEvent(event);
+        if (placement_ != MessageBox::Placement::ScreenCentre || event->spontaneous()) return;
+        if (const QScreen* s = screen()) CentreOn(*this, s->geometry());
+    }
+
+  private:
+    MessageBox::Placement placement_;
+};
+
 }  // namespace
 
 void MessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                      const QString& text) {
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+                      const QString& text, Placement placement) {
+    PlacedBox box(icon, title, text, parent, placement);
     box.setTextFormat(Qt::PlainText);
     // The button is the program's own "OK", in the Chinese window too (not Qt's translation).
     box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));

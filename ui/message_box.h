@@ -18,9 +18,12 @@ class MessageBox {
   public:
     using OpenHook = std::function<void(QMessageBox& box)>;
 
+    // Where a box comes: over its parent window, or at the centre of the screen.
+    enum class Placement { OverParent, ScreenCentre };
+
     // Shows a modal box with one OK button and returns when it has been closed.
     static void Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                     const QString& text);
+                     const QString& text, Placement placement = Placement::OverParent);
 
     // The error box: error icon, the application's title, and a closing full stop added when
     // the message ends in a character that sorts after the full stop.

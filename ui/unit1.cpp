@@ -522,7 +522,8 @@ void TForm1::AboutKeylark1Click() {
                      QString::fromUtf8("%1 %2 - 免费软件 - 开发者: Keylark 作者, "
                                        "翻译: 简体中文译者 - 2011")
                          .arg(kProductName)
-                         .arg(kVersionMajor));
+                         .arg(kVersionMajor),
+                     MessageBox::Placement::ScreenCentre);
 }
 
 void TForm1::Generate(Generator generator) {
