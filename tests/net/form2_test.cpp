@@ -259,6 +259,9 @@ void Form2Test::init() {
 
 void Form2Test::cleanup() {
     form2_.reset();
+    // Closed as the user closes it: the character being heard ends with a fade, so the stream
+    // plays out and closes before the device goes (a stop lets a character play on for seconds).
+    if (form1_) form1_->close();
     form1_.reset();
     audio_.reset();
     device_.reset();
