@@ -3,6 +3,8 @@
 
 #include "keying/step_rules.h"
 
+#include "keying/keylark_error.h"
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -16,23 +18,25 @@ constexpr std::size_t kMaxProvisional = 16;
 }  // namespace
 
 bool StepRules::Guarded(const Handler& handler) {
-    std::string message;
     try {
         handler();
         return true;
     } catch (const StepWithdrawn&) {
         throw;
     } catch (const std::exception& e) {
-        message = e.what();
+        Report(MessageOf(e));
     } catch (...) {
-        message = "Unknown failure";
+        Report(Tr("StepRules", "未知的错误"));
     }
+    return false;
+}
+
+void StepRules::Report(const UiText& message) {
     // A step's failure is shown when the ear reaches it: what the step placed before the
     // failing element is heard, with the displays it set, and then the box opens; nothing
     // after it sounds while the box is open.
     if (depth_ > 0 && line_) line_->WaitUntilHeard();
     host_.ReportError(message);
-    return false;
 }
 
 void StepRules::Shutdown() {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "keying/heard_line.h"
+#include "keying/ui_text.h"
 
 namespace keylark {
 
@@ -27,7 +28,7 @@ class StepHost {
     // held. (The host may call InputSettled() from inside this call when it has no input queue.)
     virtual void AfterStep() = 0;
     // Shows a failure's message in the error box; returns when the box has been closed.
-    virtual void ReportError(const std::string& utf8Message) = 0;
+    virtual void ReportError(const UiText& message) = 0;
 };
 
 // Steps never nest, and timer events wait for them:
@@ -130,6 +131,8 @@ class StepRules {
     bool Busy() const { return depth_ > 0 || awaitingInput_ || !held_.empty(); }
     // Runs a handler and reports its failure; true when it returned normally.
     bool Guarded(const Handler& handler);
+    // Reports a failure (from inside its handler's catch): a step's once the ear is there.
+    void Report(const UiText& message);
     // `trigger`: the timer event that starts the step (none for a step of input).
     void Step(const Handler& handler, const Held* trigger = nullptr);
     void BeginProvisional(const Held& trigger);

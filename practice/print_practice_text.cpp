@@ -3,6 +3,7 @@
 
 #include "practice/print_practice_text.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -31,7 +32,9 @@ constexpr int kSecondRuleX = 900;
 constexpr int kFirstLineY = 400;
 constexpr int kContinuedLineY = 0;  // where the lines go on, on the pages after the first
 
-const char* const kPrintFailed = "打印失败";
+UiText PrintFailed() {
+    return Tr("PrintPracticeText", "打印失败");
+}
 
 std::function<void(QPrintDialog&)>& DialogHook() {
     static std::function<void(QPrintDialog&)> hook;
@@ -59,7 +62,7 @@ void PutInPlace(const QString& from, const QString& to) {
     QFile in(from);
     QFile out(to);
     if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
-        throw KeylarkError(kPrintFailed);
+        throw KeylarkError(PrintFailed());
     }
     bool ok = true;
     while (ok && !in.atEnd()) {
@@ -70,7 +73,7 @@ void PutInPlace(const QString& from, const QString& to) {
     out.close();
     if (!ok || out.error() != QFileDevice::NoError) {
         RemoveUnfinished(to);
-        throw KeylarkError(kPrintFailed);
+        throw KeylarkError(PrintFailed());
     }
 }
 
@@ -88,7 +91,7 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     // The PDF writer does not tell whether its writes reached the file: the printout is made in
     // a file of our own and copied to its place with every write checked.
     QTemporaryFile made(QDir::temp().filePath(QStringLiteral("keylark-print-XXXXXX.pdf")));
-    if (!made.open()) throw KeylarkError(kPrintFailed);
+    if (!made.open()) throw KeylarkError(PrintFailed());
     made.close();
     printer.setOutputFileName(made.fileName());
     try {
@@ -107,7 +110,7 @@ void PrintOn(QPrinter& printer, const PracticePrintout& printout) {
     // A printer of 1200 dpi would put the header lines 1 mm apart, on top of each other.
     printer.setResolution(kPrintDpi);
     QPainter painter;
-    if (!painter.begin(&printer)) throw KeylarkError(kPrintFailed);
+    if (!painter.begin(&printer)) throw KeylarkError(PrintFailed());
 
     // The canvas's own typeface at the text box's size; the height in printer pixels is rounded
     // once and is also the line advance.
@@ -128,8 +131,10 @@ void PrintOn(QPrinter& printer, const PracticePrintout& printout) {
     auto draw = [&](int x, int y, const QString& text) { painter.drawText(x, y + ascent, text); };
 
     draw(0, kTitleY, QStringLiteral("Keylark"));
-    draw(0, kDateY, QString::fromUtf8("日期 : ") + printout.date);
-    draw(0, kCountY, QString::fromUtf8("字符数量 : ") + QString::number(printout.length8));
+    draw(0, kDateY, QCoreApplication::translate("PrintPracticeText", "日期 : ") + printout.date);
+    draw(0, kCountY,
+         QCoreApplication::translate("PrintPracticeText", "字符数量 : ") +
+             QString::number(printout.length8));
     const QString rule(63, QLatin1Char('_'));
     draw(0, kRuleY, rule);
     draw(kSecondRuleX, kRuleY, rule);
@@ -142,7 +147,7 @@ void PrintOn(QPrinter& printer, const PracticePrintout& printout) {
         if (y + lineReach > pageHeight && y > kContinuedLineY) {
             if (!printer.newPage()) {
                 AbortJob(printer, painter);
-                throw KeylarkError(kPrintFailed);
+                throw KeylarkError(PrintFailed());
             }
             y = kContinuedLineY;
         }
@@ -152,7 +157,7 @@ void PrintOn(QPrinter& printer, const PracticePrintout& printout) {
 
     if (!painter.end()) {
         if (!printer.outputFileName().isEmpty()) RemoveUnfinished(printer.outputFileName());
-        throw KeylarkError(kPrintFailed);
+        throw KeylarkError(PrintFailed());
     }
 }
 

@@ -85,8 +85,8 @@ void WindowRig::Type(const std::u32string& text) {
     steps.InputSettled();
 }
 
-void WindowRig::ReportError(const std::string& message) {
-    errors.push_back({Now(), message});
+void WindowRig::ReportError(const UiText& message) {
+    errors.push_back({Now(), message.Compose()});
     // The box's own event loop: the displays go on with the ear, timer events reach the rules.
     const std::int64_t closesUs = time.NowUs() + errorBoxUs;
     for (;;) {

@@ -47,10 +47,10 @@ class TimedPanel final : public FakePanel {
     void SetPanel2Caption(const std::u32string& t) override {
         Timed([&] { FakePanel::SetPanel2Caption(t); });
     }
-    void SetEdit5(const std::string& t) override {
+    void SetEdit5(const UiText& t) override {
         Timed([&] { FakePanel::SetEdit5(t); });
     }
-    void SetEdit6(const std::string& t) override {
+    void SetEdit6(const UiText& t) override {
         Timed([&] { FakePanel::SetEdit6(t); });
     }
     void SetSpeedFieldsEnabled(bool on) override {
@@ -193,7 +193,7 @@ class WindowRig : private StepHost {
         steps.RunStep([this, handler] { (sequencer.*handler)(); });
     }
     void AfterStep() override {}
-    void ReportError(const std::string& message) override;
+    void ReportError(const UiText& message) override;
     // Real time at which the timer's event is delivered [µs, absolute].
     std::int64_t DeliveryUs(DrivenTimer& timer);
     std::vector<Input>::iterator Earliest();
