@@ -5,7 +5,7 @@
 
   heard.py watch SINK FBFILE SECONDS OUT.json X,Y,W,H [READY_FILE]
       records SINK's monitor with parec (every chunk stamped with the monotonic clock as it
-      arrives, about 5 ms apart) and watches the region X,Y,W,H of the Xvfb screen file FBFILE
+      arrives, about 5 ms apart; SINK file:PATH reads a file that a paced device writes) and watches the region X,Y,W,H of the Xvfb screen file FBFILE
       (-fbdir) every 2 ms, for SECONDS; writes the recording and the times the region changed.
       Touches READY_FILE once the null sink has woken up for the recorder.
   heard.py report OUT.json RENDER.wav CHAR_GAP_MS
@@ -51,20 +51,38 @@ def tones(samples, rate):
 
 def watch(sink, fbfile, seconds, out, region, ready):
     x, y, w, h = (int(v) for v in region.split(","))
-    rec = subprocess.Popen(
-        ["parec", "-d", sink + ".monitor", "--latency-msec=5", "--format=s16le",
-         "--rate=%d" % RATE, "--channels=1", "--raw"], stdout=subprocess.PIPE)
     data = bytearray()
     arrivals = []  # (monotonic ns, bytes recorded by then)
+    stop = threading.Event()
+    if sink.startswith("file:"):
+        # A device paced like a card writes what it plays to this file as it plays it.
+        rec = None
+        path = sink[len("file:"):]
 
-    def read():
-        fd = rec.stdout.fileno()
-        while True:
-            chunk = os.read(fd, 8192)
-            if not chunk:
-                return
-            data.extend(chunk)
-            arrivals.append((time.monotonic_ns(), len(data)))
+        def read():
+            while not os.path.exists(path) and not stop.is_set():
+                time.sleep(0.001)
+            with open(path, "rb") as f:
+                while not stop.is_set():
+                    chunk = f.read(8192)
+                    if not chunk:
+                        time.sleep(0.001)
+                        continue
+                    data.extend(chunk)
+                    arrivals.append((time.monotonic_ns(), len(data)))
+    else:
+        rec = subprocess.Popen(
+            ["parec", "-d", sink + ".monitor", "--latency-msec=5", "--format=s16le",
+             "--rate=%d" % RATE, "--channels=1", "--raw"], stdout=subprocess.PIPE)
+
+        def read():
+            fd = rec.stdout.fileno()
+            while True:
+                chunk = os.read(fd, 8192)
+                if not chunk:
+                    return
+                data.extend(chunk)
+                arrivals.append((time.monotonic_ns(), len(data)))
 
     reader = threading.Thread(target=read, daemon=True)
     reader.start()
@@ -92,7 +110,9 @@ def watch(sink, fbfile, seconds, out, region, ready):
             changes.append(time.monotonic_ns())
             last = now
         time.sleep(0.002)
-    rec.terminate()
+    stop.set()
+    if rec:
+        rec.terminate()
     reader.join(timeout=2)
     samples = array.array("h", bytes(data[:len(data) // 2 * 2]))
     found = tones(samples, RATE)

@@ -11,6 +11,7 @@
 #
 #   bench/heard/run.sh                  on PulseAudio
 #   SERVER=pipewire bench/heard/run.sh  on PipeWire's pulse service
+#   SERVER=alsa bench/heard/run.sh      on ALSA without a server, paced like a card
 #   STRESS=1 bench/heard/run.sh         with stress-ng --cpu $(nproc) running meanwhile
 #   (KEYLARK_BUILD=dir: a build of the program to use)
 set -euo pipefail
@@ -28,6 +29,7 @@ if [ -z "${KEYLARK_HEARD_INNER:-}" ]; then
     export DBUS_SESSION_BUS_ADDRESS=disabled: QT_QPA_PLATFORMTHEME=
     server=("$root/scripts/with-pulse.sh")
     [ "${SERVER:-pulse}" = pipewire ] && server=("$here/with-pipewire.sh")
+    [ "${SERVER:-pulse}" = alsa ] && server=("$here/with-paced-alsa.sh")
     "$root/scripts/with-xvfb.sh" -s "-screen 0 1280x1024x24 -fbdir $fb" "${server[@]}" "$0"
     exit $?
 fi
@@ -44,6 +46,7 @@ if [ -n "${STRESS:-}" ]; then
     stress=$!
 fi
 sink=${SINK:-keylark_null}
+[ -n "${KEYLARK_ALSA_RECORDING:-}" ] && sink=file:$KEYLARK_ALSA_RECORDING
 
 # A control at its place in the window's client area (the menu bar above it).
 at() {
@@ -62,6 +65,7 @@ one() {
     local speed=$1 spacing=$2 text=$3 seconds=$4
     local gap=$((3000 / spacing))
     rm -f "$work/ready"
+    [ -n "${KEYLARK_ALSA_RECORDING:-}" ] && rm -f "$KEYLARK_ALSA_RECORDING"
     (exec "$KEYLARK") >"$work/keylark.log" 2>&1 &
     local app=$!
     win=""
