@@ -95,7 +95,7 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
         const std::size_t to = std::min(alignment.size(), from + kColumnsPerLine);
         for (std::size_t i = from; i < to; ++i) {
             sent += Cell(alignment[i].sent, alignment[i].mark);
-            copied += Cell(alignment[i].copied, alignment[i].mark);
+            copied += Cell(alignment[i].typed, alignment[i].mark);
         }
         html += sent + QLatin1Char('\n') + copied + QStringLiteral("\n\n");
         if (alignment.empty()) break;

@@ -95,9 +95,26 @@ TEST(CopyGroups, GroupsOfFiveEachFollowedByABlank) {
     EXPECT_EQ(RoundGroupCount(5, 999), kMostCopyGroups);
 }
 
-TEST(CopyAlignment, TheCopyIsComparedLowercaseWithBlanksFolded) {
-    EXPECT_EQ(NormalizeCopy(U"  KM\t\n ek  \r\n"), U"km ek");
-    EXPECT_EQ(NormalizeCopy(U" \n "), U"");
+TEST(CopyAlignment, TheCopyIsComparedFoldedWithBlanksFolded) {
+    struct Case {
+        std::u32string typed;
+        std::u32string compared;
+    } cases[] = {
+        {U"  KM\t\n ek  \r\n", U"km ek"},
+        {U" \n ", U""},
+        // What a Chinese input method types: the full-width forms U+FF01..U+FF5E are their ASCII
+        // characters, both ends of the range included; the ideographic full stop is a full stop
+        // and the ideographic space a blank.
+        {U"\uFF01\uFF5E", U"!~"},
+        {U"\u3002\uFF0C\uFF1F\uFF0F\uFF1D", U".,?/="},
+        {U"\uFF2B\uFF4D\uFF10\uFF19", U"km09"},
+        {U"km\u3000\u3000ek", U"km ek"},
+        // Just outside the range, and the other ideographic punctuation: as they are.
+        {U"\uFF00\uFF5F\u3001", U"\uFF00\uFF5F\u3001"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToUtf8(NormalizeCopy(c.typed)), ToUtf8(c.compared)) << ToUtf8(c.typed);
+    }
 }
 
 // One column per character: '=' a match, 'S' a substitution, '-' an omission, '+' an insertion;
@@ -122,10 +139,11 @@ std::string Marks(const std::vector<AlignedChar>& columns) {
     return marks;
 }
 
+// The sent row, or the copy as typed.
 std::u32string Row(const std::vector<AlignedChar>& columns, bool sent) {
     std::u32string row;
     for (const AlignedChar& c : columns) {
-        const char32_t ch = sent ? c.sent : c.copied;
+        const char32_t ch = sent ? c.sent : c.typed;
         row += ch ? ch : U'_';
     }
     return row;
@@ -134,7 +152,26 @@ std::u32string Row(const std::vector<AlignedChar>& columns, bool sent) {
 TEST(CopyAlignment, TableOfCases) {
     const AlignmentCase cases[] = {
         {"exact", U"kmkmk mmkkm ", U"KMKMK  mmkkm\n", "===========", U"kmkmk mmkkm",
-         U"kmkmk mmkkm"},
+         U"KMKMK mmkkm"},
+        // Compared as their ASCII characters, shown as typed.
+        {"full-width forms", U"k.m,= ?/", U"k\u3002m\uFF0C\uFF1D\u3000\uFF1F\uFF0F",
+         "========", U"k.m,= ?/", U"k\u3002m\uFF0C\uFF1D \uFF1F\uFF0F"},
+        {"a full-width substitution", U"k.m", U"k\uFF0Cm", "=S=", U"k.m", U"k\uFF0Cm"},
+        // A group not copied is shown missed, with one of its blanks; the letters beside it
+        // are not paired across it although that would cost no more edits.
+        {"a missed group", U"kmkmk mkkmk kmmkm", U"kmkmk kmmkm",
+         "=====------======", U"kmkmk mkkmk kmmkm", U"kmkmk______ kmmkm"},
+        {"a missed first group", U"mkkmk kmkmk kmmkm", U"kmkmk kmmkm",
+         "------===========", U"mkkmk kmkmk kmmkm", U"______kmkmk kmmkm"},
+        {"a missed last group", U"kmkmk kmmkm mkkmk", U"kmkmk kmmkm", "===========------",
+         U"kmkmk kmmkm mkkmk", U"kmkmk kmmkm______"},
+        {"two groups missed", U"kmkmk mkkmk mmkkm kmmkm", U"kmkmk kmmkm",
+         "=====------------======", U"kmkmk mkkmk mmkkm kmmkm", U"kmkmk____________ kmmkm"},
+        {"a group copied twice", U"kmkmk kmmkm", U"kmkmk kmkmk kmmkm",
+         "++++++===========", U"______kmkmk kmmkm", U"kmkmk kmkmk kmmkm"},
+        // A character dropped inside a group stays where it was dropped.
+        {"a dropped character", U"kmmkm mukmk", U"kmmkm mkmk", "=======-===", U"kmmkm mukmk",
+         U"kmmkm m_kmk"},
         {"one substitution", U"kmkmk", U"kmkkk", "===S=", U"kmkmk", U"kmkkk"},
         {"omission", U"kmuek", U"kmek", "==-==", U"kmuek", U"km_ek"},
         {"insertion", U"kmu", U"kmxu", "==+=", U"km_u", U"kmxu"},
