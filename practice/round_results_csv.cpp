@@ -36,8 +36,6 @@ std::string ResultsCsv(const std::vector<RoundResult>& results) {
         "insertions,word_boundaries_lost,accuracy_percent,most_confused,sent,copied\r\n";
     for (const RoundResult& r : results) {
         const CopyScore& s = r.score;
-        char accuracy[16];
-        std::snprintf(accuracy, sizeof accuracy, "%.1f", s.accuracy * 100.0);
         const std::string fields[] = {std::to_string(r.number),
                                       r.source,
                                       r.speed,
@@ -48,7 +46,7 @@ std::string ResultsCsv(const std::vector<RoundResult>& results) {
                                       std::to_string(s.omissions),
                                       std::to_string(s.insertions),
                                       std::to_string(s.boundariesLost),
-                                      accuracy,
+                                      AccuracyFigure(s),
                                       Errors(s),
                                       ToUtf8(r.sent),
                                       ToUtf8(r.copied)};

@@ -382,7 +382,8 @@ void TForm3::Button1Click() {
     current_ = RoundResult{};
     current_.number = static_cast<int>(results_.size()) + 1;
     current_.source = SourceName().toStdString();
-    currentIsKoch_ = Source() == RoundSource::Koch;
+    currentSource_ = Source();
+    currentLesson_ = SpinEdit1->value();
     current_.speed = speed;
     current_.spacing = spacing;
     Memo1->clear();
@@ -411,18 +412,17 @@ void TForm3::RoundEnded(const std::u32string& keyed) {
     const std::vector<AlignedChar> alignment = AlignCopy(current_.sent, current_.copied);
     current_.score = ScoreCopy(alignment);
     const CopyScore& s = current_.score;
-    const bool offered =
-        currentIsKoch_ && s.accuracy >= kNextLessonAccuracy && SpinEdit1->value() < kKochLessons;
+    const bool offered = OffersNextLesson(currentSource_, currentLesson_, s);
     results_.push_back(current_);
 
-    Edit2->setText(QString::fromStdString(AccuracyText(s.accuracy)));
+    Edit2->setText(QString::fromStdString(AccuracyText(s)));
     Memo2->setHtml(AlignmentHtml(alignment, s, offered));
     ListBox1->addItem(QString::fromUtf8("第 %1 轮  %2  %3/%4 wpm  正确率 %5  (%6/%7)")
                           .arg(current_.number)
                           .arg(QString::fromStdString(current_.source))
                           .arg(QString::fromStdString(current_.speed))
                           .arg(QString::fromStdString(current_.spacing))
-                          .arg(QString::fromStdString(AccuracyText(s.accuracy)))
+                          .arg(QString::fromStdString(AccuracyText(s)))
                           .arg(s.correct)
                           .arg(s.sent));
     ListBox1->scrollToBottom();

@@ -100,7 +100,8 @@ class TForm3 : public QMainWindow {
     std::unique_ptr<TForm1::Keying> keying_;
     std::vector<RoundResult> results_;
     RoundResult current_;
-    bool currentIsKoch_ = false;
+    RoundSource currentSource_ = RoundSource::Koch;
+    int currentLesson_ = 1;
     bool placed_ = false;
     FileNameChooser chooseFile_;
 };

@@ -225,7 +225,7 @@ TEST(CopyScore, AScriptedCopy) {
     EXPECT_EQ(s.insertions, 0);
     EXPECT_EQ(s.boundariesLost, 0);
     EXPECT_DOUBLE_EQ(s.accuracy, 0.8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0 %");
+    EXPECT_EQ(AccuracyText(s), "80.0 %");
     EXPECT_EQ(s.perCharacter, (std::vector<CharacterScore>{{U'k', 5, 4}, {U'm', 5, 4}}));
     EXPECT_EQ(s.confused, (std::vector<ConfusedPair>{{U'm', U'k', 1}}));
 }
@@ -260,6 +260,59 @@ TEST(CopyScore, TheMostConfusedPairsFirstAtMostFive) {
     std::u32string order;
     for (const ConfusedPair& p : six.confused) order += p.sent;
     EXPECT_EQ(order, U"eafbc");
+}
+
+// A round of `sent` characters (groups of k) copied with `wrong` of them as m and `extra` m
+// inserted at the end, scored as the window scores it.
+CopyScore Scored(int sent, int wrong, int extra) {
+    std::u32string keyed, copied;
+    for (int i = 0; i < sent; ++i) {
+        if (i > 0 && i % kCopyGroupLength == 0) {
+            keyed += U' ';
+            copied += U' ';
+        }
+        keyed += U'k';
+        copied += i < wrong ? U'm' : U'k';
+    }
+    copied += std::u32string(static_cast<std::size_t>(extra), U'm');
+    return ScoreCopy(AlignCopy(keyed, copied));
+}
+
+TEST(NextLesson, OfferedAtNinetyPercentAsShownBelowTheLastLesson) {
+    struct Case {
+        RoundSource source;
+        int lesson;
+        int sent, wrong, extra;
+        const char* shown;
+        bool offered;
+    } cases[] = {
+        {RoundSource::Koch, 1, 10, 1, 0, "90.0 %", true},  // exactly 90 %
+        {RoundSource::Koch, 1, 1000, 100, 0, "90.0 %", true},
+        {RoundSource::Koch, 1, 1000, 101, 0, "89.9 %", false},  // just below
+        // 188 of 209 is 89.95 %: shown as 89.9 %, and no lesson, as shown.
+        {RoundSource::Koch, 1, 209, 21, 0, "89.9 %", false},
+        {RoundSource::Koch, 1, 209, 20, 0, "90.4 %", true},
+        {RoundSource::Koch, 1, 20, 1, 1, "90.0 %", true},  // an insertion costs like an error
+        {RoundSource::Koch, 1, 20, 1, 2, "85.0 %", false},
+        {RoundSource::Koch, kKochLessons - 1, 10, 0, 0, "100.0 %", true},
+        {RoundSource::Koch, kKochLessons, 10, 0, 0, "100.0 %", false},  // the last lesson
+        {RoundSource::Letters, 1, 10, 0, 0, "100.0 %", false},          // not a Koch round
+        {RoundSource::Koch, 1, 0, 0, 0, "0.0 %", false},                // nothing sent
+    };
+    for (const Case& c : cases) {
+        const CopyScore s = Scored(c.sent, c.wrong, c.extra);
+        const std::string what = std::to_string(c.sent) + " sent, " + std::to_string(c.wrong) +
+                                 " wrong, lesson " + std::to_string(c.lesson);
+        EXPECT_EQ(AccuracyText(s), c.shown) << what;
+        EXPECT_EQ(OffersNextLesson(c.source, c.lesson, s), c.offered) << what;
+    }
+    // Over every count of one round's length: offered exactly when the figure shown is 90.0 or
+    // more.
+    for (int wrong = 0; wrong <= 60; ++wrong) {
+        const CopyScore s = Scored(209, wrong, 0);
+        const double shown = std::stod(AccuracyFigure(s));
+        EXPECT_EQ(OffersNextLesson(RoundSource::Koch, 1, s), shown >= 90.0) << AccuracyText(s);
+    }
 }
 
 TEST(ResultsCsv, AHeaderAndOneQuotedLinePerRound) {

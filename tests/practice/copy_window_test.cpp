@@ -179,7 +179,7 @@ void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
     QCOMPARE(QString::fromStdU32String(r.copied), QStringLiteral("KMU"));
     QCOMPARE(r.score.sent,
              static_cast<int>(r.sent.size() - std::count(r.sent.begin(), r.sent.end(), U' ')));
-    QCOMPARE(form3_->Edit2->text(), QString::fromStdString(AccuracyText(r.score.accuracy)));
+    QCOMPARE(form3_->Edit2->text(), QString::fromStdString(AccuracyText(r.score)));
     QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("发: ")));
     QCOMPARE(form3_->ListBox1->count(), 1);
     QVERIFY(form3_->ListBox1->item(0)->text().startsWith(
