@@ -1,6 +1,6 @@
 #include "practice/round_results_csv.h"
 
-#include <cstdio>
+#include <string_view>
 
 #include "keying/text8.h"
 
@@ -8,7 +8,14 @@ namespace keylark {
 
 namespace {
 
-std::string Field(const std::string& text) {
+// A cell that a spreadsheet would run as a formula (one that begins with =, +, -, @, a tab or a
+// carriage return) is kept as text by a leading apostrophe; a cell holding a comma, a quote or a
+// line break is quoted.
+std::string Field(const std::string& cell) {
+    std::string text = cell;
+    if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
+        text.insert(0, 1, '\'');
+    }
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (const char c : text) {
@@ -32,6 +39,7 @@ std::string Errors(const CopyScore& s) {
 
 std::string ResultsCsv(const std::vector<RoundResult>& results) {
     std::string csv =
+        std::string(kUtf8Bom) +
         "round,source,speed_wpm,spacing_wpm,sent_characters,correct,substitutions,omissions,"
         "insertions,word_boundaries_lost,accuracy_percent,most_confused,sent,copied\r\n";
     for (const RoundResult& r : results) {

@@ -1,10 +1,13 @@
 #pragma once
 
 // Copy practice: the rounds of this run as a CSV file (RFC 4180: a header line, fields quoted
-// where they hold a comma, a quote or a line break, lines ending in CR LF). Plain C++; the window
-// writes it only to a file the user chose.
+// where they hold a comma, a quote or a line break, lines ending in CR LF), in UTF-8 with a
+// byte-order mark, so that a spreadsheet on a system whose own code page is another (GBK, say)
+// reads it as UTF-8; no cell is read as a formula. Plain C++; the window writes it only to a
+// file the user chose.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "practice/copy_score.h"
@@ -20,6 +23,8 @@ struct RoundResult {
     std::u32string copied;  // what the learner typed
     CopyScore score;
 };
+
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string ResultsCsv(const std::vector<RoundResult>& results);
 

@@ -315,7 +315,7 @@ TEST(NextLesson, OfferedAtNinetyPercentAsShownBelowTheLastLesson) {
     }
 }
 
-TEST(ResultsCsv, AHeaderAndOneQuotedLinePerRound) {
+TEST(ResultsCsv, AByteOrderMarkAHeaderAndOneQuotedLinePerRound) {
     RoundResult r;
     r.number = 1;
     r.source = "Koch 第 1 课";
@@ -326,12 +326,37 @@ TEST(ResultsCsv, AHeaderAndOneQuotedLinePerRound) {
     r.score = ScoreCopy(AlignCopy(r.sent, U"kmkkk mmkm"));
     const std::string csv = ResultsCsv({r, r});
     const std::string header =
+        "\xEF\xBB\xBF"
         "round,source,speed_wpm,spacing_wpm,sent_characters,correct,substitutions,omissions,"
         "insertions,word_boundaries_lost,accuracy_percent,most_confused,sent,copied\r\n";
     const std::string line =
         "1,Koch 第 1 课,12,10,10,8,1,1,0,0,80.0,m>k×1,kmkmk mmkkm ,\"kmkkk, \"\"mm\"\"kkm\"\r\n";
     EXPECT_EQ(csv, header + line + line);
     EXPECT_EQ(ResultsCsv({}), header);
+}
+
+TEST(ResultsCsv, NoCellIsReadAsAFormula) {
+    struct Case {
+        std::u32string copied;
+        std::string cell;
+    } cases[] = {
+        {U"=1+2", "'=1+2"},     {U"+1", "'+1"},      {U"-1", "'-1"},
+        {U"@A1", "'@A1"},       {U"\tx", "'\tx"},    {U"\rx", "\"'\rx\""},
+        {U"=a,b", "\"'=a,b\""}, {U"k=m+1", "k=m+1"}, {U"'k", "'k"},
+    };
+    for (const Case& c : cases) {
+        RoundResult r;
+        r.source = "Koch 第 13 课";
+        r.speed = "20";
+        r.spacing = "10";
+        r.sent = U"=kmkm";
+        r.copied = c.copied;
+        r.score = ScoreCopy(AlignCopy(r.sent, U"kkmkm"));  // '=' copied as k
+        const std::string csv = ResultsCsv({r});
+        const std::string line = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_EQ(line, "0,Koch 第 13 课,20,10,5,4,1,0,0,0,80.0,'=>k×1,'=kmkm," + c.cell + "\r\n")
+            << ToUtf8(c.copied);
+    }
 }
 
 }  // namespace
