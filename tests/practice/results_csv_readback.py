@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """The copy practice's results file read back as a spreadsheet reads it: by Python's csv module
 with the byte-order mark (utf-8-sig), and by LibreOffice Calc's CSV import (soffice --headless
 --convert-to ods, as UTF-8, the way a Chinese desktop in zh_CN.UTF-8 opens it). Every cell must

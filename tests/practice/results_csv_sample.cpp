@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Writes the results file of a few rounds whose cells a spreadsheet could misread (a copy that
 // begins like a formula, Chinese source names, a line break in a copy, full-width forms), as the
 // window saves it, to the file given; prints each round's copy, one JSON string a line, for the
