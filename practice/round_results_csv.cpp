@@ -3,6 +3,8 @@
 
 #include "practice/round_results_csv.h"
 
+#include <cmath>
+#include <cstdint>
 #include <string_view>
 
 #include "keying/text8.h"
@@ -28,6 +30,12 @@ std::string Field(const std::string& cell) {
     return quoted + "\"";
 }
 
+// One decimal, with a full stop whatever the locale.
+std::string Decimal(double value) {
+    const auto tenths = static_cast<std::int64_t>(std::llround(value * 10));
+    return std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+}
+
 std::string Errors(const CopyScore& s) {
     std::string text;
     for (const ConfusedPair& p : s.confused) {
@@ -43,7 +51,8 @@ std::string Errors(const CopyScore& s) {
 std::string ResultsCsv(const std::vector<RoundResult>& results) {
     std::string csv =
         std::string(kUtf8Bom) +
-        "round,source,speed_wpm,spacing_wpm,sent_characters,correct,substitutions,omissions,"
+        "round,source,speed_wpm,spacing_wpm,paris_character_wpm,paris_overall_wpm,keyed_seconds,"
+        "sent_characters,correct,substitutions,omissions,"
         "insertions,word_boundaries_lost,accuracy_percent,most_confused,sent,copied\r\n";
     for (const RoundResult& r : results) {
         const CopyScore& s = r.score;
@@ -51,6 +60,9 @@ std::string ResultsCsv(const std::vector<RoundResult>& results) {
                                       r.source,
                                       r.speed,
                                       r.spacing,
+                                      Decimal(r.speeds.character),
+                                      Decimal(r.speeds.overall),
+                                      Decimal(static_cast<double>(r.keyedUs) / 1e6),
                                       std::to_string(s.sent),
                                       std::to_string(s.correct),
                                       std::to_string(s.substitutions),

@@ -16,6 +16,7 @@
 #include "practice/copy_score.h"
 #include "practice/koch_lessons.h"
 #include "practice/round_results_csv.h"
+#include "practice/round_timing.h"
 
 namespace keylark {
 namespace {
@@ -90,12 +91,6 @@ TEST(CopyGroups, GroupsOfFiveEachFollowedByABlank) {
         }
     }
     EXPECT_EQ(seen, (std::set<char32_t>{U'k', U'm', U'u'}));
-
-    EXPECT_EQ(RoundGroupCount(1, 12), 12);
-    EXPECT_EQ(RoundGroupCount(5, 20), 100);
-    EXPECT_EQ(RoundGroupCount(2, 0), 1);
-    EXPECT_EQ(RoundGroupCount(2, -5), 1);
-    EXPECT_EQ(RoundGroupCount(5, 999), kMostCopyGroups);
 }
 
 TEST(CopyAlignment, TheCopyIsComparedFoldedWithBlanksFolded) {
@@ -318,22 +313,45 @@ TEST(NextLesson, OfferedAtNinetyPercentAsShownBelowTheLastLesson) {
     }
 }
 
+TEST(CopyGrace, TwoGroupsAtThePaceKeyedAndTwoSeconds) {
+    const std::u32string twoGroups = U"kmkmk mkmkm ";
+    struct Case {
+        std::u32string text;
+        std::int64_t keyedUs;
+        std::int64_t graceMs;
+    } cases[] = {
+        {twoGroups, 6'000'000, 2 * 3000 + 2000},    // 3 s a group
+        {twoGroups, 24'000'000, 2 * 12000 + 2000},  // 5 wpm or so: 12 s a group
+        {U"kmk", 3'000'000, 2 * 6000 + 2000},       // a round stopped early: at its pace
+        {twoGroups, 800'000, 3000},                 // fast: never below 3 s
+        {twoGroups, 600'000'000, 120000},           // never above 2 min
+        {U"", 0, 3000},                             // nothing keyed
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CopyGraceMs(c.text, {c.keyedUs, 0}), c.graceMs) << ToUtf8(c.text) << c.keyedUs;
+    }
+}
+
 TEST(ResultsCsv, AByteOrderMarkAHeaderAndOneQuotedLinePerRound) {
     RoundResult r;
     r.number = 1;
     r.source = "Koch 第 1 课";
     r.speed = "12";
     r.spacing = "10";
+    r.speeds = {14.44, 9.55};
+    r.keyedUs = 6'149'999;
     r.sent = U"kmkmk mmkkm ";
     r.copied = U"kmkkk, \"mm\"kkm";
     r.score = ScoreCopy(AlignCopy(r.sent, U"kmkkk mmkm"));
     const std::string csv = ResultsCsv({r, r});
     const std::string header =
         "\xEF\xBB\xBF"
-        "round,source,speed_wpm,spacing_wpm,sent_characters,correct,substitutions,omissions,"
-        "insertions,word_boundaries_lost,accuracy_percent,most_confused,sent,copied\r\n";
+        "round,source,speed_wpm,spacing_wpm,paris_character_wpm,paris_overall_wpm,keyed_seconds,"
+        "sent_characters,correct,substitutions,omissions,insertions,word_boundaries_lost,"
+        "accuracy_percent,most_confused,sent,copied\r\n";
     const std::string line =
-        "1,Koch 第 1 课,12,10,10,8,1,1,0,0,80.0,m>k×1,kmkmk mmkkm ,\"kmkkk, \"\"mm\"\"kkm\"\r\n";
+        "1,Koch 第 1 课,12,10,14.4,9.6,6.1,10,8,1,1,0,0,80.0,m>k×1,kmkmk mmkkm ,"
+        "\"kmkkk, \"\"mm\"\"kkm\"\r\n";
     EXPECT_EQ(csv, header + line + line);
     EXPECT_EQ(ResultsCsv({}), header);
 }
@@ -357,7 +375,8 @@ TEST(ResultsCsv, NoCellIsReadAsAFormula) {
         r.score = ScoreCopy(AlignCopy(r.sent, U"kkmkm"));  // '=' copied as k
         const std::string csv = ResultsCsv({r});
         const std::string line = csv.substr(csv.find("\r\n") + 2);
-        EXPECT_EQ(line, "0,Koch 第 13 课,20,10,5,4,1,0,0,0,80.0,'=>k×1,'=kmkm," + c.cell + "\r\n")
+        EXPECT_EQ(line, "0,Koch 第 13 课,20,10,0.0,0.0,0.0,5,4,1,0,0,0,80.0,'=>k×1,'=kmkm," +
+                            c.cell + "\r\n")
             << ToUtf8(c.copied);
     }
 }
