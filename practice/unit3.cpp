@@ -56,9 +56,9 @@ QLineEdit* Display(QWidget* parent, const char* name, const char* accessibleName
                    int width) {
     auto* edit = Place(new QLineEdit(parent), name, left, top, width, 24);
     edit->setReadOnly(true);
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(Colour::MoneyGreen));
-    edit->setPalette(p);
+    // The program's own colours, text and background, as the main window's displays have: the
+    // desktop's text colour (a light one, say) would not be readable on the green.
+    SetProgramColours(edit, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
     edit->setAccessibleName(QString::fromUtf8(accessibleName));
     return edit;
 }
@@ -271,6 +271,9 @@ void TForm3::BuildControls() {
     Edit2 = Display(GroupBox4, "Edit2", "正确率", 68, 20, 90);
     Memo2 = Place(new QTextEdit(GroupBox4), "Memo2", 10, 50, 480, 110);
     Memo2->setReadOnly(true);
+    // The alignment's colours are the program's: on the program's background, whatever the
+    // desktop's palette.
+    SetProgramColours(Memo2, ToQColor(Colour::Black), ProgramTextBackground());
     Memo2->setTabChangesFocus(true);
     Memo2->setAccessibleName(GroupBox4->title());
     Label5->setBuddy(Edit2);

@@ -165,7 +165,7 @@ if lesson is None or lesson.queryValue().currentValue != 1:
     fail("the lesson field is not at lesson 1")
 click(find(copy, "push button", "开始"))
 progress = find(copy, "text", "已读数量")
-wait_for("the round to start", lambda: text_of(progress).startswith("已读数量: "))
+wait_for("the round to start", lambda: text_of(progress).startswith("已读 "))
 
 # The copy, typed while the round plays.
 click(find(copy, "text", "抄收"))
@@ -173,7 +173,7 @@ xdo("type", "--delay", "120", TYPED)
 
 
 def keyed():
-    m = re.match(r"已读数量: (\d+) / (\d+)", text_of(progress))
+    m = re.match(r"已读 (\d+) · ", text_of(progress))
     return int(m.group(1)) if m else 0
 
 
@@ -197,6 +197,9 @@ while True:
 before = time.monotonic()
 xdo("click", "1")
 after = time.monotonic()
+# The round is scored when the copy is done: the window says it waits, "完成" says it is done.
+wait_for("the window to wait for the copy", lambda: text_of(progress).startswith("等待抄收完成"))
+click(find(copy, "push button", "完成"))
 accuracy = find(copy, "text", "正确率")
 wait_for("the accuracy", lambda: text_of(accuracy))
 

@@ -72,6 +72,7 @@ if soffice and not failures:
             failures.append("LibreOffice reads a cell as a formula: %s" % re.findall(
                 r'table:formula="[^"]*"', content))
         ns = {"table": "urn:oasis:names:tc:opendocument:xmlns:table:1.0",
+              "office": "urn:oasis:names:tc:opendocument:xmlns:office:1.0",
               "text": "urn:oasis:names:tc:opendocument:xmlns:text:1.0"}
         def text_of(node):
             """A paragraph's text, its tabs, runs of blanks and line breaks as they stand."""
@@ -95,12 +96,15 @@ if soffice and not failures:
             for tc in tr.findall("table:table-cell", ns):
                 repeat = int(tc.get("{%s}number-columns-repeated" % ns["table"], "1"))
                 text = "\n".join(text_of(p) for p in tc.findall("text:p", ns))
-                cells += [text] * min(repeat, 64)
+                # A number is compared by its value (the sheet shows 16.9 as it likes).
+                value = tc.get("{%s}value" % ns["office"])
+                cells += [float(value) if value is not None else text] * min(repeat, 64)
             sheet.append(cells)
         print("LibreOffice:", sheet[0][:3], sheet[1][:3])
         for k, row in enumerate(rows):
             got = sheet[k][:len(row)]
-            if got != row:
+            expected = [float(c) if isinstance(g, float) else c for g, c in zip(got, row)]
+            if got != expected:
                 failures.append("LibreOffice reads line %d as %r, the csv module as %r" % (k + 1, got, row))
 
 for f in failures:

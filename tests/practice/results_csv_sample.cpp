@@ -56,6 +56,8 @@ int main(int argc, char** argv) {
         r.source = rounds.size() % 2 ? "随机组合" : "Koch 第 13 课";
         r.speed = "20";
         r.spacing = "10";
+        r.speeds = {24.0, 16.93};
+        r.keyedUs = 61'234'567;
         r.sent = U"=km.m kmkm ";
         r.copied = copy;
         r.score = ScoreCopy(AlignCopy(r.sent, copy));
