@@ -97,13 +97,20 @@ class Copier:
 
 
 copier = Copier()
+accuracy = find(copy, "text", "正确率")
 typed = ""
 keys_after_end = 0
 waiting_seen = None
 end_heard_at = None
+deadline = time.monotonic() + 120
 while True:
     copier.follow()
     state = text_of(progress)
+    if text_of(accuracy):
+        fail("the round was scored before its copy was done (%s, %d characters typed)"
+             % (text_of(accuracy), len(typed)))
+    if time.monotonic() > deadline:
+        fail("the window did not wait for the copy within 2 minutes (it shows %r)" % state)
     if state.startswith("等待抄收完成"):
         waiting_seen = state
         end_heard_at = time.monotonic()
@@ -126,7 +133,6 @@ for c in "".join(copier.heard)[len(typed):].rstrip(" "):
     if not text_of(progress).startswith("等待抄收完成"):
         fail("the round was scored while the copy was still being written")
 last_key_at = time.monotonic()
-accuracy = find(copy, "text", "正确率")
 wait_for("the accuracy", lambda: text_of(accuracy), 130)
 scored_at = time.monotonic()
 ear.done = True
