@@ -68,7 +68,8 @@ app=$!
 if [ "$scenario" = late ]; then
     driver=("$here/copy_late_outside.py" "$work/round.raw")
 else
-    driver=("$here/copy_outside.py" "kmkmk mkmkm" "$work/round.raw")
+    # Two of the characters in the full-width forms of an input method.
+    driver=("$here/copy_outside.py" "ｋmkmk mkmkｍ" "$work/round.raw")
 fi
 if ! /usr/bin/python3 "${driver[@]}" >"$work/result.json"; then
     cat "$work/keylark.err" >&2
@@ -102,6 +103,10 @@ if len(sent) != len(copied):
     failures.append("the rows of the alignment differ in length")
 if copied.replace("_", "") != result["typed"]:
     failures.append("the copy in the result is not what was typed")
+# The full-width forms are read as their letters: shown as typed, never counted as confused.
+confused = result["result"].split("最常混淆")[-1]
+if "ｋ" in confused or "ｍ" in confused:
+    failures.append("a full-width letter is counted as confused: %r" % confused)
 keyed = sent.replace("_", "")
 groups = keyed.split(" ")
 if len(groups) < 4 or any(len(g) != 5 for g in groups[:4]) or set(keyed) - set("km "):
