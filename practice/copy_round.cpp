@@ -13,10 +13,10 @@ void CopyRound::RoundText::SetText(const std::u32string& text) {
     view_ = Text8(text_);
 }
 
-void CopyRound::RoundPanel::SetEdit6(const std::string& text) {
+void CopyRound::RoundPanel::SetEdit6(const UiText& text) {
     // The sequencer writes the progress at the start of every step and blanks it at the end.
     const PlaybackSequencer* s = round_.sequencer_;
-    if (!round_.playing_ || !s || text == " ") return;
+    if (!round_.playing_ || !s || text.Compose() == " ") return;
     round_.StepBegins();
     if (!round_.progress_) return;
     const std::int32_t keyed = s->Position;

@@ -86,7 +86,7 @@ std::string AccuracyFigure(const CopyScore& score) {
 }
 
 std::string AccuracyText(const CopyScore& score) {
-    return AccuracyFigure(score) + " %";
+    return AccuracyFigure(score) + "%";
 }
 
 bool OffersNextLesson(RoundSource source, int lesson, const CopyScore& score) {

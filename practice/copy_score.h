@@ -55,7 +55,7 @@ inline constexpr int kNextLessonPermille = 900;
 
 CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment);
 
-// The accuracy as the window shows it: "92.5 %" (accuracyPermille, one decimal).
+// The accuracy as the window shows it: "92.5%" (accuracyPermille, one decimal).
 std::string AccuracyText(const CopyScore& score);
 // The same without the percent sign, as the results file keeps it: "92.5".
 std::string AccuracyFigure(const CopyScore& score);

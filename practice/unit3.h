@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -42,6 +43,8 @@ namespace keylark {
 // change of the copy starts again. Closing the window or the program with rounds not saved asks
 // whether to save them.
 class TForm3 : public QMainWindow {
+    Q_DECLARE_TR_FUNCTIONS(TForm3)
+
   public:
     explicit TForm3(TForm1& form1);
     ~TForm3() override;

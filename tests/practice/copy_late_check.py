@@ -19,8 +19,8 @@ data = array.array("h", open(sys.argv[2], "rb").read())
 failures = []
 
 lines = result["result"].splitlines()
-sent = "".join(l[len("发: "):] for l in lines if l.startswith("发: "))
-copied = "".join(l[len("抄: "):] for l in lines if l.startswith("抄: "))
+sent = "".join(l[len("已发："):] for l in lines if l.startswith("已发："))
+copied = "".join(l[len("抄收："):] for l in lines if l.startswith("抄收："))
 keyed = sent.replace("_", "").strip()
 print("accuracy:", result["accuracy"], "| rounds:", result["rounds"])
 print("sent:  ", sent)
@@ -34,7 +34,7 @@ if copied.replace("_", "").strip() != result["typed"].strip():
     failures.append("the copy scored is %r, typed %r" % (copied, result["typed"]))
 if result["keys_after_end"] < 6:
     failures.append("only %d characters were typed after the end" % result["keys_after_end"])
-if not re.fullmatch(r"等待抄收完成 · \d+ s", result["waiting_shown"] or ""):
+if not re.fullmatch(r"等待抄收完成：\d+ 秒", result["waiting_shown"] or ""):
     failures.append("the window showed %r while it waited" % result["waiting_shown"])
 # Scored once the grace (3 s at least, two groups of about 3.5 s and 2 s here) after the last
 # key was over, not before, and not long after.
@@ -67,7 +67,7 @@ heard = "".join(keyed.split())
 print("characters heard: %d, sent: %d" % (len(chars), len(heard)))
 if len(chars) != len(heard):
     failures.append("%d characters heard, the result says %d were sent" % (len(chars), len(heard)))
-elif keyed == result["typed"].strip() and result["accuracy"] != "100.0 %":
+elif keyed == result["typed"].strip() and result["accuracy"] != "100.0%":
     failures.append("a copy of all that was sent scored %s" % result["accuracy"])
 
 # The round's time: from the character gap before the first tone (300 ms at a spacing of 10)
@@ -89,7 +89,7 @@ if chars and keyed:
     character_wpm = 1200 * element_units / element_ms
     overall_wpm = 1200 * all_units / keyed_ms
     print("recorded: %.1f wpm character, %.1f overall (PARIS)" % (character_wpm, overall_wpm))
-    m = re.search(r"(\d+)/(\d+) wpm \(PARIS ([\d.]+)/([\d.]+)\)", result["rounds"][0])
+    m = re.search(r"(\d+)/(\d+) wpm（PARIS ([\d.]+)/([\d.]+)）", result["rounds"][0])
     if not m or m.group(1, 2) != ("20", "10"):
         failures.append("the round's line %r does not state 20/10 and its PARIS speeds"
                         % result["rounds"][0])

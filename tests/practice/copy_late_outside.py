@@ -42,8 +42,8 @@ click(item)
 copy = wait_for("window 抄收练习", lambda: frame("抄收练习"))
 focus_window("抄收练习")
 click(find(copy, "push button", "开始"))
-progress = find(copy, "text", "已读数量")
-wait_for("the round to start", lambda: text_of(progress).startswith("已读 "))
+progress = find(copy, "text", "已发")
+wait_for("the round to start", lambda: text_of(progress).startswith("已发："))
 click(find(copy, "text", "抄收"))
 
 

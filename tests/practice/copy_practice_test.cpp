@@ -223,7 +223,7 @@ TEST(CopyScore, AScriptedCopy) {
     EXPECT_EQ(s.insertions, 0);
     EXPECT_EQ(s.boundariesLost, 0);
     EXPECT_DOUBLE_EQ(s.accuracy, 0.8);
-    EXPECT_EQ(AccuracyText(s), "80.0 %");
+    EXPECT_EQ(AccuracyText(s), "80.0%");
     EXPECT_EQ(s.perCharacter, (std::vector<CharacterScore>{{U'k', 5, 4}, {U'm', 5, 4}}));
     EXPECT_EQ(s.confused, (std::vector<ConfusedPair>{{U'm', U'k', 1}}));
 }
@@ -284,18 +284,18 @@ TEST(NextLesson, OfferedAtNinetyPercentAsShownBelowTheLastLesson) {
         const char* shown;
         bool offered;
     } cases[] = {
-        {RoundSource::Koch, 1, 10, 1, 0, "90.0 %", true},  // exactly 90 %
-        {RoundSource::Koch, 1, 1000, 100, 0, "90.0 %", true},
-        {RoundSource::Koch, 1, 1000, 101, 0, "89.9 %", false},  // just below
+        {RoundSource::Koch, 1, 10, 1, 0, "90.0%", true},  // exactly 90 %
+        {RoundSource::Koch, 1, 1000, 100, 0, "90.0%", true},
+        {RoundSource::Koch, 1, 1000, 101, 0, "89.9%", false},  // just below
         // 188 of 209 is 89.95 %: shown as 89.9 %, and no lesson, as shown.
-        {RoundSource::Koch, 1, 209, 21, 0, "89.9 %", false},
-        {RoundSource::Koch, 1, 209, 20, 0, "90.4 %", true},
-        {RoundSource::Koch, 1, 20, 1, 1, "90.0 %", true},  // an insertion costs like an error
-        {RoundSource::Koch, 1, 20, 1, 2, "85.0 %", false},
-        {RoundSource::Koch, kKochLessons - 1, 10, 0, 0, "100.0 %", true},
-        {RoundSource::Koch, kKochLessons, 10, 0, 0, "100.0 %", false},  // the last lesson
-        {RoundSource::Letters, 1, 10, 0, 0, "100.0 %", false},          // not a Koch round
-        {RoundSource::Koch, 1, 0, 0, 0, "0.0 %", false},                // nothing sent
+        {RoundSource::Koch, 1, 209, 21, 0, "89.9%", false},
+        {RoundSource::Koch, 1, 209, 20, 0, "90.4%", true},
+        {RoundSource::Koch, 1, 20, 1, 1, "90.0%", true},  // an insertion costs like an error
+        {RoundSource::Koch, 1, 20, 1, 2, "85.0%", false},
+        {RoundSource::Koch, kKochLessons - 1, 10, 0, 0, "100.0%", true},
+        {RoundSource::Koch, kKochLessons, 10, 0, 0, "100.0%", false},  // the last lesson
+        {RoundSource::Letters, 1, 10, 0, 0, "100.0%", false},          // not a Koch round
+        {RoundSource::Koch, 1, 0, 0, 0, "0.0%", false},                // nothing sent
     };
     for (const Case& c : cases) {
         const CopyScore s = Scored(c.sent, c.wrong, c.extra);

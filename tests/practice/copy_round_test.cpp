@@ -199,7 +199,7 @@ TEST(CopyRound, TheScoreOfAScriptedCopy) {
     const CopyScore s = ScoreCopy(AlignCopy(*rig.r.ended, U"KMKKK mmkm"));
     EXPECT_EQ(s.sent, 10);
     EXPECT_EQ(s.correct, 8);
-    EXPECT_EQ(AccuracyText(s), "80.0 %");
+    EXPECT_EQ(AccuracyText(s), "80.0%");
 }
 
 // What the harness's time line saw of a round: from the silence before its first character

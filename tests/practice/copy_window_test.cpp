@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -77,13 +78,14 @@ class CopyWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= characters, 20000);
     }
     std::int32_t Keyed() const {
-        const QString t = form3_->Edit1->text();
-        return t.section(QLatin1Char(' '), 1, 1).toInt();
+        // "已发：12 · 0:23 / 1:00"
+        static const QRegularExpression keyed(QString::fromUtf8("已发：(\\d+) · "));
+        return keyed.match(form3_->Edit1->text()).captured(1).toInt();
     }
     // Once the round's end is heard the window waits for the copy, and says so.
     void WaitForTheCopyToBeWanted() {
         QTRY_VERIFY_WITH_TIMEOUT(form3_->WaitingForCopy(), 3000);
-        QVERIFY2(form3_->Edit1->text().startsWith(QString::fromUtf8("等待抄收完成 · ")),
+        QVERIFY2(form3_->Edit1->text().startsWith(QString::fromUtf8("等待抄收完成：")),
                  qPrintable(form3_->Edit1->text()));
         QVERIFY(form3_->Button5->isEnabled());
         QVERIFY(!form3_->Button1->isEnabled());
@@ -144,7 +146,7 @@ void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
     QVERIFY(Form().R1->actions().contains(Form().Copy1));
     Open();
     QCOMPARE(form3_->windowTitle(), QString::fromUtf8("抄收练习"));
-    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: k m"));
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符：k m"));
 
     // Every control that takes the focus has a name for the screen reader, and Tab reaches them
     // in this order.
@@ -173,7 +175,7 @@ void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
 
     // Another source: the lesson field is not used.
     form3_->ComboBox1->setCurrentIndex(3);
-    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: 0123456789"));
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符：0123456789"));
     QVERIFY(!form3_->SpinEdit1->isEnabled());
 }
 
@@ -204,7 +206,7 @@ void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
     QCOMPARE(r.score.sent,
              static_cast<int>(r.sent.size() - std::count(r.sent.begin(), r.sent.end(), U' ')));
     QCOMPARE(form3_->Edit2->text(), QString::fromStdString(AccuracyText(r.score)));
-    QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("发: ")));
+    QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("已发：")));
     QCOMPARE(form3_->ListBox1->count(), 1);
     QVERIFY(form3_->ListBox1->item(0)->text().startsWith(
         QString::fromUtf8("第 1 轮  Koch 第 2 课  40/40 wpm")));
@@ -239,7 +241,7 @@ void CopyWindowTest::theNextLessonIsOfferedAtNinetyPercent() {
     QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("可以进入下一课")));
     Click(form3_->Button3);
     QCOMPARE(form3_->SpinEdit1->value(), 2);
-    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: k m u"));
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符：k m u"));
     QVERIFY(!form3_->Button3->isEnabled());
 }
 
@@ -332,7 +334,7 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     QVERIFY(Form().KeyingUnderWay());
     Click(form3_->Button1);
     QCOMPARE(boxes_.size(), std::size_t{1});
-    QCOMPARE(boxes_[0], QString::fromUtf8("主窗口正在播放, 不能开始抄收练习."));
+    QCOMPARE(boxes_[0], QString::fromUtf8("主窗口正在播放，不能开始抄收练习."));
     QVERIFY(!form3_->Round().Playing());
     QVERIFY(form3_->Button1->isEnabled());
     Click(Form().Button9);  // stop
@@ -343,7 +345,7 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     StartAndKey(1);
     Click(Form().Button1);
     QCOMPARE(boxes_.size(), std::size_t{2});
-    QCOMPARE(boxes_[1], QString::fromUtf8("抄收练习正在进行, 主窗口不能开始播放."));
+    QCOMPARE(boxes_[1], QString::fromUtf8("抄收练习正在进行，主窗口不能开始播放."));
     QVERIFY(!Form().KeyingUnderWay());
     // The network's auto play is refused the same way and can be armed again afterwards.
     Form().Timer4->SetEnabled(true);
@@ -421,7 +423,7 @@ void CopyWindowTest::aRoundIsScoredWhenTheCopyIsDone() {
     const RoundResult& r = form3_->Results().back();
     QCOMPARE(QString::fromStdU32String(r.copied), groups.left(8).toUpper());
     QCOMPARE(r.score.correct, r.score.sent);
-    QCOMPARE(form3_->Edit2->text(), QStringLiteral("100.0 %"));
+    QCOMPARE(form3_->Edit2->text(), QStringLiteral("100.0%"));
     // The speeds as keyed: the fields, and beside them the PARIS figures of the time line (the
     // sound card's 25 ms dot at 40 wpm is 48 by the standard).
     QCOMPARE(r.speed, std::string("40"));
@@ -429,7 +431,7 @@ void CopyWindowTest::aRoundIsScoredWhenTheCopyIsDone() {
              qPrintable(QString::number(r.speeds.character)));
     QVERIFY(r.speeds.overall > 20 && r.speeds.overall < r.speeds.character);
     QVERIFY2(form3_->ListBox1->item(0)->text().contains(
-                 QStringLiteral("40/40 wpm (PARIS 48.0/%1)").arg(r.speeds.overall, 0, 'f', 1)),
+                 QString::fromUtf8("40/40 wpm（PARIS 48.0/%1）").arg(r.speeds.overall, 0, 'f', 1)),
              qPrintable(form3_->ListBox1->item(0)->text()));
 }
 
@@ -447,7 +449,7 @@ void CopyWindowTest::closingWithRoundsNotSavedAsks() {
     answer_ = QMessageBox::Cancel;
     QVERIFY(!form3_->close());
     QCOMPARE(boxes_.size(), std::size_t{1});
-    QCOMPARE(boxes_[0], QString::fromUtf8("有 1 轮抄收成绩尚未保存。要保存吗?"));
+    QCOMPARE(boxes_[0], QString::fromUtf8("有 1 轮抄收成绩尚未保存。要保存吗？"));
     QVERIFY(form3_->isVisible());
     // Let go: the window closes, and the program does not ask about it again.
     answer_ = QMessageBox::Discard;
@@ -463,7 +465,7 @@ void CopyWindowTest::closingWithRoundsNotSavedAsks() {
     answer_ = QMessageBox::Cancel;
     QVERIFY(!Form().close());
     QCOMPARE(boxes_.size(), std::size_t{3});
-    QCOMPARE(boxes_[2], QString::fromUtf8("有 1 轮抄收成绩尚未保存。要保存吗?"));
+    QCOMPARE(boxes_[2], QString::fromUtf8("有 1 轮抄收成绩尚未保存。要保存吗？"));
     QCOMPARE(form3_->Results().size(), std::size_t{2});
     QVERIFY(Form().isVisible());
     answer_ = QMessageBox::Save;

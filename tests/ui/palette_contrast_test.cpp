@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
 #include <QTextBlock>
 #include <QTextDocument>
@@ -168,8 +169,9 @@ void PaletteContrastTest::copyPracticeResultIsReadable() {
     f.Copy1->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&form3));
     QTest::mouseClick(form3.Button1, Qt::LeftButton);
-    QTRY_VERIFY_WITH_TIMEOUT(form3.Edit1->text().section(QLatin1Char(' '), 1, 1).toInt() >= 8,
-                             20000);
+    // "已发：8 · 0:02 / 1:00"
+    const QRegularExpression keyed(QString::fromUtf8("已发：(\\d+) · "));
+    QTRY_VERIFY_WITH_TIMEOUT(keyed.match(form3.Edit1->text()).captured(1).toInt() >= 8, 20000);
     ExpectReadable("copy practice progress (Edit1)", Drawn(form3.Edit1, 3));
     QTest::mouseClick(form3.Button2, Qt::LeftButton);
     QTRY_VERIFY_WITH_TIMEOUT(form3.WaitingForCopy(), 5000);
