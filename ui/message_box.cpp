@@ -17,6 +17,8 @@
 namespace keylark {
 namespace {
 
+using OpenHook = MessageBox::OpenHook;
+
 MessageBox::OpenHook& Hook() {
     static MessageBox::OpenHook hook;
     return hook;
@@ -43,21 +45,41 @@ class PlacedBox final : public QMessageBox {
 
 }  // namespace
 
-void MessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                      const QString& text, Placement placement) {
-    PlacedBox box(icon, title, text, parent, placement);
-    box.setTextFormat(Qt::PlainText);
-    // The button is the program's own "OK", in the Chinese window too (not Qt's translation).
-    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+// Runs the box, with the test's hook once the box's event loop is going (so the hook sees the
+// box as the user would); what exec returns.
+int Run(QMessageBox& box) {
     if (Hook()) {
-        // Runs once the box's event loop is going, so the hook sees the box as the user would.
         OpenHook hook = Hook();
         QPointer<QMessageBox> guard(&box);
         QTimer::singleShot(0, &box, [guard, hook] {
             if (guard) hook(*guard);
         });
     }
-    box.exec();
+    return box.exec();
+}
+
+void MessageBox::Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                      const QString& text, Placement placement) {
+    PlacedBox box(icon, title, text, parent, placement);
+    box.setTextFormat(Qt::PlainText);
+    // The button is the program's own "OK", in the Chinese window too (not Qt's translation).
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    Run(box);
+}
+
+QMessageBox::StandardButton MessageBox::Ask(QWidget* parent, const QString& title,
+                                            const QString& text,
+                                            QMessageBox::StandardButtons buttons,
+                                            QMessageBox::StandardButton byDefault,
+                                            QMessageBox::StandardButton escape) {
+    QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(byDefault);
+    box.setEscapeButton(escape);
+    const int answer = Run(box);
+    return buttons.testFlag(static_cast<QMessageBox::StandardButton>(answer))
+               ? static_cast<QMessageBox::StandardButton>(answer)
+               : escape;
 }
 
 void MessageBox::ShowError(QWidget* parent, const QString& message) {

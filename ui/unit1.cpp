@@ -380,6 +380,10 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (closeGuard_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
     // Nothing after the close is heard: what is not yet heard is withdrawn, the sound being
     // heard ends with a short fade, nothing is keyed from here on and no timer event that is
     // pending or held starts another step.

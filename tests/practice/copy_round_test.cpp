@@ -18,6 +18,8 @@
 #include "keying/code_table.h"
 #include "keying/keylark_error.h"
 #include "practice/copy_score.h"
+#include "practice/koch_lessons.h"
+#include "practice/round_timing.h"
 #include "tests/keying/virtual_harness.h"
 
 namespace keylark {
@@ -92,15 +94,22 @@ struct RoundParts {
     FakeElementOutput output{k.clock};
     std::vector<std::int32_t> progress;
     std::vector<std::int64_t> progressAt;  // real ms
+    std::vector<std::int64_t> elapsedUs;   // as the progress reports it
     std::optional<std::u32string> ended;
+    KeyedTiming timing;
     std::int64_t endedAt = -1;
-    CopyRound round{k.heardPanel, k.steps, k.clock,
-                    [this](std::int32_t keyed, std::int32_t) {
+    CopyRound round{k.heardPanel,
+                    k.steps,
+                    k.clock,
+                    k.clock,
+                    [this](std::int32_t keyed, std::int64_t elapsed) {
                         progress.push_back(keyed);
                         progressAt.push_back(k.clock.Now());
+                        elapsedUs.push_back(elapsed);
                     },
-                    [this](const std::u32string& keyed) {
-                        ended = keyed;
+                    [this](const CopyRound::Keyed& keyed) {
+                        ended = keyed.text;
+                        timing = keyed.timing;
                         endedAt = k.clock.Now();
                     }};
     VirtualTimer t1{"RoundTimer1", 30, k.clock, k.steps, [this] { round.Timer1Timer(); }};
@@ -196,7 +205,128 @@ TEST(CopyRound, TheScoreOfAScriptedCopy) {
     const CopyScore s = ScoreCopy(AlignCopy(*rig.r.ended, U"KMKKK mmkm"));
     EXPECT_EQ(s.sent, 10);
     EXPECT_EQ(s.correct, 8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0%");
+    EXPECT_EQ(AccuracyText(s), "80.0%");
+}
+
+// What the harness's time line saw of a round: from the silence before its first character
+// (the second wait: the first is the lead-in) to the end of its last sound, and the time its
+// elements took [ms].
+struct SeenOnTheTimeLine {
+    std::int64_t keyedMs = 0;
+    std::int64_t elementMs = 0;
+};
+
+SeenOnTheTimeLine Seen(const Timeline& timeline) {
+    SeenOnTheTimeLine seen;
+    std::int64_t first = -1, end = 0;
+    int waits = 0;
+    for (const std::string& line : KeyedFrom(timeline, 0)) {
+        const std::int64_t at = std::stoll(line);
+        const std::string what = line.substr(line.find(' ') + 1);  // "dot 50 600Hz", "wait 150"
+        const std::int64_t ms = std::stoll(what.substr(what.find(' ') + 1));
+        if (what.rfind("wait ", 0) == 0 && ++waits == 2) first = at;
+        if (what.rfind("wait ", 0) != 0) seen.elementMs += ms;
+        end = std::max(end, at + ms);
+    }
+    seen.keyedMs = end - first;
+    return seen;
+}
+
+TEST(CopyRound, TellsTheSpeedsAsKeyedByTheParisStandard) {
+    // "paris " is the standard's word: 50 units, 31 of them its elements. At 20 wpm the sound
+    // card's dot is 50 ms (24 wpm by the standard), the speaker's 60 ms (20 wpm); the spacing
+    // stretches the gaps; and after a blank the step timer's half character gap passes before
+    // the next character's own gap begins, which slows the overall speed below the formulas'.
+    const std::u32string paris = U"paris paris paris ";
+    struct Case {
+        const char* name;
+        bool soundCard;
+        const char* speed;
+        const char* spacing;
+        std::u32string text;
+        double character, overall;  // [wpm]; overall < 0: from the time line seen
+    } cases[] = {
+        // 3 × 2 500 ms, and 75 ms after each of the first two blanks.
+        {"sound card 20/20", true, "20", "20", paris, 24.0, 1.2e6 * 150 / 7'650'000},
+        // 5 character gaps of 300 ms, a word gap of 400 and 31 units of 50 a word; 150 ms after
+        // each of the first two blanks.
+        {"sound card 20/10", true, "20", "10", paris, 24.0, 1.2e6 * 150 / 10'650'000},
+        {"speaker 20", false, "20", "5", paris, 20.0, 1.2e6 * 150 / 9'180'000},
+        // Dots of 83 ms (1000 / 12, truncated) and dashes of 250: 2 577 ms of elements a word.
+        {"sound card 12/12", true, "12", "12", paris, 1.2e6 * 93 / 7'731'000, -1},
+        // A dot is shorter than the step timer's half character gap: the rest of its countdown
+        // is heard as silence too.
+        {"e at 20/20", true, "20", "20", U"eeeee eeeee ", 24.0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundRig rig;
+        rig.k.panel.soundCard = c.soundCard;
+        rig.k.panel.fields[Field::Edit1] = "600";
+        rig.k.panel.fields[Field::Edit2] = c.speed;
+        rig.k.panel.fields[Field::Edit3] = c.spacing;
+        rig.k.At(0, "start round", [&] { rig.r.round.Start(c.text); });
+        rig.k.RunUntil(INT64_MAX);
+        ASSERT_EQ(rig.r.ended, c.text);
+        const SeenOnTheTimeLine seen = Seen(rig.k.timeline);
+        EXPECT_EQ(rig.r.timing.keyedUs, seen.keyedMs * 1000);
+        EXPECT_EQ(rig.r.timing.elementUs, seen.elementMs * 1000);
+        const ParisSpeeds speeds = SpeedsAsKeyed(*rig.r.ended, rig.r.timing);
+        EXPECT_NEAR(speeds.character, c.character, 0.01);
+        if (c.overall > 0) {
+            EXPECT_NEAR(speeds.overall, c.overall, 0.01);
+        } else {
+            // 50 units a word: the text's units over its time on the time line.
+            const double units = c.text[0] == U'p' ? 150 : 2 * (5 * 4 + 4);
+            EXPECT_NEAR(speeds.overall, 1.2e6 * units / (1000.0 * seen.keyedMs), 0.01);
+            EXPECT_LT(speeds.overall, speeds.character);
+        }
+    }
+}
+
+TEST(CopyRound, ARoundOfNMinutesKeysNMinutesOfSound) {
+    struct Case {
+        const char* name;
+        bool soundCard;
+        const char* speed;
+        const char* spacing;
+        int minutes;
+    } cases[] = {
+        {"sound card 20/10, 1 minute", true, "20", "10", 1},
+        {"speaker 20, 1 minute", false, "20", "20", 1},
+        {"sound card 5/5, 2 minutes", true, "5", "5", 2},
+        {"sound card 40/40, 1 minute", true, "40", "40", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundRig rig;
+        rig.k.panel.soundCard = c.soundCard;
+        rig.k.panel.fields[Field::Edit1] = "600";
+        rig.k.panel.fields[Field::Edit2] = c.speed;
+        rig.k.panel.fields[Field::Edit3] = c.spacing;
+        EngineRandom random(11);
+        const std::u32string groups =
+            MakeCopyGroups(KochCharacters(kKochLessons), kMostCopyGroups, random);
+        const std::int64_t lengthUs = std::int64_t{c.minutes} * 60'000'000;
+        rig.k.At(0, "start round", [&] { rig.r.round.Start(groups, lengthUs); });
+        rig.k.RunUntil(INT64_MAX);
+        ASSERT_TRUE(rig.r.ended.has_value());
+        const std::u32string& keyed = *rig.r.ended;
+        // Whole groups, fewer than were given; the round is what the time line keyed.
+        ASSERT_LT(keyed.size(), groups.size());
+        EXPECT_EQ(keyed, groups.substr(0, keyed.size()));
+        EXPECT_EQ(keyed.size() % (kCopyGroupLength + 1), 0u);
+        EXPECT_EQ(rig.r.round.Groups(), keyed);
+        const SeenOnTheTimeLine seen = Seen(rig.k.timeline);
+        EXPECT_EQ(rig.r.timing.keyedUs, seen.keyedMs * 1000);
+        const auto groupCount = static_cast<std::int64_t>(keyed.size()) / (kCopyGroupLength + 1);
+        const std::int64_t groupMs = seen.keyedMs / groupCount;
+        EXPECT_LE(std::abs(seen.keyedMs - lengthUs / 1000), groupMs)
+            << seen.keyedMs << " ms in " << groupCount << " groups";
+        // The progress tells the time as keyed.
+        EXPECT_LE(rig.r.elapsedUs.back(), rig.r.timing.keyedUs);
+        EXPECT_GT(rig.r.elapsedUs.back(), rig.r.timing.keyedUs - groupMs * 1000);
+    }
 }
 
 // When the characters of an undisturbed round are heard, and when its last progress is shown.
