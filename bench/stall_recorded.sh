@@ -41,8 +41,14 @@ cleanup() {
 trap cleanup EXIT
 
 record() {
-    parec -d keylark_null.monitor --latency-msec=5 --format=s16le --rate=48000 --channels=1 \
-        --raw >"$1" 2>/dev/null &
+    if [ "${SERVER:-pulse}" = pipewire ]; then
+        # Recorded by the graph itself, beside the PulseAudio service that may be stopped.
+        pw-record --target keylark_null -P '{ stream.capture.sink = true }' --latency 5ms \
+            --format s16 --rate 48000 --channels 1 - >"$1" 2>/dev/null &
+    else
+        parec -d keylark_null.monitor --latency-msec=5 --format=s16le --rate=48000 --channels=1 \
+            --raw >"$1" 2>/dev/null &
+    fi
     rec=$!
 }
 
@@ -66,9 +72,11 @@ if [ "$kill_server" = 1 ]; then
     record "$work/rec2.raw"
     what="a server killed and replaced after ${stall} s"
 else
-    kill -STOP "$KEYLARK_PULSE_PID"
+    stopped=$KEYLARK_PULSE_PID
+    [ "${STOP:-server}" = daemon ] && stopped=$KEYLARK_PIPEWIRE_PID
+    kill -STOP "$stopped"
     sleep "$stall"
-    kill -CONT "$KEYLARK_PULSE_PID"
+    kill -CONT "$stopped"
     what="a ${stall} s stall"
 fi
 played=0

@@ -1,5 +1,8 @@
 #include "ui/unit1.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
@@ -127,7 +130,10 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     // heard, input that comes withdraws it and is handled first (keying/step_rules.h).
     dispatcher_.Rules().SetHeardLine(&audio);
     dispatcher_.Rules().AddState(*sequencer_);
-    dispatcher_.SetAfterStep([this] { RunHeardCues(); });
+    dispatcher_.SetAfterStep([this] {
+        RunHeardCues();
+        TellSoundFailure();
+    });
     audio.SetBlocking(false);
 
     Connect();
@@ -306,7 +312,27 @@ void TForm1::Step(void (TForm1::*handler)()) {
 void TForm1::Handle(void (TForm1::*handler)()) {
     dispatcher_.RunHandler([this, handler] { (this->*handler)(); });
     // What the handler changed on the displays may wait behind the displays of steps heard.
-    if (!dispatcher_.InStep()) RunHeardCues();
+    if (!dispatcher_.InStep()) {
+        RunHeardCues();
+        TellSoundFailure();
+    }
+}
+
+QString TForm1::SoundFailureText(const std::vector<std::string>& tried) {
+    QStringList lines;
+    for (const std::string& t : tried) lines << QString::fromStdString(t);
+    return QCoreApplication::translate(
+               "TForm1", "没有可用的声音输出，键出的电码听不到（显示照常进行）。已尝试：")
+        .append(QLatin1Char('\n'))
+        .append(lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::TellSoundFailure() {
+    const std::vector<std::string> tried = services_.audio.TakeFailure();
+    if (tried.empty()) return;
+    // Beside the window, not in a step: keying goes on at its pace while it is open.
+    MessageBox::ShowBeside(this, QMessageBox::Warning, MessageBox::ApplicationTitle(),
+                           SoundFailureText(tried));
 }
 
 void TForm1::Connect() {
