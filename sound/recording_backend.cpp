@@ -26,6 +26,7 @@ class RecordingBackend final : public AudioBackend {
         takesAhead_ = device_.takesAhead_;
         cuts_ = device_.cutsWhenStalled_;
         paced_ = device_.paced_;
+        mayCatchUp_ = device_.mayCatchUp_;
         latencyFrames_ = device_.latencyUs_ * sampleRate / 1'000'000;
         played_ = 0;
         rate_ = sampleRate;
@@ -65,6 +66,7 @@ class RecordingBackend final : public AudioBackend {
     }
 
     bool CutsWhenStalled() const override { return cuts_; }
+    bool CatchesUp() const override { return mayCatchUp_; }
 
     std::int64_t PlayedFrames() const override { return played_; }
 
@@ -121,6 +123,7 @@ class RecordingBackend final : public AudioBackend {
     }
 
     std::string Name() const override { return "recording"; }
+    std::string Failure() const override { return "refused"; }
 
   private:
     bool Alive() override {
@@ -204,6 +207,7 @@ class RecordingBackend final : public AudioBackend {
     bool takesAhead_ = true;
     bool cuts_ = false;
     bool paced_ = true;
+    bool mayCatchUp_ = true;
     std::int64_t latencyFrames_ = 0;
     std::int64_t played_ = 0;          // PlayedFrames, as last noted
     std::int64_t cutStallEndsUs_ = 0;  // a stall that cuts this stream: when it ends
@@ -228,6 +232,11 @@ void RecordingDevice::SetCutsWhenStalled(bool cuts) {
 void RecordingDevice::SetPaced(bool paced) {
     std::lock_guard lock(mutex_);
     paced_ = paced;
+}
+
+void RecordingDevice::SetMayCatchUp(bool may) {
+    std::lock_guard lock(mutex_);
+    mayCatchUp_ = may;
 }
 
 void RecordingDevice::SetLatency(std::int64_t latencyUs) {

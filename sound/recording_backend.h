@@ -38,6 +38,10 @@ class RecordingDevice {
     // A device that does not pace: it takes every write at once, as fast as it comes (a null or
     // file device), and plays it as it comes.
     void SetPaced(bool paced);
+    // Whether its streams may come back from a stall catching up with their clock
+    // (AudioBackend::CatchesUp; they may unless told otherwise: a device written directly
+    // never does).
+    void SetMayCatchUp(bool may);
     // What the device has taken is heard `latencyUs` later; its streams report as played
     // (AudioBackend::PlayedFrames) what has been heard, and a kill loses the rest.
     void SetLatency(std::int64_t latencyUs);
@@ -76,6 +80,7 @@ class RecordingDevice {
     bool cutsWhenStalled_ = false;
     std::int64_t stallEndsUs_ = 0;  // a stall that cuts: when it ends
     bool paced_ = true;
+    bool mayCatchUp_ = true;
     std::int64_t latencyUs_ = 0;
     std::int64_t killAtUs_ = -1;
     std::int64_t backUs_ = 0;
