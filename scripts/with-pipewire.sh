@@ -9,7 +9,9 @@
 # Everything gets a private runtime directory and a private D-Bus session. CMD sees the runtime
 # directory through XDG_RUNTIME_DIR and PULSE_SERVER, the PulseAudio service's pid as
 # KEYLARK_PULSE_PID (the process a test stops to stall "the server") and the daemon's as
-# KEYLARK_PIPEWIRE_PID; KEYLARK_SOUND_SERVER is "pipewire". When the graph cannot be started,
+# KEYLARK_PIPEWIRE_PID; KEYLARK_SOUND_SERVER is "pipewire", and KEYLARK_SERVER_RESTART a command
+# that starts the PulseAudio service and its null sink again after a test killed it (it prints
+# the new service's pid once it answers). When the graph cannot be started,
 # one line says so and CMD runs without it (tests that need a server then skip and say why).
 # The exit code is CMD's.
 set -u
@@ -29,6 +31,9 @@ cleanup() {
     local p
     for p in "${pids[@]}"; do kill -CONT "$p" 2>/dev/null; kill "$p" 2>/dev/null; done
     for p in "${pids[@]}"; do wait "$p" 2>/dev/null; done
+    if [ -f "$dir/restarted" ]; then
+        while read -r p; do kill "$p" 2>/dev/null; done <"$dir/restarted"
+    fi
     [ -n "$bus_pid" ] && kill "$bus_pid" 2>/dev/null
     rm -rf "$dir"
 }
@@ -55,6 +60,30 @@ start_graph() {
     pids+=("$!")
     "${env[@]}" wireplumber >"$dir/wireplumber.log" 2>&1 &
     pids+=("$!")
+    cat >"$dir/restart.sh" <<RESTART
+#!/bin/sh
+# Starts the PulseAudio service again in the background, with its null sink as the default;
+# prints its pid once it answers.
+DBUS_SESSION_BUS_ADDRESS=$DBUS_SESSION_BUS_ADDRESS ${env[*]} setsid pipewire-pulse \\
+    </dev/null >>"$dir/pipewire-pulse.log" 2>&1 &
+pid=\$!
+echo \$pid >>"$dir/restarted"
+export PULSE_SERVER=unix:$dir/pulse/native
+i=0
+while [ \$i -lt 100 ]; do
+    if pactl info >/dev/null 2>&1; then
+        pactl load-module module-null-sink sink_name=keylark_null channels=1 rate=48000 \\
+            >/dev/null 2>&1
+        pactl set-default-sink keylark_null >/dev/null 2>&1
+        echo \$pid
+        exit 0
+    fi
+    sleep 0.05
+    i=\$((i + 1))
+done
+exit 1
+RESTART
+    chmod +x "$dir/restart.sh"
     "${env[@]}" pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
     KEYLARK_PULSE_PID=$!
     pids+=("$!")
@@ -89,6 +118,7 @@ if start_graph; then
     export PULSE_SERVER=unix:$dir/pulse/native
     export KEYLARK_PULSE_PID KEYLARK_PIPEWIRE_PID
     export KEYLARK_SOUND_SERVER=pipewire
+    export KEYLARK_SERVER_RESTART=$dir/restart.sh
 else
     echo "with-pipewire.sh: no private PipeWire graph ($reason); running without sound" >&2
 fi
