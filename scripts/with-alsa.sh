@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Runs a command with ALSA's "default" device made a private file device and no PulseAudio
 # server to reach, so that the sound output plays to ALSA directly, as on a desktop without a
 # sound server:

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Runs a command beside a private PipeWire graph as a GNOME desktop runs it (the `pipewire`
 # daemon, the `wireplumber` session manager and PipeWire's PulseAudio service `pipewire-pulse`),
 # with one null sink ("keylark_null") made the default, so that the sound tests and benchmarks

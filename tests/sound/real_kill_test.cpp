@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // A real sound server killed while it plays a tone it was handed whole, and started again: what
 // it had played is not played again, the tone it was playing is played again whole on the new
 // server, and what came after it once. Runs against a server of its own (tests/sound/

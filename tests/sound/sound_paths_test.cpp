@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The sound paths a desktop has, on the virtual clock: a device written directly (ALSA, paced
 // like a card or not paced at all), a server whose graph plays on while it stands still
 // (PipeWire), a server reached through its latency, and none at all. Keying goes on late and

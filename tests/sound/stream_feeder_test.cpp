@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The stream feeder's phases, on the virtual clock: every transition, each made by the device
 // doing what a sound server does (refusing, stalling, catching up, cutting, going away), and
 // what is heard meanwhile.

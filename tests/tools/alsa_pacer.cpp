@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The reader behind an ALSA "file" device for the sound tests: takes the device's output from
 // stdin and writes it to a file, at most `bytes per second` of it (0: as fast as it comes, a
 // device that does not pace), so that the device plays like a card. Its pipe is made as small as
