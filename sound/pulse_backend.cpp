@@ -125,7 +125,11 @@ class PulseBackend final : public AudioBackend {
 
     std::int64_t PlayedFrames() const override { return played_; }
 
-    bool Alive() override { return stream_ != nullptr && Iterate(false) && Good(); }
+    bool Alive() override {
+        if (stream_ == nullptr || !Iterate(false) || !Good()) return false;
+        AskWherePlayed();
+        return true;
+    }
 
     bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
         if (stream_ == nullptr) return false;

@@ -130,8 +130,12 @@ class RecordingBackend final : public AudioBackend {
 
   private:
     bool Alive() override {
-        std::lock_guard lock(device_.mutex_);
-        return open_ && !KilledLocked();
+        {
+            std::lock_guard lock(device_.mutex_);
+            if (!open_ || KilledLocked()) return false;
+        }
+        NotePlayed();
+        return true;
     }
 
     // The stream position the device has taken up to, and up to which it has been heard.

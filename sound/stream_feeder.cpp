@@ -329,10 +329,11 @@ std::vector<StreamFeeder::Sound> StreamFeeder::TakeUnheard(std::int64_t& from) {
     const bool stalled = s.lostIn == FeedPhase::Stalled || s.lostIn == FeedPhase::HoldingBack ||
                          s.lostIn == FeedPhase::CatchingUp;
     const Progress p = stalled ? s.stalledAt : s.progress;
-    // All but the buffer had been played when the last write returned, and as much as the
-    // server last said it had played (it plays its buffer on until it goes).
+    // What the server last said it had played, out of its device's latency: what it had taken
+    // beyond that is lost with it. A stream that cannot tell had played all but its buffer when
+    // the last write returned.
     from = std::max<std::int64_t>(p.written - s.format.bufferFrames, 0);
-    if (!stalled) from = std::max(from, s.played);
+    if (!stalled && s.played >= 0) from = s.played;
     std::vector<Sound> sounds;
     for (Shared::Segment& seg : s.queue) {
         if (seg.withdrawn || seg.End() <= from) continue;
@@ -412,7 +413,8 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
     FillLocked(s, taken, chunk);
     // A sound is kept until the server has surely played it: a stream that fails gives back
     // what it may not have (TakeUnheard).
-    const std::int64_t heard = to - f.bufferFrames - f.chunkFrames;
+    std::int64_t heard = to - f.bufferFrames - f.chunkFrames;
+    if (s.played >= 0) heard = std::min(heard, s.played);
     while (!s.queue.empty() && s.queue.front().End() <= heard) s.queue.pop_front();
     s.progress.taken = to;
     return true;
@@ -478,6 +480,7 @@ bool StreamFeeder::PlayOutAhead(Shared& s, AudioBackend& backend,
         s.time.SleepUntilUs(sinceUs + k * chunkUs);
         const bool alive = backend.Alive();
         lock.lock();
+        s.played = backend.PlayedFrames();
         if (!alive) return false;
         s.progress.written += f.chunkFrames;
         s.progress.writtenUs = s.time.NowUs();

@@ -188,26 +188,48 @@ TEST(CuttingServer, AStallInsideADotCutsOnlyWhatTheServerPlayedAndTheDotGoesAgai
     }
 }
 
-TEST(KilledServer, WhatItHadPlayedOutOfItsLatencyIsNotPlayedAgain) {
-    // The server reports as played what has left its latency (here 30 ms); a kill loses the
-    // rest. A kill just after a dot was taken but before it was heard gives that dot back
-    // whole; one after it was heard gives back none of it.
+TEST(KilledServer, WhatItHadTakenIntoItsLatencyAndNotPlayedIsPlayedAgain) {
+    // The server reports as played what has left its latency (here 30 ms); a kill loses what
+    // it had taken and not yet played. Killed inside a dot, or when the end of a dot had been
+    // taken into the latency but not yet played (the last 10 ms of it): the dot is given back
+    // and played whole on the next server; killed between dots, nothing is played twice.
+    const std::u32string text(20, U'e');
+    constexpr std::int64_t kLatencyUs = 30'000;
+    // Where the fifth dot is heard, from a run without a kill (the same run in virtual time).
+    std::int64_t openedUs = 0;
+    FoundTone fifth;
+    {
+        Rig r;
+        r.device.SetLatency(kLatencyUs);
+        r.Start();
+        r.Play(text);
+        openedUs = r.device.Streams().at(0).openedUs;
+        fifth = FindTones(r.device.Streams().at(0).frames, 48000, 100, kPerMs).at(4);
+    }
+    // The device has heard up to frame f at openedUs + f / rate + its latency.
+    const auto heardAtUs = [&](std::int64_t frame) {
+        return openedUs + frame * 1'000'000 / 48000 + kLatencyUs;
+    };
     struct Case {
         const char* what;
-        std::int64_t atUs;
+        std::int64_t killUs;
+        int pieces;
     };
-    const Case cases[] = {{"between dots", 700'000}, {"inside a dot", 720'000}};
-    const std::u32string text(20, U'e');
+    const Case cases[] = {
+        {"between dots", heardAtUs(fifth.end + 40 * kPerMs), 0},
+        {"inside a dot", heardAtUs(fifth.start + 20 * kPerMs), 1},
+        {"the end of a dot taken, not yet played", heardAtUs(fifth.end - 10 * kPerMs), 1},
+    };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         Rig r;
-        r.device.SetLatency(30'000);
-        r.device.KillAt(r.time.NowUs() + c.atUs, r.time.NowUs() + c.atUs + 500'000);
+        r.device.SetLatency(kLatencyUs);
+        r.device.KillAt(c.killUs, c.killUs + 500'000);
         r.Start();
         r.Play(text);
         EXPECT_EQ(r.device.Streams().size(), 2u);
         const Heard h = Listen(r.device);
-        EXPECT_LE(h.pieces, 1);
+        EXPECT_EQ(h.pieces, c.pieces);
         ExpectRhythm(h, text);
     }
 }
