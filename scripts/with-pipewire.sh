@@ -60,6 +60,12 @@ start_graph() {
     "${env[@]}" pipewire >"$dir/pipewire.log" 2>&1 &
     KEYLARK_PIPEWIRE_PID=$!
     pids+=("$!")
+    # The others connect to the daemon's socket: it must be there first.
+    local i
+    for i in $(seq 1 100); do
+        [ -S "$dir/pipewire-0" ] && break
+        sleep 0.02
+    done
     "${env[@]}" wireplumber >"$dir/wireplumber.log" 2>&1 &
     pids+=("$!")
     cat >"$dir/restart.sh" <<RESTART
@@ -89,7 +95,6 @@ RESTART
     "${env[@]}" pipewire-pulse >"$dir/pipewire-pulse.log" 2>&1 &
     KEYLARK_PULSE_PID=$!
     pids+=("$!")
-    local i
     for i in $(seq 1 100); do
         if PULSE_SERVER=unix:$dir/pulse/native pactl info >/dev/null 2>&1; then break; fi
         for p in "${pids[@]}"; do

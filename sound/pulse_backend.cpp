@@ -98,11 +98,9 @@ class PulseBackend final : public AudioBackend {
                 leftUs = timeoutUs - std::chrono::duration_cast<std::chrono::microseconds>(
                                          std::chrono::steady_clock::now() - start)
                                          .count();
-                if (leftUs <= 0) {
-                    // Where the server stood, if it still answers.
-                    AskWherePlayedNow();
-                    return Room::Late;
-                }
+                // What it said it had played before it stood still stands: PipeWire's service
+                // answers for itself while its graph stands still, ahead of what was heard.
+                if (leftUs <= 0) return Room::Late;
             }
             if (!Good() || !IterateFor(leftUs)) return Room::Failed;
         }
@@ -183,15 +181,6 @@ class PulseBackend final : public AudioBackend {
         if (info == nullptr || info->server_name == nullptr) return;
         b->serverName_ = info->server_name;
         b->onPipeWire_ = std::strstr(info->server_name, "PipeWire") != nullptr;
-    }
-    // Asks where the server stands and waits a little for the answer.
-    void AskWherePlayedNow() {
-        AskWherePlayed();
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(20);
-        while (asking_ != nullptr && pa_operation_get_state(asking_) == PA_OPERATION_RUNNING &&
-               std::chrono::steady_clock::now() < until) {
-            if (!IterateFor(2'000)) return;
-        }
     }
     // Asks the server where it stands (one question at a time); the answer comes while the
     // loop runs.

@@ -195,6 +195,18 @@ TEST(StreamFeederPhases, EachTransitionComesFromWhatTheDeviceDoes) {
              const auto unheard = f.feeder->TakeUnheard(from);
              ASSERT_EQ(unheard.size(), 1u) << "the tone it had not played is given back";
          }},
+        {"the server goes inside a tone handed over whole: noticed between its chunks",
+         {P::Starting, P::Opening, P::Playing, P::Failed},
+         [&](Fixture& f) {
+             f.Start();
+             f.Tone(f.Ahead(5 * ms), 250 * ms);
+             f.time.AdvanceUs(60'000);
+             f.device.KillAt(f.time.NowUs(), f.time.NowUs() + 10'000'000);
+             f.time.AdvanceUs(15'000);
+             EXPECT_TRUE(f.feeder->Ended()) << "within a chunk and a half of the kill";
+             std::int64_t from = 0;
+             EXPECT_EQ(f.feeder->TakeUnheard(from).size(), 1u) << "the tone, to play again whole";
+         }},
         {"a server that cuts what it holds when it stalls: the stream is given up at the limit",
          {P::Starting, P::Opening, P::Playing, P::Failed},
          [&](Fixture& f) {
