@@ -11,7 +11,8 @@
 #               most 55 ms); the dot was played again whole after it, every other dot once
 #   FAIL        anything else (the run's own lines are kept in the work directory)
 #
-#   bench/stall_table.sh        (KEYLARK_BUILD=dir as bench/run.sh; POSITIONS="0 56 112 168")
+#   bench/stall_table.sh        (KEYLARK_BUILD=dir as bench/run.sh; POSITIONS="0 56 112 168",
+#                               STALLS="0.6 3 10", SERVERS="pulse pipewire alsa-paced alsa-unpaced")
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 positions=${POSITIONS:-0 56 112 168}
@@ -40,7 +41,8 @@ run() {
     printf '%-14s %-7s %-6s %-5s %-10s %-9s %s\n' "$server" "$what" "$stall" "$at" "$result" \
         "${late:-?}" "$notes"
 }
-for server in pulse pipewire alsa-paced alsa-unpaced; do
+servers=${SERVERS:-pulse pipewire alsa-paced alsa-unpaced}
+for server in $servers; do
     stops=server
     [ "$server" = pipewire ] && stops="server daemon"
     for stop in $stops; do
@@ -49,6 +51,8 @@ for server in pulse pipewire alsa-paced alsa-unpaced; do
         done
     done
 done
-for server in pulse pipewire; do
-    for at in $positions; do run "$server" server 0.6 "$at" 1; done
+for server in $servers; do
+    case "$server" in
+        pulse | pipewire) for at in $positions; do run "$server" server 0.6 "$at" 1; done ;;
+    esac
 done

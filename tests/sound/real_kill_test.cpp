@@ -68,6 +68,12 @@ TEST(RealServerKill, AToneHandedOverWholeIsPlayedAgainWholeAndNothingHeardBefore
 
     AudioOutput audio;
     audio.SetBlocking(false);
+    // The stream first: a slow machine may take longer to open it than a tone waits.
+    for (const auto start = Clock::now(); !audio.StreamOpen();) {
+        ASSERT_LT(Clock::now() - start, std::chrono::seconds(5)) << "no stream opened";
+        audio.Wait(10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     // Heard from the lead (150 ms) on: A 100 ms, 150 ms, B 250 ms (handed over whole), 150 ms,
     // C 100 ms.
     const auto placed = Clock::now();
@@ -77,9 +83,15 @@ TEST(RealServerKill, AToneHandedOverWholeIsPlayedAgainWholeAndNothingHeardBefore
     audio.Wait(150);
     audio.PlayFrames(Tone(100));
     audio.Wait(200);
-    ASSERT_TRUE(audio.StreamOpen());
-    // Killed halfway through B.
-    std::this_thread::sleep_until(placed + std::chrono::milliseconds(150 + 250 + 125));
+    // Killed halfway through B, as the recording hears it (on a slow machine the sound may be
+    // placed later than asked).
+    for (;;) {
+        const auto tones = FindTones(first.Frames(), 48000, 0.2 * 32768, 48);
+        const std::int64_t recorded = static_cast<std::int64_t>(first.Frames().size());
+        if (tones.size() >= 2 && recorded - tones[1].start >= 110 * 48) break;
+        ASSERT_LT(Clock::now() - placed, std::chrono::seconds(5)) << "B was not heard";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
     ASSERT_EQ(kill(std::atoi(pid), SIGKILL), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
     first.Stop();
