@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "sound/open_failure.h"
+
 namespace keylark {
 
 class AudioBackend {
@@ -64,10 +66,9 @@ class AudioBackend {
     }
     // Closes the stream (what has been written is dropped; callers write trailing silence).
     virtual void Close() = 0;
-    // What the stream plays on ("PulseAudio (on PipeWire 0.3.65) at unix:/run/...", "ALSA
-    // device default"), as far as it is known; after a refused open, why it was refused.
     virtual std::string Name() const = 0;
-    virtual std::string Failure() const { return {}; }
+    // After a refused open: what was tried and why it was refused.
+    virtual OpenFailure Failure() const { return {Name(), {}, OpenFailure::Why::Other, {}}; }
 };
 
 using AudioBackendFactory = std::function<std::unique_ptr<AudioBackend>()>;

@@ -316,10 +316,10 @@ void AudioOutput::RetryAfterFailure() {
 void AudioOutput::NoteRefused() {
     if (failureTold_ || !feeder_) return;
     failure_ = feeder_->Refusals();
-    if (failure_.empty()) failure_.push_back("?");
+    if (failure_.empty()) failure_.push_back({"?", {}, OpenFailure::Why::Other, {}});
 }
 
-std::vector<std::string> AudioOutput::TakeFailure() {
+std::vector<OpenFailure> AudioOutput::TakeFailure() {
     Refresh(time_.NowUs());
     if (failureTold_ || failure_.empty()) return {};
     failureTold_ = true;

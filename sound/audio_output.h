@@ -106,7 +106,7 @@ class AudioOutput final : public SoundOutput {
     void StepEnded() override { line_.StepEnded(); }
     std::int64_t RunDueCues() override;
     void RetryAfterFailure() override;
-    std::vector<std::string> TakeFailure() override;
+    std::vector<OpenFailure> TakeFailure() override;
     void SetBlocking(bool blocking) override { blocking_ = blocking; }
     void FadeOut() override;
     void WaitUntilHeard() override;
@@ -156,7 +156,7 @@ class AudioOutput final : public SoundOutput {
     bool failed_ = false;  // an open was refused (or a stream failed)
     // Why no stream opened, not yet given to TakeFailure(); whether it was given since the
     // last stream that opened.
-    std::vector<std::string> failure_;
+    std::vector<OpenFailure> failure_;
     bool failureTold_ = false;
     // An open was refused: what was tried waits to be told, unless it has been since sound
     // last played.

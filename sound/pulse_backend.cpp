@@ -32,7 +32,7 @@ class PulseBackend final : public AudioBackend {
         Close();
         loop_ = pa_mainloop_new();
         if (loop_ == nullptr) return false;
-        failure_.clear();
+        failure_ = {};
         serverName_.clear();
         context_ = pa_context_new(pa_mainloop_get_api(loop_), "Keylark");
         if (context_ == nullptr ||
@@ -163,16 +163,40 @@ class PulseBackend final : public AudioBackend {
     }
 
     std::string Name() const override {
-        std::string name = serverName_.empty() ? std::string("PulseAudio") : serverName_;
-        const char* server = std::getenv("PULSE_SERVER");
-        if (server != nullptr && *server != '\0') name += std::string(" at ") + server;
-        return name;
+        return serverName_.empty() ? std::string("PulseAudio") : serverName_;
     }
-    std::string Failure() const override { return failure_; }
+    OpenFailure Failure() const override { return failure_; }
 
   private:
     bool Refused() {
-        failure_ = context_ != nullptr ? pa_strerror(pa_context_errno(context_)) : "no main loop";
+        const int error = context_ != nullptr ? pa_context_errno(context_) : PA_ERR_INTERNAL;
+        failure_ = {"PulseAudio", {}, OpenFailure::Why::Other, pa_strerror(error)};
+        if (const char* server = std::getenv("PULSE_SERVER")) failure_.place = server;
+        switch (error) {
+            case PA_ERR_CONNECTIONREFUSED:
+            case PA_ERR_NOENTITY:
+            case PA_ERR_CONNECTIONTERMINATED:
+            case PA_ERR_TIMEOUT:
+                failure_.why = OpenFailure::Why::NoServer;
+                break;
+            case PA_ERR_ACCESS:
+            case PA_ERR_AUTHKEY:
+                failure_.why = OpenFailure::Why::NoAccess;
+                break;
+            case PA_ERR_NOTSUPPORTED:
+            case PA_ERR_INVALID:
+                failure_.why = OpenFailure::Why::NotSupported;
+                break;
+            case PA_ERR_BUSY:
+                failure_.why = OpenFailure::Why::Busy;
+                break;
+            default:
+                if (error != PA_ERR_INTERNAL &&
+                    pa_context_get_state(context_) != PA_CONTEXT_FAILED) {
+                    failure_.why = OpenFailure::Why::Refused;
+                }
+                break;
+        }
         Close();
         return false;
     }
@@ -221,7 +245,7 @@ class PulseBackend final : public AudioBackend {
     std::int64_t played_ = -1;  // PlayedFrames()
     std::string serverName_;
     bool onPipeWire_ = false;
-    std::string failure_;  // why the last open was refused
+    OpenFailure failure_;  // why the last open was refused
 };
 
 }  // namespace

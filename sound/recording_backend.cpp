@@ -126,7 +126,9 @@ class RecordingBackend final : public AudioBackend {
     }
 
     std::string Name() const override { return "recording"; }
-    std::string Failure() const override { return "refused"; }
+    OpenFailure Failure() const override {
+        return {"recording", "memory", OpenFailure::Why::NoServer, {}};
+    }
 
   private:
     bool Alive() override {

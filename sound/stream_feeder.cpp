@@ -64,7 +64,7 @@ struct StreamFeeder::Shared {
     // open) stood, and when.
     std::int64_t paceFrom = 0;
     std::int64_t paceFromUs = 0;
-    std::vector<std::string> refusals;
+    std::vector<OpenFailure> refusals;
     FeedPhase lostIn = FeedPhase::Starting;  // the phase a failed stream was in
     std::deque<FeedPhase> phases;            // the last few phases, in order
     std::condition_variable phaseChanged;
@@ -523,11 +523,11 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
     }
 
     std::unique_ptr<AudioBackend> backend;
-    std::vector<std::string> refusals;
+    std::vector<OpenFailure> refusals;
     for (const AudioBackendFactory& make : backends) {
         backend = make();
         if (backend && backend->Open(s.format.rate, s.format.bufferFrames)) break;
-        if (backend) refusals.push_back(backend->Name() + ": " + backend->Failure());
+        if (backend) refusals.push_back(backend->Failure());
         backend.reset();
         std::lock_guard lock(s.mutex);
         if (s.ask == Shared::Ask::Abandon) break;
@@ -611,7 +611,7 @@ std::vector<FeedPhase> StreamFeeder::Phases() const {
     return {shared_->phases.begin(), shared_->phases.end()};
 }
 
-std::vector<std::string> StreamFeeder::Refusals() const {
+std::vector<OpenFailure> StreamFeeder::Refusals() const {
     std::lock_guard lock(shared_->mutex);
     return shared_->refusals;
 }

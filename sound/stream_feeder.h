@@ -137,9 +137,8 @@ class StreamFeeder {
     std::vector<Sound> TakeUnheard(std::int64_t& from);
     // The phases the feeder has been in, in order (the last 64).
     std::vector<FeedPhase> Phases() const;
-    // The backends tried at the open, each as "name: why it was refused" (empty when one
-    // opened).
-    std::vector<std::string> Refusals() const;
+    // The backends tried at the open and why each was refused (empty when one opened).
+    std::vector<OpenFailure> Refusals() const;
 
   private:
     struct Shared;

@@ -57,7 +57,7 @@ class TForm1 : public QMainWindow {
 
     PlaybackSequencer& Sequencer() { return *sequencer_; }
     // The message that says why nothing is heard, in the window's language.
-    static QString SoundFailureText(const std::vector<std::string>& tried);
+    static QString SoundFailureText(const std::vector<OpenFailure>& tried);
     StepDispatcher& Dispatcher() { return dispatcher_; }
     FormKeyingPanel& KeyingPanelPort() { return *panel_; }
     // The same panel as a step sees it: its writes follow the ear's time line.

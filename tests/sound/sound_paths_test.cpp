@@ -249,8 +249,8 @@ TEST(NoSound, TheFailureIsToldOnceAndAgainOnlyAfterSoundHasPlayedAndFailedAnew) 
     };
     device.SetRefusing(true);
     play();
-    EXPECT_EQ(audio.TakeFailure(),
-              (std::vector<std::string>{"recording: refused", "recording: refused"}))
+    const OpenFailure refused{"recording", "memory", OpenFailure::Why::NoServer, {}};
+    EXPECT_EQ(audio.TakeFailure(), (std::vector<OpenFailure>{refused, refused}))
         << "each thing tried, and why it failed";
     EXPECT_TRUE(audio.TakeFailure().empty()) << "told once";
     play();

@@ -94,7 +94,7 @@ TEST(StreamFeederPhases, EachTransitionComesFromWhatTheDeviceDoes) {
              f.Start();
              f.time.AdvanceUs(10'000);
              ASSERT_EQ(f.feeder->Refusals().size(), 1u);
-             EXPECT_EQ(f.feeder->Refusals()[0].rfind("recording: ", 0), 0u);
+             EXPECT_EQ(f.feeder->Refusals()[0].system, "recording");
          }},
         {"opened, plays a tone, closes once idle",
          {P::Starting, P::Opening, P::Playing, P::Closed},

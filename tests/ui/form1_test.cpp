@@ -730,7 +730,9 @@ void Form1Test::noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew() {
     QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
     QVERIFY2(boxes_[0].text.startsWith(QString::fromUtf8("没有可用的声音输出")),
              qPrintable(boxes_[0].text));
-    QVERIFY2(boxes_[0].text.contains("recording: "), qPrintable(boxes_[0].text));
+    QVERIFY2(
+        boxes_[0].text.contains(QString::fromUtf8("recording（memory）：没有声音服务器在运行")),
+        qPrintable(boxes_[0].text));
     QVERIFY(Marks().empty());
 
     // Not again while nothing has played since.
