@@ -48,7 +48,8 @@ class AudioBackend {
     virtual bool CatchesUp() const { return true; }
     // Whether the server's clock plays on without a stream it does not serve (PipeWire's graph
     // while its PulseAudio service stands still): what it held of the sound being played is cut
-    // there, so a stream stalled that long is given up and its sounds go to the next one.
+    // there, so a stream stalled that long inside a sound is given up and its sounds go to the
+    // next one (the sound again whole).
     virtual bool CutsWhenStalled() const { return false; }
     // Whether the stream still stands, asked between the chunks a write handed over ahead (a
     // server that went meanwhile is noticed then, not only at the next write).

@@ -501,6 +501,16 @@ bool StreamFeeder::PlayOutAhead(Shared& s, AudioBackend& backend,
     return true;
 }
 
+bool StreamFeeder::SoundingLocked(const Shared& s) {
+    if (s.played < 0) return true;  // it cannot tell: as if one were
+    // What it last said it had played is a little behind where it stood still: a sound from
+    // there to two chunks on may have been cut.
+    const std::int64_t to = s.played + 2 * std::int64_t{s.format.chunkFrames};
+    return std::any_of(s.queue.begin(), s.queue.end(), [&](const Shared::Segment& seg) {
+        return !seg.withdrawn && seg.start < to && seg.End() > s.played;
+    });
+}
+
 void StreamFeeder::PaceLocked(Shared& s, std::unique_lock<std::mutex>& lock) {
     const StreamFormat& f = s.format;
     const std::int64_t ahead = s.progress.written - s.paceFrom - f.bufferFrames;
@@ -553,11 +563,17 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
             if (!s.takesAhead && s.progress.phase != FeedPhase::CatchingUp) PaceLocked(s, lock);
             // A stream that takes frames ahead waits for room first, and the chunk is made
             // when the server takes it; another one waits in the write. A server that cuts
-            // what it holds when it stalls loses the stream at the stall limit.
+            // what it holds when it stalls loses the stream at the stall limit if a sound was
+            // sounding then (it has been cut); otherwise it waits as for any stall.
             lock.unlock();
             const std::int64_t beforeUs = s.time.NowUs();
             AudioBackend::Room room = backend->WaitForRoom(chunkFrames, f.stallUs);
-            while (room == AudioBackend::Room::Late && !s.cutsWhenStalled) {
+            while (room == AudioBackend::Room::Late) {
+                lock.lock();
+                s.played = backend->PlayedFrames();
+                const bool cut = s.cutsWhenStalled && SoundingLocked(s);
+                lock.unlock();
+                if (cut) break;
                 room = backend->WaitForRoom(chunkFrames, -1);
             }
             const std::int64_t roomUs = s.time.NowUs();

@@ -153,6 +153,8 @@ class StreamFeeder {
     // the pace of real time: never more than its buffer ahead of where the last write that it
     // held, or the open, stood.
     static void PaceLocked(Shared& s, std::unique_lock<std::mutex>& lock);
+    // A sound was sounding, or about to, where the server last said it had played.
+    static bool SoundingLocked(const Shared& s);
     // The stream has taken the next chunk after `heldUs` (from `sinceUs` on): notes a stall,
     // how the server resumed, or the end of the catch-up after one.
     static void WaitedLocked(Shared& s, std::int64_t sinceUs, std::int64_t heldUs);

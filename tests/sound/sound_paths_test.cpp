@@ -136,10 +136,10 @@ TEST(DirectDevice, OpenedOnceARunWhateverItsPacingAndWholeAcrossAStall) {
 
 TEST(CuttingServer, AStallInsideADotCutsOnlyWhatTheServerPlayedAndTheDotGoesAgainWhole) {
     // PipeWire's graph plays on while its PulseAudio service stands still: the dot it was
-    // playing is cut where the stall began. The stream is given up at the stall limit; its
-    // sounds go to the next stream from where the server said it had played: the dot it had
-    // begun plays again whole (the part already heard is the one exception), one it had not
-    // begun plays once, and keying goes on late and whole.
+    // playing is cut where the stall began. Inside a dot the stream is given up at the stall
+    // limit; its sounds go to the next stream from where the server said it had played: the
+    // dot it had begun plays again whole (the part already heard is the one exception). Between
+    // dots the stream is kept and nothing is cut. Keying goes on late and whole.
     struct Case {
         const char* what;
         std::int64_t atUs;
@@ -162,7 +162,8 @@ TEST(CuttingServer, AStallInsideADotCutsOnlyWhatTheServerPlayedAndTheDotGoesAgai
         r.Start();
         const std::int64_t tookUs = r.Play(text);
         EXPECT_TRUE(r.engine->errors.empty());
-        EXPECT_EQ(r.device.Streams().size(), 2u) << "given up, and a new stream";
+        EXPECT_EQ(r.device.Streams().size(), c.inDot ? 2u : 1u)
+            << "given up inside a dot, and a new stream; kept between dots";
         const Heard h = Listen(r.device);
         EXPECT_EQ(h.pieces, c.inDot ? 1 : 0) << "only what the server had played of a dot";
         ExpectRhythm(h, text);

@@ -207,14 +207,26 @@ TEST(StreamFeederPhases, EachTransitionComesFromWhatTheDeviceDoes) {
              std::int64_t from = 0;
              EXPECT_EQ(f.feeder->TakeUnheard(from).size(), 1u) << "the tone, to play again whole";
          }},
+        {"a server that cuts what it holds, stalled between sounds: the stream is kept",
+         {P::Starting, P::Opening, P::Playing, P::Stalled, P::Playing},
+         [&](Fixture& f) {
+             f.device.SetCutsWhenStalled(true);
+             f.Start();
+             f.device.StallAt(f.time.NowUs() + 100'000, 600'000);
+             f.Tone(f.Ahead(400 * ms), 50 * ms);
+             f.time.AdvanceUs(1'500'000);
+             const auto tones = FindTones(f.Heard(), 48000, 100, 0);
+             ASSERT_EQ(tones.size(), 1u);
+             EXPECT_EQ(tones[0].Length(), 50 * ms);
+         }},
         {"a server that cuts what it holds when it stalls: the stream is given up at the limit",
          {P::Starting, P::Opening, P::Playing, P::Failed},
          [&](Fixture& f) {
              f.device.SetCutsWhenStalled(true);
              f.Start();
-             f.device.StallAt(f.time.NowUs() + 100'000, 3'000'000);
-             f.Tone(f.Ahead(300 * ms), 50 * ms);
-             f.time.AdvanceUs(100'000 + 250'000 + 20'000);
+             f.Tone(f.Ahead(100 * ms), 600 * ms);                    // taken chunk by chunk
+             f.device.StallAt(f.time.NowUs() + 150'000, 3'000'000);  // inside the tone
+             f.time.AdvanceUs(150'000 + 250'000 + 20'000);
              EXPECT_TRUE(f.feeder->Ended()) << "within the stall, not at its end";
              std::int64_t from = 0;
              EXPECT_EQ(f.feeder->TakeUnheard(from).size(), 1u);
