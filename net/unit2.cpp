@@ -2,6 +2,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QCoreApplication>
 #include <QFont>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -116,6 +117,15 @@ TForm2::TForm2(TForm1& form1, Limits limits)
         limits_.receiver,
         [this](const std::string& message) {
             // Shown in the error box, once the changes handed over before it have been made.
+            Post([message] { throw KeylarkError(message); });
+        },
+        [this] {
+            const std::string message =
+                QCoreApplication::translate("TForm2",
+                                            "接收器的 %1 个连接都已占用：最久没有发来数据的连接已"
+                                            "断开，让位给新的连接")
+                    .arg(limits_.receiver.maxWorkers)
+                    .toStdString();
             Post([message] { throw KeylarkError(message); });
         });
 

@@ -100,7 +100,8 @@ ReceiverRig::ReceiverRig(ReceiverLimits limits)
           [this](const std::string& message) {
               std::lock_guard lock(reportsMutex_);
               reports_.push_back(message);
-          }) {}
+          },
+          [this] { ++turnedAway_; }) {}
 
 ReceiverRig::~ReceiverRig() {
     handover.Close();
