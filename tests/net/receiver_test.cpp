@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -236,26 +235,26 @@ namespace {
 class TricklingPeers {
   public:
     TricklingPeers(std::uint16_t port, int count, int everyMs, std::size_t bytes = 1) {
-        for (int k = 0; k < count; ++k) {
-            fds_.push_back(ConnectLoopback(port));
-            if (fds_.back() >= 0) SendAll(fds_.back(), "x");
+        // Trickling from the start: a connect may wait a second in the system's queue.
+        if (everyMs > 0) {
+            trickle_ = std::thread([this, everyMs, bytes] {
+                const std::string some(bytes, 'x');
+                while (!done_) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+                    std::lock_guard lock(mutex_);
+                    for (const int fd : fds_) send(fd, some.data(), some.size(), MSG_NOSIGNAL);
+                }
+            });
         }
-        if (everyMs == 0) return;
-        trickle_ = std::thread([this, everyMs, bytes] {
-            const std::string some(bytes, 'x');
-            std::unique_lock lock(mutex_);
-            while (
-                !stop_.wait_for(lock, std::chrono::milliseconds(everyMs), [&] { return done_; })) {
-                for (const int fd : fds_) send(fd, some.data(), some.size(), MSG_NOSIGNAL);
-            }
-        });
+        for (int k = 0; k < count; ++k) {
+            const int fd = ConnectLoopback(port);
+            if (fd >= 0) SendAll(fd, "x");
+            std::lock_guard lock(mutex_);
+            fds_.push_back(fd);
+        }
     }
     ~TricklingPeers() {
-        {
-            std::lock_guard lock(mutex_);
-            done_ = true;
-        }
-        stop_.notify_all();
+        done_ = true;
         if (trickle_.joinable()) trickle_.join();
         for (const int fd : fds_) close(fd);
     }
@@ -278,8 +277,7 @@ class TricklingPeers {
   private:
     std::vector<int> fds_;
     std::mutex mutex_;
-    std::condition_variable stop_;
-    bool done_ = false;
+    std::atomic<bool> done_{false};
     std::thread trickle_;
 };
 
@@ -304,9 +302,10 @@ TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
     limits.giveWay.afterMs = 300;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ReceiverRig rig(limits);
+        // Outlive the rig, whose workers record into them until it has shut down.
         std::mutex workersMutex;
         std::set<std::thread::id> workers;
+        ReceiverRig rig(limits);
         rig.onChange = [&](const TextChange&, std::thread::id worker) {
             std::lock_guard lock(workersMutex);
             workers.insert(worker);
@@ -335,9 +334,7 @@ TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
 }
 
 TEST(Receiver, PeersThatKeepSendingKeepTheirWorkersTheNextOneWaits) {
-    ReceiverLimits limits;
-    limits.giveWay.afterMs = 200;
-    ReceiverRig rig(limits);
+    ReceiverRig rig;  // the rule as the program has it: a second, 512 bytes a second
     rig.receiver.Listen(0);
     const std::uint16_t port = rig.receiver.ListeningPort();
     TricklingPeers peers(port, 10, 20, 64);  // 3 200 bytes a second each
@@ -347,7 +344,7 @@ TEST(Receiver, PeersThatKeepSendingKeepTheirWorkersTheNextOneWaits) {
     ASSERT_GE(waiting, 0);
     ASSERT_TRUE(SendAll(waiting, "k\r\n"));
     shutdown(waiting, SHUT_WR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(800));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(rig.memo.Count(Kind::Clear), 10u);
     EXPECT_TRUE(peers.Closed().empty());
 
@@ -361,9 +358,9 @@ TEST(Receiver, PeersThatKeepSendingKeepTheirWorkersTheNextOneWaits) {
 TEST(Receiver, TheIdlestPeerGivesWayAndKeepsItsLines) {
     ReceiverLimits limits;
     limits.giveWay.afterMs = 200;
-    ReceiverRig rig(limits);
     std::mutex endsMutex;
     std::vector<std::string> ends;  // the text as each message ended
+    ReceiverRig rig(limits);
     rig.onChange = [&](const TextChange& change, std::thread::id) {
         std::lock_guard lock(endsMutex);
         if (change.kind == Kind::DropLastBreak) ends.push_back(rig.memo.Text());
