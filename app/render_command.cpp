@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "app/render_command.h"
 
 #include <unistd.h>
@@ -14,6 +17,7 @@
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "sound/render_file.h"
+#include "ui/shown_text.h"
 
 namespace keylark {
 namespace {
@@ -52,14 +56,17 @@ class Interrupts {
 // An option's text as its field would hold it.
 std::string FieldText(const QString& option, const QString& value, int fieldChars) {
     if (value.size() > fieldChars) {
-        throw KeylarkError("--" + option.toStdString() + " 至多 " + std::to_string(fieldChars) +
-                           " 个字符：'" + value.toStdString() + "'");
+        throw KeylarkError(Tr("RenderCommand", "--%1 至多 %2 个字符：'%3'")
+                               .Arg(option.toStdString())
+                               .Arg(fieldChars)
+                               .Arg(value.toStdString()));
     }
     return value.toStdString();
 }
 
-void Say(const QString& program, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), message.c_str());
+void Say(const QString& program, const UiText& message) {
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(),
+                 Shown(message).toLocal8Bit().constData());
 }
 
 // The progress line on a terminal: how much of the text and of the audio is done.
@@ -78,8 +85,15 @@ class ProgressLine {
         const int percent =
             length > 0 ? static_cast<int>(std::int64_t{position} * 100 / length) : 100;
         const std::int64_t seconds = frames / rate_;
-        std::fprintf(stderr, "\r正在渲染：%3d%%，音频 %lld:%02lld", percent,
-                     static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+        char done[8];
+        char heard[32];
+        std::snprintf(done, sizeof done, "%3d", percent);
+        std::snprintf(heard, sizeof heard, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
+        const UiText line = Tr("RenderCommand", "正在渲染：%1%，音频 %2")
+                                .Arg(std::string(done))
+                                .Arg(std::string(heard));
+        std::fprintf(stderr, "\r%s", Shown(line).toLocal8Bit().constData());
         std::fflush(stderr);
     }
 
@@ -96,14 +110,15 @@ std::u32string ReadText(const QString& name) {
     const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
                                       : (file.setFileName(name), file.open(QIODevice::ReadOnly));
     if (!opened) {
-        throw KeylarkError("无法读取文本文件 \"" + name.toStdString() + "\"：" +
-                           file.errorString().toStdString());
+        throw KeylarkError(Tr("RenderCommand", "无法读取文本文件 \"%1\"：%2")
+                               .Arg(name.toStdString())
+                               .Arg(file.errorString().toStdString()));
     }
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError) {
-        throw KeylarkError("无法读取文本 \"" +
-                           (standardInput ? std::string("-") : name.toStdString()) + "\"：" +
-                           file.errorString().toStdString());
+        throw KeylarkError(Tr("RenderCommand", "无法读取文本 \"%1\"：%2")
+                               .Arg(standardInput ? std::string("-") : name.toStdString())
+                               .Arg(file.errorString().toStdString()));
     }
     std::u32string text =
         FromUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
@@ -147,7 +162,7 @@ int RunRender(const RenderRequest& request, const QString& program) {
         if (!FormatOfPath(out)) throw KeylarkError(UnknownFormatMessage(out));
         CheckRenderSettings(settings);
     } catch (const KeylarkError& e) {
-        Say(program, e.what());
+        Say(program, e.Text());
         return kUsageExitStatus;
     }
 
@@ -169,10 +184,10 @@ int RunRender(const RenderRequest& request, const QString& program) {
         }
         if (result.stop) Say(program, RenderStopMessage(*result.stop));
     } catch (const RenderCancelled&) {
-        Say(program, "已取消，未写入 \"" + out + "\"");
+        Say(program, Tr("RenderCommand", "已取消，未写入 \"%1\"").Arg(out));
         interrupted = gSignal.load();
     } catch (const KeylarkError& e) {
-        Say(program, e.what());
+        Say(program, e.Text());
         status = kRenderFailedStatus;
     }
     if (interrupted != 0) {

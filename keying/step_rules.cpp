@@ -1,4 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "keying/step_rules.h"
+
+#include "keying/keylark_error.h"
 
 #include <algorithm>
 #include <exception>
@@ -19,9 +24,9 @@ bool StepRules::Guarded(const Handler& handler) {
     } catch (const StepWithdrawn&) {
         throw;
     } catch (const std::exception& e) {
-        host_.ReportError(e.what());
+        host_.ReportError(MessageOf(e));
     } catch (...) {
-        host_.ReportError("Unknown failure");
+        host_.ReportError(Tr("StepRules", "未知的错误"));
     }
     return false;
 }

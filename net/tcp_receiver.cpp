@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "net/tcp_receiver.h"
 
 #include <arpa/inet.h>
@@ -22,7 +25,7 @@ namespace {
 
 int NewEventFd() {
     const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0) throw KeylarkError("接收器无法启动：系统资源不足");
+    if (fd < 0) throw KeylarkError(Tr("TcpReceiver", "接收器无法启动：系统资源不足"));
     return fd;
 }
 
@@ -43,16 +46,17 @@ std::int64_t SteadyNs() {
         .count();
 }
 
-std::string ListenFailure(std::uint16_t port, int error) {
-    const std::string where = "接收器未打开：端口 " + std::to_string(port);
+UiText ListenFailure(std::uint16_t port, int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return where + " 需要管理员权限";
+            return Tr("TcpReceiver", "接收器未打开：端口 %1 需要管理员权限").Arg(port);
         case EADDRINUSE:
-            return where + " 已被占用";
+            return Tr("TcpReceiver", "接收器未打开：端口 %1 已被占用").Arg(port);
         default:
-            return where + " 无法监听（错误 " + std::to_string(error) + "）";
+            return Tr("TcpReceiver", "接收器未打开：端口 %1 无法监听（错误 %2）")
+                .Arg(port)
+                .Arg(error);
     }
 }
 
@@ -140,12 +144,10 @@ void LineReader::Receive() {
     if (watch_) watch_->received.fetch_add(got, std::memory_order_relaxed);
 }
 
-TcpReceiver::TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits, Report report,
-                         TurnedAway turnedAway)
+TcpReceiver::TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits, Report report)
     : handOver_(std::move(handOver)),
       apply_(std::move(apply)),
       report_(std::move(report)),
-      turnedAway_(std::move(turnedAway)),
       limits_(limits),
       budget_(limits.maxTextBytes, limits.maxTextLines) {
     wakeListener_ = NewEventFd();
@@ -236,7 +238,7 @@ void TcpReceiver::ListenLoop(int listenFd) {
                 workers_.emplace_back([this] { WorkLoop(); });
             }
         }
-        if (say && turnedAway_) turnedAway_();
+        if (say && report_) report_(TurnedAwayMessage(limits_.maxWorkers));
         pollfd waits[2] = {{listenFd, POLLIN, 0}, {wakeListener_, POLLIN, 0}};
         if (poll(waits, 2, -1) < 0) continue;
         if (waits[1].revents != 0) return;
@@ -379,9 +381,15 @@ std::optional<std::size_t> TcpReceiver::Make(TextChange change, std::size_t byte
     return handed->change.lines.size();
 }
 
-std::string CutMessage(std::size_t kept) {
-    return "收到的文本超出上限，多余的部分已丢弃：练习文本保留了 " + std::to_string(kept) +
-           " 个字符";
+UiText CutMessage(std::size_t kept) {
+    return Tr("TcpReceiver", "收到的文本超出上限，多余的部分已丢弃：练习文本保留了 %1 个字符")
+        .Arg(kept);
+}
+
+UiText TurnedAwayMessage(int workers) {
+    return Tr("TcpReceiver",
+              "接收器的 %1 个连接都已占用：最久没有发来数据的连接已断开，让位给新的连接")
+        .Arg(workers);
 }
 
 void TcpReceiver::Shutdown() {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // The network receiver: a TCP server that reads each connection as one message of CR LF lines
@@ -38,6 +41,7 @@
 #include <thread>
 #include <vector>
 
+#include "keying/ui_text.h"
 #include "net/give_way.h"
 #include "net/received_budget.h"
 
@@ -90,13 +94,11 @@ class TcpReceiver {
     // Says (in the user's language) that received text was cut at a bound and how much the text
     // kept; from a worker, without waiting. Once per message, however many connections met a
     // bound.
-    using Report = std::function<void(const std::string& message)>;
-    // Says that a peer has been turned away to make room for a new one; from the listening thread,
-    // without waiting. Once for each spell in which every worker stays busy.
-    using TurnedAway = std::function<void()>;
+    // Also says that peers have been turned away to make room for new ones (TurnedAwayMessage),
+    // from the listening thread: once for each spell in which every worker stays busy.
+    using Report = std::function<void(const UiText& message)>;
 
-    TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits = {}, Report report = {},
-                TurnedAway turnedAway = {});
+    TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits = {}, Report report = {});
     ~TcpReceiver();
     TcpReceiver(const TcpReceiver&) = delete;
     TcpReceiver& operator=(const TcpReceiver&) = delete;
@@ -138,7 +140,6 @@ class TcpReceiver {
     HandOver handOver_;
     Apply apply_;
     Report report_;
-    TurnedAway turnedAway_;
     const ReceiverLimits limits_;
     ReceivedBudget budget_;
     int wakeListener_ = -1;  // eventfd: the listening thread is to stop
@@ -160,7 +161,10 @@ class TcpReceiver {
 };
 
 // The message that says the received text was cut, with the length the text kept.
-std::string CutMessage(std::size_t kept);
+UiText CutMessage(std::size_t kept);
+// The message that says peers were turned away to make room for new ones, with the number of
+// workers that were all busy.
+UiText TurnedAwayMessage(int workers);
 
 // The lines that arrive together in one receive go over to the user-interface thread in one
 // hand-over; each is still a change of its own there, and the worker waits for all of them.

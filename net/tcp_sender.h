@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // The network sender: one connection per message.
@@ -8,6 +11,8 @@
 #include <string>
 #include <string_view>
 #include <thread>
+
+#include "keying/ui_text.h"
 
 namespace keylark {
 
@@ -34,7 +39,7 @@ class MessageSender {
   public:
     // How a send ended: sent whole, or the failure's message. Called on the sender's thread,
     // once per send, after Busy() has turned false.
-    using Done = std::function<void(bool sent, const std::string& failure)>;
+    using Done = std::function<void(bool sent, const UiText& failure)>;
 
     MessageSender();
     // Stops the send under way (its Done is not called) and joins the thread.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // A copy round keyed by the practice window's own engine: the playback sequencer over the round's
@@ -100,8 +103,8 @@ class CopyRound : public StepState {
         void SetPanel1Colour(Colour) override {}
         void SetPanel2Colour(Colour) override {}
         void SetPanel2Caption(const std::u32string&) override {}
-        void SetEdit5(const std::string&) override {}
-        void SetEdit6(const std::string& text) override;
+        void SetEdit5(const UiText&) override {}
+        void SetEdit6(const UiText& text) override;
         void SetSpeedFieldsEnabled(bool enabled) override {
             settings_.SetSpeedFieldsEnabled(enabled);
         }

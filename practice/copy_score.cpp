@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "practice/copy_score.h"
 
 #include <algorithm>
@@ -77,7 +80,7 @@ CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment) {
 
 std::string AccuracyText(double accuracy) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f %%", accuracy * 100.0);
+    std::snprintf(text, sizeof text, "%.1f%%", accuracy * 100.0);
     return text;
 }
 

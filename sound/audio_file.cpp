@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "sound/audio_file.h"
 
 #include <fcntl.h>
@@ -35,7 +38,7 @@ std::string SystemError(int error) {
 }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
-    throw KeylarkError("无法写入音频文件 \"" + path + "\"：" + why);
+    throw KeylarkError(Tr("AudioFile", "无法写入音频文件 \"%1\"：%2").Arg(path).Arg(why));
 }
 
 // Writes all of `data` to `fd`; the system's error number on failure, 0 when done.
@@ -205,8 +208,8 @@ const char* ExtensionOf(AudioFileFormat format) {
     return "";
 }
 
-std::string UnknownFormatMessage(const std::string& path) {
-    return "\"" + path + "\"：音频文件名须以 .wav、.flac、.ogg 或 .opus 结尾";
+UiText UnknownFormatMessage(const std::string& path) {
+    return Tr("AudioFile", "\"%1\"：音频文件名须以 .wav、.flac、.ogg 或 .opus 结尾").Arg(path);
 }
 
 AudioFile::AudioFile(const std::string& path, AudioFileFormat format, std::int32_t rate)

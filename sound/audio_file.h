@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // Rendered audio into a file: WAV, FLAC and Ogg Vorbis through libsndfile, Opus through
@@ -11,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "keying/ui_text.h"
 #include "sound/render_output.h"
 
 namespace keylark {
@@ -25,7 +29,7 @@ std::optional<AudioFileFormat> FormatOfPath(const std::string& path);
 const char* ExtensionOf(AudioFileFormat format);
 
 // The message for a name whose extension asks for no format we write.
-std::string UnknownFormatMessage(const std::string& path);
+UiText UnknownFormatMessage(const std::string& path);
 
 // Mono 16-bit audio at `rate` [Hz] into the file `path`. Every failure throws KeylarkError with
 // the file's name and the system's or the encoder's error text.

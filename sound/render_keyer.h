@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // The practice text keyed into a file: the window's keying engine (its sequencer, step and timer
@@ -12,6 +15,7 @@
 #include <string>
 
 #include "keying/field_rules.h"
+#include "keying/ui_text.h"
 #include "sound/element_output.h"
 #include "sound/render_output.h"
 
@@ -51,7 +55,7 @@ struct RenderStop {
 };
 
 // The message for such a stop.
-std::string RenderStopMessage(const RenderStop& stop);
+UiText RenderStopMessage(const RenderStop& stop);
 
 struct RenderResult {
     std::int64_t frames = 0;  // length of the audio [frames at the output's rate]

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "ui/audio_export.h"
 
 #include <sys/resource.h>
@@ -16,6 +19,7 @@
 #include "sound/audio_file.h"
 #include "sound/render_file.h"
 #include "ui/message_box.h"
+#include "ui/shown_text.h"
 
 namespace keylark {
 namespace {
@@ -66,7 +70,7 @@ void AudioExport::SetProgressHook(std::function<void(QProgressDialog&)> hook) {
 }
 
 QString AudioExport::ChooseFile(bool& skipUnknown) {
-    QFileDialog dialog(owner_, QString::fromUtf8("导出音频"));
+    QFileDialog dialog(owner_, tr("导出音频"));
     dialog.setObjectName(QStringLiteral("ExportAudioDialog"));
     // Our own dialog, so that it can carry the check box.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -75,7 +79,7 @@ QString AudioExport::ChooseFile(bool& skipUnknown) {
     QStringList filters;
     for (const FileType& t : kFileTypes) filters << QString::fromLatin1(t.filter);
     dialog.setNameFilters(filters);
-    auto* skip = new QCheckBox(QString::fromUtf8("跳过码表中没有的字符（换行当作空格）"), &dialog);
+    auto* skip = new QCheckBox(tr("跳过码表中没有的字符（换行当作空格）"), &dialog);
     skip->setObjectName(QStringLiteral("SkipUnknown"));
     skip->setChecked(skipUnknown);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
@@ -111,7 +115,7 @@ void AudioExport::Start(RenderSettings settings) {
     done_.store(false);
     position_.store(0);
     length_.store(0);
-    failure_.clear();
+    failure_.reset();
     cancelled_ = false;
     result_ = {};
     worker_ = std::thread(
@@ -129,16 +133,15 @@ void AudioExport::Start(RenderSettings settings) {
             } catch (const RenderCancelled&) {
                 cancelled_ = true;
             } catch (const std::exception& e) {
-                failure_ = e.what();
+                failure_ = MessageOf(e);
             }
             done_.store(true);
         });
 
-    progress_ =
-        new QProgressDialog(QString::fromUtf8("正在导出音频：%1").arg(QFileInfo(path_).fileName()),
-                            QString::fromUtf8("取消"), 0, 0, owner_);
+    progress_ = new QProgressDialog(tr("正在导出音频：%1").arg(QFileInfo(path_).fileName()),
+                                    tr("取消"), 0, 0, owner_);
     progress_->setObjectName(QStringLiteral("ExportProgress"));
-    progress_->setWindowTitle(QString::fromUtf8("导出音频"));
+    progress_->setWindowTitle(tr("导出音频"));
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
@@ -177,11 +180,11 @@ void AudioExport::Finish() {
         progress_->deleteLater();
         progress_ = nullptr;
     }
-    if (!failure_.empty()) {
-        runHandler_([this] { throw KeylarkError(failure_); });
+    if (failure_) {
+        runHandler_([this] { throw KeylarkError(*failure_); });
     } else if (!cancelled_ && result_.stop) {
         MessageBox::Show(owner_, QMessageBox::Information, MessageBox::ApplicationTitle(),
-                         QString::fromUtf8(RenderStopMessage(*result_.stop)));
+                         Shown(RenderStopMessage(*result_.stop)));
     }
     if (onFinished) onFinished();
 }

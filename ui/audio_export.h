@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // "导出音频…": the practice text rendered into an audio file from the window. A file dialog
@@ -6,6 +9,7 @@
 // The window goes on keying meanwhile: the render has its own engine, time line, amplitude and
 // sample rate, and takes turns with the window only at the speech engine.
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -14,8 +18,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "keying/ui_text.h"
 #include "sound/render_keyer.h"
 
 class QFileDialog;
@@ -24,6 +30,8 @@ class QWidget;
 namespace keylark {
 
 class AudioExport : public QObject {
+    Q_DECLARE_TR_FUNCTIONS(AudioExport)
+
   public:
     // Runs a handler of the window, whose failure the window shows in its error box.
     using HandlerRunner = std::function<void(const std::function<void()>& handler)>;
@@ -62,7 +70,7 @@ class AudioExport : public QObject {
     std::atomic<std::int32_t> length_{0};
     // Written by the worker before done_, read after.
     RenderResult result_;
-    std::string failure_;
+    std::optional<UiText> failure_;
     bool cancelled_ = false;
     QString path_;
     QTimer poll_;

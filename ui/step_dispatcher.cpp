@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "ui/step_dispatcher.h"
 
 #include <xcb/xcb.h>
@@ -45,8 +48,8 @@ StepDispatcher::~StepDispatcher() {
     xcb_flush(c);
 }
 
-void StepDispatcher::ReportError(const std::string& utf8Message) {
-    report_(utf8Message);
+void StepDispatcher::ReportError(const UiText& message) {
+    report_(message);
 }
 
 void StepDispatcher::PostSettled() {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // keylark --render, run as a user runs it: no display, the files read back by decoders that are
 // not ours (sox, opusdec) and a Morse decoder (multimon-ng).
 
@@ -220,10 +223,28 @@ void RenderCommandTest::badOptionsAreRefusedWithTheWindowsMessage_data() {
                             << "keylark: 音量须在 0 到 127 之间\n";
     QTest::newRow("volume not a number")
         << QStringList{"--volume", "loud"} << 2 << "keylark: 'loud' 不是有效的整数值\n";
+    // The command line's own messages and Qt's are in the windows' language too.
     QTest::newRow("unknown option")
-        << QStringList{"--tempo", "3"} << 2 << "keylark: Unknown option 'tempo'.\n";
+        << QStringList{"--tempo", "3"} << 2 << "keylark: 未知选项“tempo”。\n";
     QTest::newRow("two texts") << QStringList{"--text-file", "a.txt", "-"} << 2
-                               << "keylark: '-' and --text-file exclude each other.\n";
+                               << "keylark: “-”与 --text-file 不能同时使用。\n";
+    // In English on request: every message, none half Chinese.
+    QTest::newRow("en: speed not a number") << QStringList{"--lang", "en", "--wpm", "x"} << 2
+                                            << "keylark: 'x' is not a valid integer value\n";
+    QTest::newRow("en: speed 0") << QStringList{"--lang=en", "--wpm", "0"} << 2
+                                 << "keylark: Division by zero\n";
+    QTest::newRow("en: negative speed") << QStringList{"--lang", "en", "--wpm", "-5"} << 2
+                                        << "keylark: The speed cannot be negative\n";
+    QTest::newRow("en: speed too long") << QStringList{"--lang", "en", "--wpm", "100"} << 2
+                                        << "keylark: --wpm takes at most 2 characters: '100'\n";
+    QTest::newRow("en: tone above the rate") << QStringList{"--lang", "en", "--freq", "2000"} << 2
+                                             << "keylark: Sample rate 3000  too Low\n";
+    QTest::newRow("en: volume") << QStringList{"--lang", "en", "--volume", "128"} << 2
+                                << "keylark: The volume must be from 0 to 127\n";
+    QTest::newRow("en: unknown option")
+        << QStringList{"--lang", "en", "--tempo", "3"} << 2 << "keylark: Unknown option 'tempo'.\n";
+    QTest::newRow("en: two texts") << QStringList{"--lang", "en", "--text-file", "a.txt", "-"} << 2
+                                   << "keylark: '-' and --text-file exclude each other.\n";
 }
 
 void RenderCommandTest::badOptionsAreRefusedWithTheWindowsMessage() {

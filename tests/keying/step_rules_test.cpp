@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The rules of when the window's handlers and timer events run, and the one-shot timer rules,
 // driven directly on a host that records what it is asked to do.
 
@@ -27,7 +30,9 @@ class RecordingHost : public StepHost {
         ++afterSteps;
         log_.push_back("after step");
     }
-    void ReportError(const std::string& message) override { log_.push_back("error " + message); }
+    void ReportError(const UiText& message) override {
+        log_.push_back("error " + message.Compose());
+    }
     int afterSteps = 0;
 
   private:

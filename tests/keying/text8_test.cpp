@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "keying/text8.h"
 
 #include <gtest/gtest.h>
@@ -92,7 +95,7 @@ TEST(Text8, TextFromOutsideTakesEveryLineBreakInOnePass) {
         {u"Cq\r\nde\rk\nAB", U"Cq\nde\nk\nAB"},
         {u"\r\r\n\u2028\u2029x", U"\n\n\n\nx"},
         {u"\U0001F600\u4e2d\u00e5", U"\U0001F600\u4e2d\u00e5"},
-        {lone, U"a\xD800b"},
+        {lone, std::u32string{U'a', char32_t{0xD800}, U'b'}},
     };
     for (const Case& c : pastes) {
         SCOPED_TRACE(ToUtf8(c.as));

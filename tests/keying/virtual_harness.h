@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // A deterministic stand-in for the main window, its timers, the sound and the speech, living on a
@@ -194,8 +197,8 @@ class FakePanel : public KeyingPanel {
     void SetPanel1Colour(Colour colour) override;
     void SetPanel2Colour(Colour colour) override;
     void SetPanel2Caption(const std::u32string& caption) override;
-    void SetEdit5(const std::string& text) override;
-    void SetEdit6(const std::string& text) override;
+    void SetEdit5(const UiText& text) override;
+    void SetEdit6(const UiText& text) override;
     void SetSpeedFieldsEnabled(bool enabled) override;
     void SetRunEnabled(bool enabled) override;
 
@@ -315,7 +318,7 @@ class VirtualKeyer : private StepHost {
     void Run(Pending& p);
     void AfterStep() override {}
     void TimerEvent(const VirtualTimer& timer, void (PlaybackSequencer::*handler)());
-    void ReportError(const std::string& utf8Message) override;
+    void ReportError(const UiText& message) override;
     // The timer whose countdown ends first (ties in arming order), or null.
     VirtualTimer* NextTimer();
     std::vector<Pending> pending_;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The network window as the user meets it, with the main window beside it: its controls, the
 // receiver switch and its keys, messages arriving over loopback TCP into the practice text, the
 // sender, and closing while peers and workers are still busy.
@@ -769,8 +772,8 @@ void Form2Test::whatABoundCutsIsSaidOnce() {
     });
     QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 20000);
     const std::int32_t length = F1().Memo1->View().Length();
-    QCOMPARE(boxes_[0], MessageBox::ErrorText(
-                            QString::fromStdString(CutMessage(static_cast<std::size_t>(length)))));
+    QCOMPARE(boxes_[0], MessageBox::ErrorText(QString::fromStdString(
+                            CutMessage(static_cast<std::size_t>(length)).Compose())));
     QCOMPARE(countsAtBoxes_[0], CountText(length));
     QCOMPARE(F1().Edit5->text(), CountText(length));
     QVERIFY2(std::abs(length - kept) <= peers * 2 * static_cast<int>(LineReader::kReceiveBytes),

@@ -1,5 +1,9 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #include "tests/net/receiver_rig.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "net/received_text.h"
@@ -97,16 +101,22 @@ ReceiverRig::ReceiverRig(ReceiverLimits limits)
               return length;
           },
           limits,
-          [this](const std::string& message) {
+          [this](const UiText& message) {
               std::lock_guard lock(reportsMutex_);
-              reports_.push_back(message);
-          },
-          [this] { ++turnedAway_; }) {}
+              reports_.push_back(message.Compose());
+          }),
+      workers_(limits.maxWorkers) {}
 
 ReceiverRig::~ReceiverRig() {
     handover.Close();
     receiver.Shutdown();
     ui.Stop();  // no work runs on what is gone
+}
+
+int ReceiverRig::TurnedAway() const {
+    const std::string said = TurnedAwayMessage(workers_).Compose();
+    std::lock_guard lock(reportsMutex_);
+    return static_cast<int>(std::count(reports_.begin(), reports_.end(), said));
 }
 
 std::vector<std::string> ReceiverRig::Reports() const {

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // The receiver with a stand-in for the user-interface thread: a thread that runs the posted
@@ -63,14 +66,14 @@ struct ReceiverRig {
 
     // What the receiver has said, in order.
     std::vector<std::string> Reports() const;
-    // How often it has said that a peer was turned away.
-    int TurnedAway() const { return turnedAway_; }
+    // How often it has said that peers were turned away.
+    int TurnedAway() const;
 
   private:
     std::thread::id worker_;  // the worker whose change is being made; on the rig's UI thread
     mutable std::mutex reportsMutex_;
     std::vector<std::string> reports_;
-    std::atomic<int> turnedAway_{0};
+    int workers_;
 };
 
 // Waits until the condition holds, for at most timeoutMs; the condition's last value.

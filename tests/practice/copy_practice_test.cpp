@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Copy practice's plain logic: the Koch lessons and a round's characters and groups, the
 // alignment of sent and copied text, the score, and the results file.
 
@@ -188,7 +191,7 @@ TEST(CopyScore, AScriptedCopy) {
     EXPECT_EQ(s.insertions, 0);
     EXPECT_EQ(s.boundariesLost, 0);
     EXPECT_DOUBLE_EQ(s.accuracy, 0.8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0 %");
+    EXPECT_EQ(AccuracyText(s.accuracy), "80.0%");
     EXPECT_EQ(s.perCharacter, (std::vector<CharacterScore>{{U'k', 5, 4}, {U'm', 5, 4}}));
     EXPECT_EQ(s.confused, (std::vector<ConfusedPair>{{U'm', U'k', 1}}));
 }

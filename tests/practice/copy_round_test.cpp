@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // A copy round on the virtual clock: keyed by the program's sequencer, timer rules and step rules
 // over the round's groups, with the main window's settings, on the main window's step rules and
 // on the ear's time line (the keyer runs 150 ms ahead of what is heard).
@@ -187,7 +190,7 @@ TEST(CopyRound, TheScoreOfAScriptedCopy) {
     const CopyScore s = ScoreCopy(AlignCopy(*rig.r.ended, U"KMKKK mmkm"));
     EXPECT_EQ(s.sent, 10);
     EXPECT_EQ(s.correct, 8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0 %");
+    EXPECT_EQ(AccuracyText(s.accuracy), "80.0%");
 }
 
 // When the characters of an undisturbed round are heard, and when its last progress is shown.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The renderer: the window's engine keyed into frames on a time line that never waits.
 
 #include <gtest/gtest.h>
@@ -205,8 +208,8 @@ TEST(Render, StopsOnceWhereTheWindowWouldGoBackOrSkipsThere) {
         before.resize(before.size() + 250 * 48, 0);
         EXPECT_EQ(r.frames, before);
     }
-    EXPECT_EQ(RenderStopMessage({3, U"&"}).rfind("第 3 个字符 “&” 不在码表中", 0), 0u);
-    EXPECT_EQ(RenderStopMessage({7, U"\r"}).rfind("第 7 个字符 换行 不在码表中", 0), 0u);
+    EXPECT_EQ(RenderStopMessage({3, U"&"}).Compose().rfind("第 3 个字符 “&” 不在码表中", 0), 0u);
+    EXPECT_EQ(RenderStopMessage({7, U"\r"}).Compose().rfind("第 7 个字符 换行 不在码表中", 0), 0u);
 }
 
 TEST(Render, RefusesWhatTheWindowRefusesWithItsMessage) {

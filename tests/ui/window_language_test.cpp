@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Qt's own texts in the windows: the context menus of the text boxes and the print dialog are
 // in Chinese whatever the user's locale, as the program installs them before its first window.
 
@@ -13,7 +16,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/qt_translations.h"
+#include "app/language.h"
 #include "practice/print_practice_text.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/two_windows.h"
@@ -90,7 +93,8 @@ class WindowLanguageTest : public QObject {
 };
 
 void WindowLanguageTest::initTestCase() {
-    QVERIFY2(InstallWindowTranslations(), "Qt's Chinese translation (qt6-translations-l10n)");
+    QVERIFY2(InstallTranslations(Language::Chinese),
+             "Qt's Chinese translation (qt6-translations-l10n)");
 }
 
 void WindowLanguageTest::init() {
