@@ -207,7 +207,6 @@ void TcpReceiver::ListenLoop(int listenFd) {
     // How often a peer that waits for a worker looks again for a slow connection to take it from.
     constexpr auto kLookAgain = std::chrono::milliseconds(50);
     for (;;) {
-        bool say = false;
         {
             std::unique_lock lock(mutex_);
             for (;;) {
@@ -219,7 +218,9 @@ void TcpReceiver::ListenLoop(int listenFd) {
                 unserved = unserved > givingWay ? unserved - givingWay : 0;
                 while (unserved > 0 && MakeRoom()) {
                     --unserved;
-                    if (!fullSaid_) say = fullSaid_ = true;
+                    placed_.insert(queue_.back());
+                    // Said once a newcomer's message is in (a box would hold it up).
+                    if (!fullSaid_) fullSaid_ = unsaid_ = true;
                 }
                 if (unserved > 0) {
                     workerFree_.wait_for(lock, kLookAgain);
@@ -238,7 +239,6 @@ void TcpReceiver::ListenLoop(int listenFd) {
                 workers_.emplace_back([this] { WorkLoop(); });
             }
         }
-        if (say && report_) report_(TurnedAwayMessage(limits_.maxWorkers));
         pollfd waits[2] = {{listenFd, POLLIN, 0}, {wakeListener_, POLLIN, 0}};
         if (poll(waits, 2, -1) < 0) continue;
         if (waits[1].revents != 0) return;
@@ -285,12 +285,14 @@ void TcpReceiver::WorkLoop() {
     held.giveWayFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     for (;;) {
         int fd = -1;
+        bool placed = false;  // this peer took the place of a slow one
         {
             std::unique_lock lock(mutex_);
             workArrived_.wait(lock, [&] { return shuttingDown_ || !queue_.empty(); });
             if (shuttingDown_) break;
             fd = queue_.front();
             queue_.pop_front();
+            placed = placed_.erase(fd) > 0;
             --idle_;
             if (held.giveWayFd >= 0) Drain(held.giveWayFd);  // a call that came too late
             held.givingWay = false;
@@ -301,12 +303,15 @@ void TcpReceiver::WorkLoop() {
         }
         workerFree_.notify_all();  // the listener may make room in this connection later
         Serve(fd, held);
+        bool say = false;
         {
             std::lock_guard lock(mutex_);
             held_.erase(std::find(held_.begin(), held_.end(), &held));
             ++idle_;
             if (idle_ > queue_.size()) fullSaid_ = false;  // a worker is free: the spell is over
+            if (placed && unsaid_) say = !(unsaid_ = false);
         }
+        if (say && report_) report_(TurnedAwayMessage(limits_.maxWorkers));
         workerFree_.notify_all();
     }
     if (held.giveWayFd >= 0) close(held.giveWayFd);

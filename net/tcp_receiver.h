@@ -37,6 +37,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,8 +95,9 @@ class TcpReceiver {
     // Says (in the user's language) that received text was cut at a bound and how much the text
     // kept; from a worker, without waiting. Once per message, however many connections met a
     // bound.
-    // Also says that peers have been turned away to make room for new ones (TurnedAwayMessage),
-    // from the listening thread: once for each spell in which every worker stays busy.
+    // Also says that peers have been turned away to make room for new ones (TurnedAwayMessage):
+    // once for each spell in which every worker stays busy, when the first message of a peer that
+    // took a place is in (a box opened before would hold the message up).
     using Report = std::function<void(const UiText& message)>;
 
     TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits = {}, Report report = {});
@@ -156,6 +158,8 @@ class TcpReceiver {
     std::vector<std::thread> workers_;
     std::vector<Held*> held_;  // the connections being served
     bool fullSaid_ = false;    // turning a peer away has been said while every worker stays busy
+    bool unsaid_ = false;      // peers gave way, not yet said
+    std::set<int> placed_;     // accepted peers that took the place of a slow one
     bool stopListening_ = false;
     bool shuttingDown_ = false;
 };

@@ -320,17 +320,27 @@ TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
             [&] { return rig.memo.Count(Kind::Clear) == static_cast<std::size_t>(c.slow); }, 5000));
         EXPECT_EQ(static_cast<int>(peers.Closed().size()), c.slow - 10);
 
+        // Two real messages at once: each takes a slow peer's place.
         const auto start = Clock::now();
-        const int real = ConnectLoopback(port);
-        ASSERT_GE(real, 0);
-        ASSERT_TRUE(SendAll(real, "cq\r\nde\r\n"));
-        shutdown(real, SHUT_WR);
-        EXPECT_EQ(WaitClosed(real, 5000), Closed::InOrder);
-        close(real);
+        std::vector<int> reals;
+        for (int k = 0; k < 2; ++k) {
+            reals.push_back(ConnectLoopback(port));
+            ASSERT_GE(reals.back(), 0);
+            ASSERT_TRUE(SendAll(reals.back(), "cq\r\n"));
+            shutdown(reals.back(), SHUT_WR);
+        }
+        for (const int real : reals) {
+            EXPECT_EQ(WaitClosed(real, 5000), Closed::InOrder);
+            close(real);
+        }
         EXPECT_LT(MsSince(start), limits.giveWay.afterMs + 1000);
-        EXPECT_EQ(rig.memo.Text(), "cq\r\nde");
-        EXPECT_EQ(static_cast<int>(peers.Closed().size()), c.slow - 9);
-        EXPECT_EQ(rig.TurnedAway(), 1);  // said once, however many gave way
+        const std::string text = rig.memo.Text();
+        EXPECT_TRUE(text == "cq" || text == "cq\r\ncq") << text;
+        EXPECT_EQ(static_cast<int>(peers.Closed().size()), c.slow - 8);
+        // Said once the first message is in, and once, however many gave way.
+        EXPECT_TRUE(WaitUntil([&] { return rig.TurnedAway() > 0; }, 2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(rig.TurnedAway(), 1);  // once, however many gave way
         std::lock_guard lock(workersMutex);
         EXPECT_LE(workers.size(), 10u);
     }
