@@ -105,6 +105,16 @@
         <source>“-”与 --text-file 不能同时使用。</source>
         <translation>&apos;-&apos; and --text-file exclude each other.</translation>
     </message>
+    <message>
+        <source>版权所有 © %1
+许可证：%2（GNU 通用公共许可证第 3 版或任何更新的版本）&lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
+本程序是自由软件：你可以自由地修改和再发布它。在法律允许的范围内，本程序不提供任何担保。
+</source>
+        <translation>Copyright © %1
+License: %2 (the GNU General Public License, version 3 or any later version) &lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
+This is free software: you are free to change and redistribute it. There is NO WARRANTY, to the extent permitted by law.
+</translation>
+    </message>
 </context>
 <context>
     <name>KeyingTimings</name>
