@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // How long the window leaves its event loop without an answer while one line without a break
 // (a) arrives over loopback TCP, cut at the receiver's 8 MiB bound, and (b) is pasted, 10 MB of
 // letters without a blank. A timer of the window's thread ticks every 5 ms; the longest gap

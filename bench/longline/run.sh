@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The long-line benchmark: the window's longest time without an answer (a 5 ms timer's longest
 # gap) while one line without a break arrives over loopback TCP (cut at the 8 MiB bound) and
 # while 10 MB without a break is pasted, three runs each. Bound: 100 ms.

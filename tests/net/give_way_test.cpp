@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Which connection gives way to a new peer, on given times: the rule alone, no sockets.
 
 #include <gtest/gtest.h>
