@@ -203,14 +203,18 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
 }
 
 void PracticeMemo::AppendReceivedLine(std::string_view codes) {
-    // Straight from the bytes to the codes, in one pass (a line of megabytes), and wrapped as
-    // far as is shown; the rest of the wrap follows while the box is idle.
+    // Straight from the bytes to the codes, a piece at a time, each wrapped as far as is shown;
+    // the rest of the wrap follows while the box is idle.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;  // [codes]
     const std::string& held = text_.Codes();
-    std::string line = !held.empty() && !held.ends_with("\r\n") ? "\r\n" : "";
-    line.reserve(line.size() + codes.size() + 2);
-    line.append(codes);
-    line += "\r\n";
-    ReplaceCodes(text_.Length(), 0, Text8::FromBytes(line));
+    if (!held.empty() && !held.ends_with("\r\n")) ReplaceCodes(text_.Length(), 0, Text8(U"\n"));
+    while (!codes.empty()) {
+        std::size_t n = std::min(kPiece, codes.size());
+        if (n < codes.size() && codes[n - 1] == '\r') ++n;  // a CR LF stays in one piece
+        ReplaceCodes(text_.Length(), 0, Text8::FromBytes(codes.substr(0, n)));
+        codes.remove_prefix(n);
+    }
+    ReplaceCodes(text_.Length(), 0, Text8(U"\n"));
     LineAppended();
 }
 
