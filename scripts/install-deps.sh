@@ -14,6 +14,7 @@ packages=(
     espeak-ng-data
     fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth pulseaudio pulseaudio-utils
+    pipewire pipewire-bin pipewire-pulse wireplumber
     imagemagick poppler-utils
     xdotool qt6ct
     librsvg2-bin
@@ -28,6 +29,7 @@ packages=(
     iproute2 netbase
     dbus-daemon dbus-bin gir1.2-atspi-2.0
     sox libsox-fmt-base opus-tools multimon-ng
+    libreoffice-calc-nogui
 )
 
 missing=()

@@ -76,6 +76,9 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
             if (!view_.open) {
                 shiftSeen_ = p.shifted;
                 line_.StreamOpened(seen, nowUs);
+                // Sound plays: a failure after this is told again.
+                failureTold_ = false;
+                failure_.clear();
             }
             if (p.shifted != shiftSeen_) {
                 line_.StreamShifted(p.shiftFrom, p.shifted - shiftSeen_);
@@ -86,6 +89,7 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
         }
         case StreamFeeder::State::Failed:
             if (lost_) {
+                NoteRefused();
                 feeder_.reset();  // still no server: tried again later
                 return;
             }
@@ -103,6 +107,7 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
                 return;
             }
             failed_ = true;
+            NoteRefused();
             [[fallthrough]];
         case StreamFeeder::State::Closed:
             // The clock goes on from the stream's last write, where it closed.
@@ -243,9 +248,8 @@ void AudioOutput::AdvanceTo(std::int64_t logicalUs) {
 }
 
 std::uint64_t AudioOutput::Mark() {
-    const std::int64_t nowUs = time_.NowUs();
-    Refresh(nowUs);
-    return line_.Mark(view_, nowUs);
+    Refresh(time_.NowUs());
+    return line_.Mark();
 }
 
 bool AudioOutput::Withdraw(std::uint64_t mark) {
@@ -285,8 +289,13 @@ void AudioOutput::WaitUntilHeard() {
     for (;;) {
         const std::int64_t nextUs = RunCues();
         const std::int64_t nowUs = time_.NowUs();
-        const std::int64_t logical = line_.LogicalNow(view_, nowUs);
+        // What has been placed, not logical now caught up with real time: an idle caller has
+        // nothing left to hear.
+        const std::int64_t logical = line_.PlacedEnd();
         if (line_.HeardNow(view_, nowUs) >= logical) return;
+        // A server that has stalled (or gone) does not hold the caller: what comes next, a
+        // message box, comes now.
+        if (view_.open && nowUs - view_.writtenUs >= options_.stallUs) return;
         std::int64_t wakeUs = line_.WakeUs(view_, logical, true, nowUs);
         if (nextUs >= 0) wakeUs = std::min(wakeUs, nextUs);
         time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));
@@ -306,6 +315,19 @@ std::int64_t AudioOutput::RunDueCues() {
 
 void AudioOutput::RetryAfterFailure() {
     failed_ = false;
+}
+
+void AudioOutput::NoteRefused() {
+    if (failureTold_ || !feeder_) return;
+    failure_ = feeder_->Refusals();
+    if (failure_.empty()) failure_.push_back({"?", {}, OpenFailure::Why::Other, {}});
+}
+
+std::vector<OpenFailure> AudioOutput::TakeFailure() {
+    Refresh(time_.NowUs());
+    if (failureTold_ || failure_.empty()) return {};
+    failureTold_ = true;
+    return std::exchange(failure_, {});
 }
 
 void AudioOutput::Release() {

@@ -227,6 +227,46 @@ This is free software: you are free to change and redistribute it. There is NO W
 <context>
     <name>TForm1</name>
     <message>
+        <source>没有可用的声音输出，键出的电码听不到（显示照常进行）。已尝试：</source>
+        <translation>No sound output is available: the Morse code is keyed without sound (the displays go on as usual). Tried:</translation>
+    </message>
+    <message>
+        <source>没有声音服务器在运行</source>
+        <translation>no sound server is running</translation>
+    </message>
+    <message>
+        <source>声音服务器拒绝了连接</source>
+        <translation>the sound server refused the connection</translation>
+    </message>
+    <message>
+        <source>没有这个声音设备</source>
+        <translation>no such sound device</translation>
+    </message>
+    <message>
+        <source>设备正被其他程序占用</source>
+        <translation>the device is in use by another program</translation>
+    </message>
+    <message>
+        <source>没有使用权限</source>
+        <translation>not allowed to use it</translation>
+    </message>
+    <message>
+        <source>不支持所需的声音格式</source>
+        <translation>the sound format needed is not supported</translation>
+    </message>
+    <message>
+        <source>出错（%1）</source>
+        <translation>failed (%1)</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>练习文本</source>
         <translation>Practice text</translation>
     </message>
@@ -593,8 +633,24 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>Koch lesson %1</translation>
     </message>
     <message>
-        <source>已发：%1 / %2</source>
-        <translation>Sent: %1 / %2</translation>
+        <source>已发：%1 · %2 / %3</source>
+        <translation>Sent: %1 · %2 / %3</translation>
+    </message>
+    <message>
+        <source>等待抄收完成：%1 秒</source>
+        <translation>Waiting for your copy: %1 s</translation>
+    </message>
+    <message>
+        <source>已发：%1 · %2</source>
+        <translation>Sent: %1 · %2</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>有 %1 轮抄收成绩尚未保存。要保存吗？</source>
+        <translation>%1 round(s) of copy practice not saved. Save them?</translation>
     </message>
     <message>
         <source>字符：%1</source>
@@ -609,8 +665,8 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>The main window is playing, a copy practice round cannot start</translation>
     </message>
     <message>
-        <source>第 %1 轮  %2  %3/%4 wpm  正确率 %5（%6/%7）</source>
-        <translation>Round %1  %2  %3/%4 wpm  accuracy %5 (%6/%7)</translation>
+        <source>第 %1 轮  %2  %3/%4 wpm（PARIS %5/%6）  正确率 %7（%8/%9）</source>
+        <translation>Round %1  %2  %3/%4 wpm (PARIS %5/%6)  accuracy %7 (%8/%9)</translation>
     </message>
     <message>
         <source>无法保存 %1：%2</source>

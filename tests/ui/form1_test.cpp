@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -126,6 +127,7 @@ class Form1Test : public QObject {
     void refusedSpeedAndSpacingShowTheirMessage();
     void sampleRateMessageHoldsTheNextStep();
     void aboutBoxDuringPlaybackHoldsNothing();
+    void noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew();
     void enterOnAFocusedButtonClicksIt();
     void pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode();
 
@@ -337,15 +339,26 @@ void Form1Test::menuAndAboutBox() {
     QCOMPARE(items(f.Help2), QStringList{"AboutKeylark1=关于 Keylark"});
 
     bool modal = false;
+    QPoint centre, screenCentre;
     MessageBox::SetOpenHook([&](QMessageBox& box) {
         modal = box.isModal() && QApplication::activeModalWidget() == &box;
+        centre = box.frameGeometry().center();
+        screenCentre = box.screen()->geometry().center();
         boxes_.push_back(Describe(box));
         box.done(QMessageBox::Ok);
     });
+    // The box is centred on the screen, not on the window, wherever that stands.
+    f.move(f.screen()->geometry().topLeft() + QPoint(100, 60));
     f.AboutKeylark1->trigger();
     QCOMPARE(boxes_.size(), std::size_t{1});
     const ShownBox& about = boxes_[0];
     QVERIFY(modal);
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QString("box centre %1,%2, screen centre %3,%4")
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(screenCentre.x())
+                            .arg(screenCentre.y())));
     QCOMPARE(about.icon, QMessageBox::NoIcon);
     QCOMPARE(about.title, QCoreApplication::applicationName());
     QCOMPARE(about.buttons, QStringList{"OK"});
@@ -700,6 +713,53 @@ void Form1Test::aboutBoxDuringPlaybackHoldsNothing() {
     QVERIFY2(whenClosed >= whenOpened + 3,
              qPrintable(QString("%1 -> %2").arg(whenOpened).arg(whenClosed)));
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ". . . . . . . . . . . .");
+}
+
+void Form1Test::noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew() {
+    TForm1& f = Form();
+    testing::Retype(f.Edit2, "25");
+    TypeText("eeee");
+    bool modal = true;
+    int stepWhenShown = -1;
+    MessageBox::SetOpenHook([&](QMessageBox& box) {
+        boxes_.push_back(Describe(box));
+        modal = box.isModal();
+        stepWhenShown = f.Sequencer().Position;
+        box.done(QMessageBox::Ok);
+    });
+    // A run, from its click until its end has been heard.
+    const auto run = [&] {
+        Click(f.Button1);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Edit6->text().startsWith(kRate), 5000);
+        WaitForFinish();
+    };
+    window_->device.SetRefusing(true);
+    run();
+    // Said when the run started, beside the window: the steps went on at their pace.
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY(!modal);
+    QVERIFY2(stepWhenShown <= 2, qPrintable(QString::number(stepWhenShown)));
+    QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
+    QVERIFY2(boxes_[0].text.startsWith(QString::fromUtf8("没有可用的声音输出")),
+             qPrintable(boxes_[0].text));
+    QVERIFY2(
+        boxes_[0].text.contains(QString::fromUtf8("recording（memory）：没有声音服务器在运行")),
+        qPrintable(boxes_[0].text));
+    QVERIFY(Marks().empty());
+
+    // Not again while nothing has played since.
+    run();
+    QCOMPARE(boxes_.size(), std::size_t{1});
+
+    // Sound comes, plays, its stream closes after a spell of silence, and then fails anew.
+    window_->device.SetRefusing(false);
+    run();
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY(!Marks().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->audio->StreamOpen(), 6000);
+    window_->device.SetRefusing(true);
+    run();
+    QCOMPARE(boxes_.size(), std::size_t{2});
 }
 
 void Form1Test::enterOnAFocusedButtonClicksIt() {
