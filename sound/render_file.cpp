@@ -1,19 +1,46 @@
 #include "sound/render_file.h"
 
 #include "keying/keylark_error.h"
+#include "keying/whole_number.h"
 
 namespace keylark {
 
-RenderResult RenderToFile(const RenderSettings& settings, const std::string& path,
+std::int32_t FileRateOf(const RenderSettings& settings, AudioFileFormat format) {
+    return settings.fileRate > 0 ? settings.fileRate : DefaultFileRate(format);
+}
+
+void CheckFileSettings(const RenderSettings& settings, AudioFileFormat format) {
+    const std::int32_t rate = FileRateOf(settings, format);
+    if (settings.fileRate != 0 && (rate < kLowestFileRate || rate > kHighestFileRate)) {
+        throw KeylarkError("文件采样率须在 " + std::to_string(kLowestFileRate) + " 到 " +
+                           std::to_string(kHighestFileRate) + " Hz 之间：" +
+                           std::to_string(settings.fileRate));
+    }
+    const std::int32_t frequency = StrToInt(settings.frequency);
+    if (!ToneFitsFileRate(frequency, rate)) {
+        throw KeylarkError("声音频率 " + std::to_string(frequency) + " Hz 须低于文件采样率 " +
+                           std::to_string(rate) + " Hz 的一半");
+    }
+}
+
+RenderResult RenderToFile(const RenderSettings& settings, RenderText& text, const std::string& path,
                           const RenderWatch& watch) {
     const std::optional<AudioFileFormat> format = FormatOfPath(path);
     if (!format) throw KeylarkError(UnknownFormatMessage(path));
     CheckRenderSettings(settings);  // before a file is made
-    AudioFile file(path, *format, WindowStreamRate());
-    RenderOutput output(file, WindowStreamRate());
-    const RenderResult result = RenderKeying(settings, output, watch);
+    CheckFileSettings(settings, *format);
+    const std::int32_t rate = FileRateOf(settings, *format);
+    AudioFile file(path, *format, rate);
+    RenderOutput output(file, rate);
+    const RenderResult result = RenderKeying(settings, text, output, watch);
     file.Commit();
     return result;
+}
+
+RenderResult RenderToFile(const RenderSettings& settings, const std::string& path,
+                          const RenderWatch& watch) {
+    HeldText text(settings.text);
+    return RenderToFile(settings, text, path, watch);
 }
 
 }  // namespace keylark

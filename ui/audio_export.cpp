@@ -120,9 +120,10 @@ void AudioExport::Start(RenderSettings settings) {
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRenderNice);
             RenderWatch watch;
             watch.cancel = &cancel_;
-            watch.progress = [this](std::int32_t position, std::int32_t length, std::int64_t) {
-                position_.store(position);
-                length_.store(length);
+            // The window's text fits its 32-bit positions.
+            watch.progress = [this](std::int64_t position, std::int64_t length, std::int64_t) {
+                position_.store(static_cast<std::int32_t>(position));
+                length_.store(static_cast<std::int32_t>(length));
             };
             try {
                 result_ = RenderToFile(settings, path, watch);

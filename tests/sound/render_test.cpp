@@ -10,7 +10,9 @@
 #include <thread>
 #include <vector>
 
+#include "keying/keying_timings.h"
 #include "keying/keylark_error.h"
+#include "keying/whole_number.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/render_file.h"
@@ -82,6 +84,13 @@ Frames WindowStream(const RenderSettings& s) {
     return device.AllFrames();
 }
 
+// The word space that ends every file [frames at 48 kHz], by the keying timings of the settings.
+std::int64_t WordSpaceFrames(const RenderSettings& s) {
+    KeyingTimings t;
+    ComputeKeyingTimings(!s.speaker, s.speaker, StrToInt(s.speed), StrToInt(s.spacing), t);
+    return std::int64_t{t.WordGapMs} * 48;
+}
+
 std::size_t FirstSound(const Frames& f) {
     return static_cast<std::size_t>(
         std::find_if(f.begin(), f.end(), [](std::int16_t v) { return v != 0; }) - f.begin());
@@ -123,9 +132,15 @@ TEST(Render, FramesAreWhatTheWindowFeedsItsDevice) {
         const std::size_t inWindow = FirstSound(window);
         ASSERT_LT(inFile, r.frames.size());
         ASSERT_LT(inWindow, window.size());
-        const std::size_t n = r.frames.size() - inFile;
+        // The file ends with a word space of silence, which the window does not add.
+        const auto space = static_cast<std::size_t>(WordSpaceFrames(s));
+        ASSERT_GT(r.frames.size(), inFile + space);
+        EXPECT_TRUE(std::all_of(r.frames.end() - static_cast<long>(space), r.frames.end(),
+                                [](std::int16_t v) { return v == 0; }));
+        const std::size_t n = r.frames.size() - inFile - space;
         ASSERT_GE(window.size() - inWindow, n);
-        EXPECT_TRUE(std::equal(r.frames.begin() + static_cast<long>(inFile), r.frames.end(),
+        EXPECT_TRUE(std::equal(r.frames.begin() + static_cast<long>(inFile),
+                               r.frames.end() - static_cast<long>(space),
                                window.begin() + static_cast<long>(inWindow)));
         // After what the file holds the window plays nothing more.
         EXPECT_TRUE(std::all_of(window.begin() + static_cast<long>(inWindow + n), window.end(),
@@ -162,9 +177,10 @@ TEST(Render, TonesStartWhereTheEngineModelPutsThem) {
             EXPECT_NEAR(static_cast<double>(tones[i].end),
                         (model[i].startMs + model[i].lengthMs) * 48.0, 48);
         }
-        // The audio ends with the last tone's last millisecond.
+        // The audio ends one word space (333, 800 and 266 ms) after the last tone's last
+        // millisecond.
         EXPECT_EQ(static_cast<std::int64_t>(r.frames.size()),
-                  (model.back().startMs + model.back().lengthMs) * 48);
+                  (model.back().startMs + model.back().lengthMs) * 48 + WordSpaceFrames(s));
     }
 }
 
@@ -207,6 +223,70 @@ TEST(Render, StopsOnceWhereTheWindowWouldGoBackOrSkipsThere) {
     }
     EXPECT_EQ(RenderStopMessage({3, U"&"}).rfind("第 3 个字符 “&” 不在码表中", 0), 0u);
     EXPECT_EQ(RenderStopMessage({7, U"\r"}).rfind("第 7 个字符 换行 不在码表中", 0), 0u);
+}
+
+// A text is read in pieces and let go of behind the keying, so that a book costs the memory of a
+// page: keyed through a memo that holds a few positions, with pieces that end anywhere (inside a
+// CR LF too), the audio and the stops are those of the memo that holds the whole text.
+TEST(Render, ATextReadInPiecesIsKeyedAsTheWholeText) {
+    class Pieces final : public RenderText {
+      public:
+        Pieces(std::u32string text, std::size_t size) : text_(std::move(text)), size_(size) {}
+        std::u32string Read() override {
+            const std::u32string piece = text_.substr(std::min(at_, text_.size()), size_);
+            at_ += piece.size();
+            size_ = size_ % 5 + 1;  // 1..5 characters, then on
+            return piece;
+        }
+
+      private:
+        std::u32string text_;
+        std::size_t size_, at_ = 0;
+    };
+    struct Case {
+        const char* name;
+        std::u32string text;
+        bool skip;
+        std::int64_t stopAt;  // 0: none
+    };
+    const Case cases[] = {
+        {"plain", U"Paris cq de k 73 ? paris", false, 0},
+        {"a line break far in", U"paris de k paris\r\nk", false, 17},
+        {"a wide character far in", U"paris de k 中 k", false, 12},
+        {"skipped, CR LF in pieces", U"pa\r\nris\r\nde&\nk\r\n\r\nk中e", true, 0},
+    };
+    for (const Case& c : cases) {
+        for (std::int32_t held : {3, 4, 7}) {
+            for (std::size_t first : {1, 2, 3}) {
+                SCOPED_TRACE(std::string(c.name) + ", held " + std::to_string(held) +
+                             ", first piece " + std::to_string(first));
+                RenderSettings s = Settings(c.text);
+                s.speed = s.spacing = "40";
+                s.skipUnknown = c.skip;
+                const Rendered whole = Render(s);
+                CapturingSink sink;
+                RenderOutput output(sink);
+                Pieces pieces(c.text, first);
+                RenderWatch watch;
+                watch.heldPositions = held;
+                std::int64_t last = 0;
+                watch.progress = [&](std::int64_t position, std::int64_t length, std::int64_t) {
+                    EXPECT_EQ(length, -1);
+                    EXPECT_GE(position, last);  // never back, though the memo lets go
+                    last = position;
+                };
+                const RenderResult r = RenderKeying(s, pieces, output, watch);
+                EXPECT_EQ(sink.frames, whole.frames);
+                ASSERT_EQ(r.stop.has_value(), c.stopAt != 0);
+                ASSERT_EQ(whole.result.stop.has_value(), c.stopAt != 0);
+                if (c.stopAt != 0) {
+                    EXPECT_EQ(r.stop->position, c.stopAt);
+                    EXPECT_EQ(whole.result.stop->position, c.stopAt);
+                    EXPECT_EQ(r.stop->character, whole.result.stop->character);
+                }
+            }
+        }
+    }
 }
 
 TEST(Render, RefusesWhatTheWindowRefusesWithItsMessage) {
@@ -301,9 +381,12 @@ TEST(Render, CancelAndFailureLeaveNoFile) {
     EXPECT_THROW(RenderToFile(Settings(text), (dir / "out.mp3").string()), KeylarkError);
     EXPECT_TRUE(std::filesystem::is_empty(dir));
 
-    const RenderResult done = RenderToFile(Settings(U"e"), path);
-    EXPECT_EQ(done.frames, (250 + 125 + 250 + 83) * 48);  // lead-in and its countdown, e
-    EXPECT_EQ(std::filesystem::file_size(path), 44 + 2 * static_cast<std::uintmax_t>(done.frames));
+    RenderSettings e = Settings(U"e");
+    e.fileRate = 48000;
+    const RenderResult done = RenderToFile(e, path);
+    // The lead-in and its countdown, e, the closing word space.
+    EXPECT_EQ(done.frames, (250 + 125 + 250 + 83 + 333) * 48);
+    EXPECT_GE(std::filesystem::file_size(path), 44 + 2 * static_cast<std::uintmax_t>(done.frames));
     std::filesystem::remove_all(dir);
 }
 
