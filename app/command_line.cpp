@@ -40,8 +40,23 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     // Qt's options are written with one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        PrefersChinese() ? QString::fromUtf8("%1：摩尔斯电码练习程序。").arg(kProductName)
-                         : QStringLiteral("%1: Morse-code practice.").arg(kProductName));
+        PrefersChinese()
+            ? QString::fromUtf8(
+                  "%1：摩尔斯电码练习程序。\n\n"
+                  "--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入"
+                  "（不留下文件）；2 选项或取值被拒绝（不写文件）；3 文件已写入，但在"
+                  "窗口会回到文本开头的字符（换行或码表中没有的字符）处结束"
+                  "（--skip-unknown 跳过这样的字符）；被信号中断时以该信号结束（不留下文件）。")
+                  .arg(kProductName)
+            : QStringLiteral(
+                  "%1: Morse-code practice.\n\n"
+                  "Exit status of --render: 0 the file holds the whole text; 1 the text could not "
+                  "be read or the file not written (no file is left); 2 an option or a value was "
+                  "refused (nothing is written); 3 the file is written but ends at a character "
+                  "where the window goes back to the start of the text (a line break or a "
+                  "character not in the code table; --skip-unknown skips them); interrupted by a "
+                  "signal, it ends by that signal (no file is left).")
+                  .arg(kProductName));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QtText("Displays help on commandline options."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -72,14 +87,21 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("spacing"),
         say("间隔时间 (wpm)，默认与速度相同。", "Character spacing [wpm], default the speed."),
         QStringLiteral("W"));
-    const QCommandLineOption freq(QStringLiteral("freq"),
-                                  say("声音频率 (Hz)，默认 750，至多 5000。",
-                                      "Tone frequency [Hz], default 750, at most 5000."),
-                                  QStringLiteral("HZ"));
+    const QCommandLineOption freq(
+        QStringLiteral("freq"),
+        say("声音频率 (Hz)，默认 750，1 到 5000，且低于 --rate 与 --file-rate 的一半。",
+            "Tone frequency [Hz], default 750, 1 to 5000 and below half of --rate and "
+            "--file-rate."),
+        QStringLiteral("HZ"));
     const QCommandLineOption rate(QStringLiteral("rate"),
-                                  say("音质：采样频率 (Hz)，默认 3000，至少 3000。",
+                                  say("音质：声音的采样频率 (Hz)，默认 3000，至少 3000。",
                                       "Tone sample rate [Hz], default 3000, at least 3000."),
                                   QStringLiteral("HZ"));
+    const QCommandLineOption fileRate(
+        QStringLiteral("file-rate"),
+        say("文件的采样频率 (Hz)，8000 到 192000；默认 11025（.opus：48000）。",
+            "The file's sample rate [Hz], 8000 to 192000; default 11025 (.opus: 48000)."),
+        QStringLiteral("HZ"));
     const QCommandLineOption volume(
         QStringLiteral("volume"),
         say("音量 0（无声）到 127（最响），默认 7，与窗口的音量滑块开始时相同。",
@@ -99,7 +121,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         say("跳过码表中没有的字符（换行当作空格），而不是在第一个这样的字符处停止。",
             "Skips characters that are not in the code table (a line break becomes a blank) "
             "instead of stopping at the first of them."));
-    const QCommandLineOption* renderValues[] = {&textFile, &wpm, &spacing, &freq, &rate, &volume};
+    const QCommandLineOption* renderValues[] = {&textFile, &wpm,    &spacing, &freq,
+                                                &rate,     &volume, &fileRate};
     const QCommandLineOption* renderFlags[] = {&speaker, &speakBefore, &speakAfter, &skipUnknown};
     parser.addOption(render);
     for (const QCommandLineOption* o : renderValues) parser.addOption(*o);
@@ -119,7 +142,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         arguments.isEmpty() ? QStringLiteral("keylark") : arguments.first().section('/', -1);
     auto fail = [&](const QString& message) {
         return CommandLine{CommandLine::Action::Fail,
-                           QStringLiteral("%1: %2").arg(program, message.simplified()), {}};
+                           QStringLiteral("%1: %2").arg(program, message.simplified()),
+                           {}};
     };
     if (!parser.parse(arguments)) return fail(parser.errorText());
     // With --render, a lone "-" stands for the standard input.
@@ -167,6 +191,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     r.freq = given(freq);
     r.rate = given(rate);
     r.volume = given(volume);
+    r.fileRate = given(fileRate);
     r.speaker = parser.isSet(speaker);
     r.speakBefore = parser.isSet(speakBefore);
     r.speakAfter = parser.isSet(speakAfter);

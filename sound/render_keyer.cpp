@@ -181,6 +181,7 @@ class Keyer final : private StepHost {
         steps_.RunHandler([this] { sequencer_.FormCreate(); });
         memo_.Start(pieces);
         RenderResult result;
+        result.mostHeld = memo_.View().Length();
         // Positions of the text let go before the memo's first [8-bit positions].
         std::int64_t behind = 0;
         std::int32_t played = sequencer_.Position;
@@ -201,13 +202,13 @@ class Keyer final : private StepHost {
             DrivenTimer* next = FirstDue({&timer1_, &timer2_, &timer3_, &timer4_});
             if (!next) break;
             const std::int32_t slid = memo_.Slide(sequencer_.Position, pieces);
+            result.mostHeld = std::max(result.mostHeld, memo_.View().Length());
             sequencer_.Position -= slid;
             behind += slid;
             played = sequencer_.Position;
             next->CountdownEnded();
         }
-        // The file's end: one word space after the last sound.
-        output_.Wait(sequencer_.Timings.WordGapMs);
+        output_.Wait(std::max(sequencer_.Timings.WordGapMs, kShortestClosingMs));
         output_.Finish();
         result.frames = output_.WrittenFrames();
         return result;

@@ -89,6 +89,8 @@ std::string RenderStopMessage(const RenderStop& stop);
 struct RenderResult {
     std::int64_t frames = 0;  // length of the audio [frames at the output's rate]
     std::optional<RenderStop> stop;
+    // The most of the text the keyer held at once [8-bit positions].
+    std::int32_t mostHeld = 0;
 };
 
 // What a run tells and asks as it goes: after each step, the position keyed and the text's
@@ -107,9 +109,13 @@ class RenderCancelled : public std::exception {
     const char* what() const noexcept override { return "cancelled"; }
 };
 
-// Keys the text with the settings into `output` and finishes it with one word space of silence
-// (the settings' WordGapMs), after the last character or where the run stopped: a decoder reads
-// the last character, and files played one after the other do not run together. Throws
+// The silence a file ends with, after its last character or where the run stopped: one word
+// space (the settings' WordGapMs), so that files played one after the other do not run
+// together, and at least kShortestClosingMs, so that a decoder has the time to end the last
+// character (multimon-ng needs 350 to 380 ms after the last tone, at 12 wpm as at 20 wpm).
+inline constexpr std::int32_t kShortestClosingMs = 500;
+
+// Keys the text with the settings into `output` and finishes it with the closing silence. Throws
 // KeylarkError with the engine's message when keying fails, RenderCancelled on a cancel. The
 // calling thread's Amplitude and SampleRate are the run's: a renderer on a thread of its own
 // leaves the window's alone.

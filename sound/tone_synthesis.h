@@ -25,6 +25,13 @@ class ToneSynthesisWindow {
 // that keys has its own (see Amplitude): the user-interface thread's is the window's.
 extern thread_local std::int32_t SampleRate;
 
+// Whether a tone of `frequencyHz` keeps its pitch in samples at `sampleRate` [Hz]: below half the
+// rate. (The window plays up to 0.6 × the rate, as its check allows, and what sounds above half
+// the rate is the tone folded over to another pitch.)
+constexpr bool ToneFitsSampleRate(std::int64_t frequencyHz, std::int64_t sampleRate) {
+    return 2 * frequencyHz < sampleRate;
+}
+
 // The message of the sample-rate check, "Sample rate %d  too Low" with `sampleRate` for %d.
 std::string SampleRateTooLowMessage(std::int32_t sampleRate);
 

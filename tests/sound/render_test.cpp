@@ -84,11 +84,12 @@ Frames WindowStream(const RenderSettings& s) {
     return device.AllFrames();
 }
 
-// The word space that ends every file [frames at 48 kHz], by the keying timings of the settings.
-std::int64_t WordSpaceFrames(const RenderSettings& s) {
+// The silence that ends every file [frames at 48 kHz]: a word space by the keying timings of
+// the settings, at least kShortestClosingMs.
+std::int64_t ClosingFrames(const RenderSettings& s) {
     KeyingTimings t;
     ComputeKeyingTimings(!s.speaker, s.speaker, StrToInt(s.speed), StrToInt(s.spacing), t);
-    return std::int64_t{t.WordGapMs} * 48;
+    return std::int64_t{std::max(t.WordGapMs, kShortestClosingMs)} * 48;
 }
 
 std::size_t FirstSound(const Frames& f) {
@@ -132,8 +133,8 @@ TEST(Render, FramesAreWhatTheWindowFeedsItsDevice) {
         const std::size_t inWindow = FirstSound(window);
         ASSERT_LT(inFile, r.frames.size());
         ASSERT_LT(inWindow, window.size());
-        // The file ends with a word space of silence, which the window does not add.
-        const auto space = static_cast<std::size_t>(WordSpaceFrames(s));
+        // The file ends with its closing silence, which the window does not add.
+        const auto space = static_cast<std::size_t>(ClosingFrames(s));
         ASSERT_GT(r.frames.size(), inFile + space);
         EXPECT_TRUE(std::all_of(r.frames.end() - static_cast<long>(space), r.frames.end(),
                                 [](std::int16_t v) { return v == 0; }));
@@ -177,10 +178,10 @@ TEST(Render, TonesStartWhereTheEngineModelPutsThem) {
             EXPECT_NEAR(static_cast<double>(tones[i].end),
                         (model[i].startMs + model[i].lengthMs) * 48.0, 48);
         }
-        // The audio ends one word space (333, 800 and 266 ms) after the last tone's last
-        // millisecond.
+        // The audio ends one word space after the last tone's last millisecond: 800 ms at a
+        // spacing of 5 wpm, the shortest closing of 500 ms at 12 (333 ms) and 18 (266 ms).
         EXPECT_EQ(static_cast<std::int64_t>(r.frames.size()),
-                  (model.back().startMs + model.back().lengthMs) * 48 + WordSpaceFrames(s));
+                  (model.back().startMs + model.back().lengthMs) * 48 + ClosingFrames(s));
     }
 }
 
@@ -277,6 +278,9 @@ TEST(Render, ATextReadInPiecesIsKeyedAsTheWholeText) {
                 };
                 const RenderResult r = RenderKeying(s, pieces, output, watch);
                 EXPECT_EQ(sink.frames, whole.frames);
+                // What it held: about `held` positions, and a piece of up to 5 characters.
+                EXPECT_LE(r.mostHeld, held + 10);
+                EXPECT_GE(whole.result.mostHeld, Length8(KeyableText(c.text)) - 1);
                 ASSERT_EQ(r.stop.has_value(), c.stopAt != 0);
                 ASSERT_EQ(whole.result.stop.has_value(), c.stopAt != 0);
                 if (c.stopAt != 0) {
@@ -384,8 +388,8 @@ TEST(Render, CancelAndFailureLeaveNoFile) {
     RenderSettings e = Settings(U"e");
     e.fileRate = 48000;
     const RenderResult done = RenderToFile(e, path);
-    // The lead-in and its countdown, e, the closing word space.
-    EXPECT_EQ(done.frames, (250 + 125 + 250 + 83 + 333) * 48);
+    // The lead-in and its countdown, e, the closing silence.
+    EXPECT_EQ(done.frames, (250 + 125 + 250 + 83 + 500) * 48);
     EXPECT_GE(std::filesystem::file_size(path), 44 + 2 * static_cast<std::uintmax_t>(done.frames));
     std::filesystem::remove_all(dir);
 }
