@@ -165,6 +165,7 @@ class OpusFileEncoder final : public AudioFile::Encoder {
         if (!encoder_) Fail(path_, ope_strerror(error));
         Check(ope_encoder_ctl(encoder_, OPUS_SET_BITRATE(kOpusBitrate)));
         Check(ope_encoder_ctl(encoder_, OPUS_SET_SIGNAL(OPUS_SIGNAL_MUSIC)));
+        Check(ope_encoder_ctl(encoder_, OPUS_SET_COMPLEXITY(kOpusComplexity)));
     }
     ~OpusFileEncoder() override {
         if (encoder_) ope_encoder_destroy(encoder_);

@@ -38,12 +38,15 @@ inline constexpr std::int32_t kLowestFileRate = 8000;
 inline constexpr std::int32_t kHighestFileRate = 192000;
 
 // How lossy formats are coded. A keyed tone is one sine at a time, which a codec needs few bits
-// for: Vorbis at quality 0.0 of its -0.1..1 scale (about 9 kbit/s at 11 025 Hz), Opus at
+// for: Vorbis at libsndfile's lowest quality, 0.0 of 0..1 (about 9 kbit/s at 11 025 Hz), Opus at
 // 24 kbit/s as music (its transform mode, which holds a pure tone best). Below about 20 kbit/s
 // Opus smears the edges of the elements at 20 wpm until a Morse decoder misreads them (at
 // 16 kbit/s a K is read as an M); at 24 kbit/s the decoder reads every tone of 500 to 1500 Hz.
 inline constexpr double kVorbisQuality = 0.0;
 inline constexpr std::int32_t kOpusBitrate = 24000;  // [bit/s]
+// The encoder's least effort: for a pure tone the file is as large and reads as well as at its
+// most (10), at 0.38 of the time.
+inline constexpr int kOpusComplexity = 0;
 
 // How an AudioFile writes: for tests that write files far longer than a disk should hold.
 struct AudioFileOptions {

@@ -13,6 +13,7 @@
 #include "keying/keying_timings.h"
 #include "keying/keylark_error.h"
 #include "keying/whole_number.h"
+#include "sound/audio_file.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/render_file.h"
@@ -391,6 +392,70 @@ TEST(Render, CancelAndFailureLeaveNoFile) {
     // The lead-in and its countdown, e, the closing silence.
     EXPECT_EQ(done.frames, (250 + 125 + 250 + 83 + 500) * 48);
     EXPECT_GE(std::filesystem::file_size(path), 44 + 2 * static_cast<std::uintmax_t>(done.frames));
+    std::filesystem::remove_all(dir);
+}
+
+// A WAV file past 4 GiB (12.4 h at 48 kHz) cannot hold its sizes in a RIFF header: it is RF64,
+// and a file below stays plain RIFF/WAVE. The long one is silence written as holes, so that the
+// test takes no disk.
+TEST(Render, AWavPast4GiBIsRf64) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("keylark-rf64-" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    auto header = [](const std::filesystem::path& path) {
+        std::string bytes(64, '\0');
+        std::ifstream(path, std::ios::binary).read(bytes.data(), 64);
+        return bytes;
+    };
+    auto u64At = [](const std::string& b, std::size_t at) {
+        std::uint64_t v = 0;
+        for (int i = 7; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(b[at + i]);
+        return v;
+    };
+    const std::vector<std::int16_t> silence(1 << 20, 0);
+    struct Case {
+        const char* name;
+        std::int64_t frames;
+        bool rf64;
+    };
+    for (const Case& c : {Case{"short.wav", 48000, false},
+                          Case{"long.wav", (std::int64_t{1} << 31) + 48000, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::filesystem::path path = dir / c.name;
+        AudioFile file(path.string(), AudioFileFormat::Wav, 48000, {.silenceAsHoles = true});
+        for (std::int64_t left = c.frames; left > 0;) {
+            const auto n = static_cast<std::size_t>(std::min<std::int64_t>(left, silence.size()));
+            file.Write(std::span(silence.data(), n));
+            left -= static_cast<std::int64_t>(n);
+        }
+        file.Commit();
+        const std::string h = header(path);
+        const std::uint64_t dataBytes = static_cast<std::uint64_t>(c.frames) * 2;
+        EXPECT_GE(std::filesystem::file_size(path), dataBytes);
+        if (c.rf64) {
+            // RF64, the sizes in its ds64 chunk: RIFF size, data size, sample count.
+            EXPECT_EQ(h.substr(0, 4), "RF64");
+            EXPECT_EQ(h.substr(12, 4), "ds64");
+            EXPECT_EQ(u64At(h, 28), dataBytes);
+        } else {
+            EXPECT_EQ(h.substr(0, 4), "RIFF");
+        }
+        // An independent reader (sox, scripts/install-deps.sh) finds every frame (of the short
+        // one: sox reads through the whole of a long one to count them).
+        if (c.rf64) {
+            std::filesystem::remove(path);
+            continue;
+        }
+        const std::string soxi = "soxi -s '" + path.string() + "' 2>&1";
+        FILE* p = ::popen(soxi.c_str(), "r");
+        ASSERT_TRUE(p);
+        char line[256] = {};
+        const bool read = std::fgets(line, sizeof line, p) != nullptr;
+        ::pclose(p);
+        EXPECT_TRUE(read);
+        EXPECT_EQ(std::string(line), std::to_string(c.frames) + "\n");
+        std::filesystem::remove(path);
+    }
     std::filesystem::remove_all(dir);
 }
 
