@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 # Sourced by the benchmark scripts: where a benchmark builds by default. Outside the checkout,
 # one directory per checkout and benchmark, so that two checkouts never share a CMake cache.
 #

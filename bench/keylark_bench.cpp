@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Keys a text through the real audio output and measures the recording against the keying
 // engine's own timeline model of the same text.
 //

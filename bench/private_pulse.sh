@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 # Sourced by the benchmark scripts that play real sound, after they set $root: runs the calling
 # script again inside a private PulseAudio server with a null sink (scripts/with-pulse.sh), and
 # stops it with a failure when no such server could be started, so that nothing is measured on

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Timing benchmark of the sound output: keys a known text through the real audio output to a
 # private PulseAudio server's null sink, records the sink's monitor, finds the tone edges and
 # compares them with the keying engine's own timeline model of the same text, at 5, 12, 20 and

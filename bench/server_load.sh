@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The sound server's load while Keylark keys: the CPU share of a private PulseAudio server while
 # the timing benchmark's program keys at 20 wpm, against the same server playing the same audio
 # (the recording of that run) through a reference stream that asks for a 5 ms latency

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # A stall of the sound server, recorded: the timing benchmark's program keys 20 × "e" at 20 wpm
 # into a private PulseAudio server, which is stopped (SIGSTOP) for STALL_S seconds (0.6 by
 # default) in the middle of them; the sink's monitor is recorded and its tones are counted and

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 # What a benchmark that is a project of its own shares: the language settings, warnings as
 # errors, and the program's libraries built from the tree above (only what it links is built).
 set(CMAKE_CXX_STANDARD 20)

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 # cpack -G DEB: a Debian package of what `cmake --install` installs. Its Depends line comes
 # from the shared libraries that the program links (dpkg-shlibdeps) and from the fonts below.
 set(KEYLARK_CONTACT "Keylark developers <developers@keylark.org>"

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // How a received message changes the practice text, as 8-bit codes (a line break is CR LF).

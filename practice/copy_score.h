@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // Copy practice: the score of one round, from the alignment of what was sent and copied.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Installs the Debian packages Keylark needs to build, run and test. Skips what is installed.
 set -euo pipefail
 

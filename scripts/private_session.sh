@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 # Sourced by the scripts that start the program or its tests: a private runtime directory (Qt
 # and PulseAudio both want one; removed on exit), no session bus and no desktop platform theme,
 # so that a run depends on nothing of the desktop it is started from.

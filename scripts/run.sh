@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Builds the Keylark program (not the tests) and starts it; arguments go to the program
 # (scripts/run.sh --help). Installs the Debian packages it needs first.
 set -euo pipefail

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Builds Keylark and runs every test: once in the normal build, once under AddressSanitizer and
 # UndefinedBehaviorSanitizer, and the threaded tests (ctest label "threaded") once more under
 # ThreadSanitizer. Warnings are errors here. The window tests run on Qt's offscreen platform (a

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Runs a command beside a private PulseAudio server with one null sink ("keylark_null"), so that
 # the sound tests and the benchmark have a sound server to play to and record from:
 #

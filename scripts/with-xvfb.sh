@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Runs a command on an X server of its own (Xvfb), which picks a free display itself
 # (-displayfd), so that any number of these may start at once (a parallel test run) without two
 # taking the same display:

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // Rendered audio into a file: WAV, FLAC and Ogg Vorbis through libsndfile, Opus through

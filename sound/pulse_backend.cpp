@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The PulseAudio stream of the audio output (PipeWire serves the same API). The stream runs on a
 // main loop of its own, iterated by the feeder thread inside the calls below, so that a write can
 // wait for room in the server's buffer the way a blocking write does, and a tone can still be

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // One output stream and the thread that feeds it. The thread opens the stream (the backends in

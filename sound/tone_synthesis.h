@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // The sound card tone of one element: a sine tone built as a wave image and played from memory.

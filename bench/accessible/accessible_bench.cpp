@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The screen reader's benchmark of the practice text box: the box holds a large text and a
 // screen reader's questions (Qt's accessible text interface, as the desktop's bridge asks them)
 // are timed one by one at offsets spread over the whole text.

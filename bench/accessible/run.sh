@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The screen reader's benchmark of the practice text box: what one question of a screen reader
 # costs at offsets spread over a large text, as a distribution per kind of question.
 #

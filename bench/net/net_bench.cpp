@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Times large messages from a loopback peer into the practice text: the receiver's reading, the
 // hand-over of every line to the user-interface thread, and the text box's appends, as the
 // program does them with the receiver switched on (hide checked, auto play unchecked so that no

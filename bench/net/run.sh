@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Network transfer benchmark: messages of 0.5, 1 and 2 MiB (10 000, 20 000 and 40 000 lines)
 # sent over loopback TCP to the network window's receiver, timed until the last change of the
 # practice text has been made on the user-interface thread. Prints the time per MiB of each and

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """Counts the tones in a raw recording (signed 16-bit mono at 48 kHz) and prints their
 lengths and where the last one ends: runs above a quarter of the recording's peak, holes under 1.5 ms bridged."""
 import array

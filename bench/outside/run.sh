@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Checks the running program from outside, as a user would meet it: the real keylark binary
 # under a private X server, clicked with xdotool, its sound recorded from a private PulseAudio
 # null sink.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The menu generator "a-z 使用 aoa" (azwith1) in the shown main window: it appends its 2 400
 // characters and blanks one at a time, each a change of the text that the window handles. Timed
 // from the menu command to the text box painted with the whole text, several runs.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The group generator benchmark: "a-z 使用 aoa" in the shown main window under a private X
 # server, from the menu command to the painted text box. Target: under 300 ms (median).
 #

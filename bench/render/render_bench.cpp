@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The renderer's speed and memory: an hour of practice text at 20 wpm keyed into WAV and Opus on
 // one core. Reports for each format the audio's length, the CPU time it took (the render's own
 // thread), the speed as a multiple of real time, and the resident memory after a tenth and at

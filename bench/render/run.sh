@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The renderer's benchmark: an hour of 20 wpm practice text keyed into WAV and Opus on one core
 # (taskset to one processor). Reports the speed as a multiple of real time and the memory after a
 # tenth and at the end of each render.

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The text-size benchmark: the main window, under a private X server, keys pasted texts of 1 KB,
 # 200 KB and 2 MB at 20 wpm into a recording device that plays in real time. Reports per text
 # the user-interface thread's CPU per step, the largest character and word gap errors, the

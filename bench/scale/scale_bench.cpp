@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The text-size benchmark: the main window keys a pasted practice text of a given size at 20 wpm
 // into a recording device that plays in real time, and reports what the text's size costs.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Speech benchmark: how long the speech engine takes to say one character into samples, the
 // first time (which starts the engine) and every time after. The samples go to a player that
 // drops them, so what is measured is the engine's cost, not the time the character is heard.

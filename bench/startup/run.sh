@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The main window's start-up benchmark: start-up to the first painted window, resident memory
 # after start, CPU at rest and while keying at 20 wpm with the real sound output playing into a
 # private null sink. Several runs, reported as distributions (min / median / max).

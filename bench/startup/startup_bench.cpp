@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // One run of the start-up benchmark: the program's own start-up (the window over the real audio
 // output), then its cost at rest and while keying.
 //

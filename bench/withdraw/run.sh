@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The latest click that still withdraws the next character, in ms before its onset, at 5, 20
 # and 40 wpm, on the machine as it is and then under `stress-ng --cpu $(nproc)`: the main window
 # under a private X server, clicked through XTest, its sound recorded in memory

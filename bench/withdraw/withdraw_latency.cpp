@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // How late a click may come and still withdraw the next character: the main window keys "eeeeee"
 // into a recording device in real time, a pause is clicked through the X server (XTest) at a
 // chosen distance from the third e's onset, and the recording says whether the third e was

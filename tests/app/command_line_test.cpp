@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The keylark program's command line, run as a user runs it: no display, no platform chosen,
 // the language taken from the environment.
 

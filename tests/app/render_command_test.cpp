@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // keylark --render, run as a user runs it: no display, the files read back by decoders that are
 // not ours (sox, opusdec) and a Morse decoder (multimon-ng).
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Checks of the files that put Keylark on the desktop; each fails on what a user's desktop, the
 # software centre or man would trip over.
 #

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Input on the ear's time line: the keyer runs 150 ms ahead of what is heard, and every input
 // acts as if it had come between the last step heard and the first one not yet heard. Each
 // case is compared with the same input given between those two steps on a keyer without a lead

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The rules of when the window's handlers and timer events run, and the one-shot timer rules,
 // driven directly on a host that records what it is asked to do.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # A close request while a send waits for a name to resolve: run inside unanswered_dns.sh (a
 # network of its own whose name server takes every query and answers none; this script is that
 # server), the real program sends its message to a host name from the network window, and once

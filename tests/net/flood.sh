@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Floods from outside: the real program under an X server of its own, its receiver switched on
 # as a user does it (its port typed, Esc). Then
 #   1. ten peers at once each send 8 MiB of lines;

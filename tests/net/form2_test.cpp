@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The network window as the user meets it, with the main window beside it: its controls, the
 // receiver switch and its keys, messages arriving over loopback TCP into the practice text, the
 // sender, and closing while peers and workers are still busy.

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The bytes a message goes out as: Latin-1 byte for byte, and a character past U+00FF refused
 // with its place named.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The receiver under load: 200 connections from 20 threads, slow senders and idle peers, the
 // receiver switched off and on all the while. Every message that got through arrives exactly
 // once, whole and in order; no more than ten workers serve; shutting down is prompt.

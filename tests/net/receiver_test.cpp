@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The receiver over real loopback connections: how a stream becomes changes of the practice
 // text, the limits on what a peer can hold, listening on and off, and shutting down.
 

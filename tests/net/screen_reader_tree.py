@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 """The network window's AT-SPI tree, as a screen reader reads it: opened from the main menu's
 "网络", its top level is a frame named by its caption, nothing in it is a frame without a name,
 and every field has a name of its own (the two port fields say whose port they are). The main

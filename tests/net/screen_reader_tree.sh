@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The network window as a screen reader sees it through AT-SPI: the program runs under an X
 # server, a session bus and an accessibility bus of its own; screen_reader_tree.py opens the
 # window from the main menu and checks the tree.

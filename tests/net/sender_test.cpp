@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The sender over loopback: every byte of a large message arrives, and a peer that does not
 // answer the connect or stops taking bytes fails the send within its bounds.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Two copies of the program on one machine, driven through an X server of their own as a user
 # would drive them: copy A switches its receiver on (Esc in its port field, default port 1001),
 # copy B sends two messages from its network window to 127.0.0.1. A's practice text must hold

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Runs a program in a network and mount namespace of its own whose name server never answers:
 # /etc/resolv.conf there names 127.0.0.1, where the program itself binds UDP port 53, takes the
 # queries and answers none (KEYLARK_UNANSWERED_DNS=1 tells it to). The system's own resolver

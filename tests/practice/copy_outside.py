@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """Drives the running program as a user with a screen reader would: finds the controls through
 AT-SPI, clicks and types with xdotool. Sets the main window's speed, opens "抄收练习" from the
 "随机内容" menu, starts a round of Koch lesson 1, types a copy while it plays, stops it after a

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Copy practice from outside, as a user meets it: the real program under a private X server, with
 # a private session bus and accessibility bus, driven by tests/practice/copy_outside.py through
 # AT-SPI and xdotool, its sound recorded from the private PulseAudio null sink. A round of Koch

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Copy practice's plain logic: the Koch lessons and a round's characters and groups, the
 // alignment of sent and copied text, the score, and the results file.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The copy practice window with the main window, on Qt's offscreen platform, keying into a
 // recording device: opened from the menu; a round keyed through the main window's engine and
 // sound; the copy scored; the next lesson offered; the results saved; the main window's playback

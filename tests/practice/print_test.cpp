@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The printout as it comes out of the printer: printed to PDF and read back with pdftotext.
 
 #include <QFile>

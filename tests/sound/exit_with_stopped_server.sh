@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # The program keys into a private sound server, the server is stopped (SIGSTOP) while the stream
 # plays, or before the stream is opened, and the window is closed as a window manager closes it:
 # the process must be gone within a second either way (and so must not be held in the server's

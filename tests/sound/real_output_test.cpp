@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The audio output on real sound systems: a private PulseAudio server (scripts/with-pulse.sh
 // starts one for the test run), no server at all, and the feeder thread in real time.
 

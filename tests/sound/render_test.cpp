@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The renderer: the window's engine keyed into frames on a time line that never waits.
 
 #include <gtest/gtest.h>

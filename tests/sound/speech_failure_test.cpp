@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Character speech when the speech engine cannot start. A program of its own: the engine is one
 // per process, and once started it stays.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // A sound server that stalls, hangs in the open or never resumes: keying goes on late and whole,
 // a caller that does not wait is never held, and the output lets go within a bound.
 

@@ -1,3 +1,6 @@
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 # What the tests that drive the real program from outside share; sourced (bash) once the test
 # runs under an X server of its own. Makes a private runtime directory ($runtime, where the
 # program's log goes as $runtime/keylark.log), points the program's environment at it, and

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Asks a window to close as a window manager does: a WM_PROTOCOLS client message carrying
 // WM_DELETE_WINDOW, sent through the X server.
 //

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The Qt adapters the keying engine runs on: the one-shot timers, the step dispatcher, the
 // practice text box and the error box's text.
 

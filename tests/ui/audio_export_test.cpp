@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // "导出音频…" in the main window: the file dialog, the progress dialog, what is written, and the
 // window keying on while the audio renders.
 

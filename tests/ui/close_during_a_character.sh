@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # A close during a long character, judged on what is heard: the real program keys "0" at 5 wpm
 # (five dashes of 600 ms on the sound card) into a private sound server whose null sink is
 # recorded; 1.1 s after the first tone is heard (inside the second dash) the main window is

@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # A close request is never lost: with the About box open, and with the print dialog open, the
 # main window is closed as a window manager closes it. The box closes with it and the program
 # is gone within a second.

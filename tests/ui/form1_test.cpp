@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The main window as the user meets it: its controls, the input rules of its fields, and playback
 // driven by real clicks, sounding through the audio output into a recording device.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The main window under a real X server, with clicks and a close request sent through the
 // server by a second client (XTest) while a step blocks the user-interface thread, as a user's
 // clicks arrive. The sound is judged from what the recording device received.

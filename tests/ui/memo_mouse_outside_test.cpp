@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The practice text box under a real pointer, through an X server of the test's own (xdotool):
 // a triple click, a double click held and dragged, a click on the selection, and a
 // drag-selection past the box's edge. (A drag of the selection itself is not driven from here:

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // What a screen reader is told when the practice text changes, in every way it can change: each
 // change is an event of the class its type names, at the right place, with the text that went
 // and the text that came. Runs with Qt's bridge to a private accessibility bus switched on

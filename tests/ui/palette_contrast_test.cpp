@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The texts whose colours the program sets stay readable under the desktop's palette, light or
 // dark: each is measured on the pixels the window draws, its text against its background, for
 // 4.5:1 or more. The program runs with the palette named by KEYLARK_EXPECT_PALETTE (ctest runs

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The practice text box as a user works it: keys, the mouse, the clipboard, undo, and what it
 // draws against where it says its characters are.
 

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The main window driven from outside, as a user drives it: real pointer and key events through
 // an X server of the test's own (xdotool), real menus and a real print dialog. Runs on the xcb
 // platform under an X server of its own (scripts/with-xvfb.sh).

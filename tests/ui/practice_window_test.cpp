@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The random groups and printing as the main window offers them: its buttons and menu items,
 // the group size field, the print item with its dialog.
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """The program under a screen reader's listener, from outside: a client of the accessibility bus
 registers for text changes and caret moves as a screen reader does to echo typing, the user
 types into the practice text box (real keys through the X server), edits and runs a generator;

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The main window speaking through the real speech engine when the engine cannot start: the
 // error box at the lead-in step, where the engine is first asked, playback halted there, and the
 // text played from there by a run click once the engine can start. A program of its own, since the

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // The windows under a fontconfig set-up of the test's own (FONTCONFIG_FILE): the window font is
 // the family KEYLARK_EXPECT_FAMILY, Latin text included, and no caption is clipped: each
 // caption's ink as the window draws it, siblings on top, is the ink of the same text drawn with

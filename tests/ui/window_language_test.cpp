@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Qt's own texts in the windows: the context menus of the text boxes and the print dialog are
 // in Chinese whatever the user's locale, as the program installs them before its first window.
 

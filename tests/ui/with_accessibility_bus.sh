@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Runs a command as on a desktop with a screen reader: a private session bus, the accessibility
 # bus on it, an X server of its own, and Qt's bridge to that bus switched on.
 #   with_accessibility_bus.sh COMMAND [ARGS...]

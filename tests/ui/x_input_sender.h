@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 #pragma once
 
 // Another client of the X server that sends input at given moments, from a thread of its own,
