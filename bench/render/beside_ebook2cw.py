@@ -1,4 +1,6 @@
 #!/usr/bin/env python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """Keylark's render beside ebook2cw, in one run: the same practice text (random five-letter
 groups, about an hour at 20 wpm) rendered by `keylark --render` and by ebook2cw at the same file
 rate and codec, taking turns, each pair ROUNDS times. Reports per hour of audio the CPU time

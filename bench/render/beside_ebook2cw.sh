@@ -1,4 +1,6 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # keylark --render beside ebook2cw (Debian's ebook2cw, installed for this comparison only), in one
 # run: CPU per hour of audio, memory and file size at the same file rate and codec.
 #

@@ -8,6 +8,7 @@
 #include <unistd.h>
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <thread>
@@ -157,35 +158,46 @@ TEST(Render, TonesStartWhereTheEngineModelPutsThem) {
     struct Case {
         const char *speed, *spacing;
         bool speaker;
+        std::int32_t rate;  // the file's [Hz]
     };
     const std::u32string text = U"cq de paris";
-    for (const Case& c :
-         {Case{"12", "12", false}, Case{"20", "5", false}, Case{"18", "18", true}}) {
-        SCOPED_TRACE(std::string(c.speed) + "/" + c.spacing + (c.speaker ? " speaker" : ""));
+    for (const Case& c : {Case{"12", "12", false, 48000}, Case{"20", "5", false, 48000},
+                          Case{"18", "18", true, 48000}, Case{"20", "5", false, 11025},
+                          Case{"13", "13", false, 22050}}) {
+        SCOPED_TRACE(std::string(c.speed) + "/" + c.spacing + (c.speaker ? " speaker" : "") +
+                     " at " + std::to_string(c.rate));
         RenderSettings s = Settings(text);
         s.speed = c.speed;
         s.spacing = c.spacing;
         s.speaker = c.speaker;
         s.amplitude = 127;
-        const Rendered r = Render(s);
+        CapturingSink sink;
+        RenderOutput output(sink, c.rate);
+        RenderKeying(s, output);
         const auto model = testing::ModelElements(text, c.speed, c.spacing, !c.speaker);
+        // A millisecond of the model at the file's rate; at 48 kHz a whole number of frames, at
+        // another rate the nearest frame.
+        const auto at = [&c](double ms) { return ms * c.rate / 1000; };
         // Digital silence between the tones: a tone is its run of nonzero samples, joined across
-        // the zero crossings that round to 0.
-        const auto tones = testing::FindTones(r.frames, 48000, 0.5, 8);
+        // the zero crossings that round to 0. Resampled to another rate, its edges ring a frame
+        // or two beside the nearest frame.
+        const auto tones = testing::FindTones(sink.frames, c.rate, 0.5, 8);
+        const double slack = c.rate == 48000 ? 1 : 2;
         ASSERT_EQ(tones.size(), model.size());
         for (std::size_t i = 0; i < model.size(); ++i) {
             SCOPED_TRACE(i);
-            const std::int64_t start = model[i].startMs * 48;
             // The tone's first sample is its phase 0: silence, or the next frame's rise.
-            EXPECT_GE(tones[i].start, start);
-            EXPECT_LE(tones[i].start, start + 1);
+            const double start = at(static_cast<double>(model[i].startMs));
+            EXPECT_GE(static_cast<double>(tones[i].start), std::floor(start) - slack + 1);
+            EXPECT_LE(static_cast<double>(tones[i].start), std::ceil(start) + slack);
             EXPECT_NEAR(static_cast<double>(tones[i].end),
-                        (model[i].startMs + model[i].lengthMs) * 48.0, 48);
+                        at(static_cast<double>(model[i].startMs + model[i].lengthMs)), at(1));
         }
         // The audio ends one word space after the last tone's last millisecond: 800 ms at a
         // spacing of 5 wpm, the shortest closing of 500 ms at 12 (333 ms) and 18 (266 ms).
-        EXPECT_EQ(static_cast<std::int64_t>(r.frames.size()),
-                  (model.back().startMs + model.back().lengthMs) * 48 + ClosingFrames(s));
+        EXPECT_EQ(static_cast<double>(sink.frames.size()),
+                  std::round(at(static_cast<double>(model.back().startMs + model.back().lengthMs) +
+                                static_cast<double>(ClosingFrames(s)) / 48)));
     }
 }
 
