@@ -6,7 +6,6 @@
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QCoreApplication>
-#include <QLocale>
 
 #include <iterator>
 #include <vector>
@@ -31,11 +30,6 @@ QString QtText(const char* source) {
     return QCoreApplication::translate("QCommandLineParser", source);
 }
 
-bool PrefersChinese() {
-    const QStringList languages = QLocale().uiLanguages();
-    return !languages.isEmpty() && languages.first().startsWith(QLatin1String("zh"));
-}
-
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -43,87 +37,81 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     // Qt's options are written with one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        PrefersChinese()
-            ? QString::fromUtf8(
-                  "%1：摩尔斯电码练习程序。\n\n"
-                  "--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入"
-                  "（不留下文件）；2 选项或取值被拒绝（不写文件）；3 文件已写入，但在"
-                  "窗口会回到文本开头的字符（换行或码表中没有的字符）处结束"
-                  "（--skip-unknown 跳过这样的字符）；被信号中断时以该信号结束（不留下文件）。")
-                  .arg(kProductName)
-            : QStringLiteral(
-                  "%1: Morse-code practice.\n\n"
-                  "Exit status of --render: 0 the file holds the whole text; 1 the text could not "
-                  "be read or the file not written (no file is left); 2 an option or a value was "
-                  "refused (nothing is written); 3 the file is written but ends at a character "
-                  "where the window goes back to the start of the text (a line break or a "
-                  "character not in the code table; --skip-unknown skips them); interrupted by a "
-                  "signal, it ends by that signal (no file is left).")
-                  .arg(kProductName));
+        QCoreApplication::translate(
+            "CommandLine",
+            "%1：摩尔斯电码练习程序。\n\n"
+            "--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入（不留下文件）；"
+            "2 选项或取值被拒绝（不写文件）；3 文件已写入，但在窗口会回到文本开头的字符（换行或"
+            "码表中没有的字符）处结束（--skip-unknown 跳过这样的字符）；被信号中断时以该信号结束"
+            "（不留下文件）。")
+            .arg(kProductName));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QtText("Displays help on commandline options."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
                                      QtText("Displays version information."));
+    const QCommandLineOption lang(
+        QStringLiteral("lang"),
+        QCoreApplication::translate("CommandLine",
+                                    "窗口和命令行的语言：zh（简体中文，默认）或 en（英语）。"),
+        QStringLiteral("zh|en"));
     parser.addOption(help);
     parser.addOption(version);
-    const bool zh = PrefersChinese();
-    auto say = [zh](const char* chinese, const char* english) {
-        return zh ? QString::fromUtf8(chinese) : QString::fromUtf8(english);
-    };
+    parser.addOption(lang);
     const QCommandLineOption render(
         QStringLiteral("render"),
-        say("把练习文本的摩尔斯音频写入文件（格式取自扩展名：.wav、.flac、.ogg、."
-            "opus），不打开窗口。",
-            "Writes the practice text's Morse audio to a file (format from its extension: .wav, "
-            ".flac, .ogg, .opus) without opening the window."),
-        say("文件", "file"));
+        QCoreApplication::translate(
+            "CommandLine",
+            "把练习文本的摩尔斯音频写入文件（格式取自扩展名：.wav、.flac、.ogg、."
+            "opus），不打开窗口。"),
+        QCoreApplication::translate("CommandLine", "文件"));
     const QCommandLineOption textFile(
         QStringLiteral("text-file"),
-        say("从 UTF-8 文本文件读取练习文本（“-”或不给：标准输入）。",
-            "Reads the practice text from a UTF-8 file (\"-\" or none: standard input)."),
-        say("文件", "file"));
-    const QCommandLineOption wpm(QStringLiteral("wpm"),
-                                 say("速度 (wpm)，默认 12；间隔时间随之改变。",
-                                     "Speed [wpm], default 12; the spacing follows it."),
-                                 QStringLiteral("S"));
+        QCoreApplication::translate("CommandLine",
+                                    "从 UTF-8 文本文件读取练习文本（“-”或不给：标准输入）。"),
+        QCoreApplication::translate("CommandLine", "文件"));
+    const QCommandLineOption wpm(
+        QStringLiteral("wpm"),
+        QCoreApplication::translate("CommandLine", "速度 (wpm)，默认 12；间隔时间随之改变。"),
+        QStringLiteral("S"));
     const QCommandLineOption spacing(
         QStringLiteral("spacing"),
-        say("间隔时间 (wpm)，默认与速度相同。", "Character spacing [wpm], default the speed."),
+        QCoreApplication::translate("CommandLine", "间隔时间 (wpm)，默认与速度相同。"),
         QStringLiteral("W"));
     const QCommandLineOption freq(
         QStringLiteral("freq"),
-        say("声音频率 (Hz)，默认 750，1 到 5000，且低于 --rate 与 --file-rate 的一半。",
-            "Tone frequency [Hz], default 750, 1 to 5000 and below half of --rate and "
-            "--file-rate."),
+        QCoreApplication::translate(
+            "CommandLine",
+            "声音频率 (Hz)，默认 750，1 到 5000，且低于 --rate 与 --file-rate 的一半。"),
         QStringLiteral("HZ"));
-    const QCommandLineOption rate(QStringLiteral("rate"),
-                                  say("音质：声音的采样频率 (Hz)，默认 3000，至少 3000。",
-                                      "Tone sample rate [Hz], default 3000, at least 3000."),
-                                  QStringLiteral("HZ"));
+    const QCommandLineOption rate(
+        QStringLiteral("rate"),
+        QCoreApplication::translate("CommandLine",
+                                    "音质：声音的采样频率 (Hz)，默认 3000，至少 3000。"),
+        QStringLiteral("HZ"));
     const QCommandLineOption fileRate(
         QStringLiteral("file-rate"),
-        say("文件的采样频率 (Hz)，8000 到 192000；默认 11025（.opus：48000）。",
-            "The file's sample rate [Hz], 8000 to 192000; default 11025 (.opus: 48000)."),
+        QCoreApplication::translate(
+            "CommandLine", "文件的采样频率 (Hz)，8000 到 192000；默认 11025（.opus：48000）。"),
         QStringLiteral("HZ"));
     const QCommandLineOption volume(
         QStringLiteral("volume"),
-        say("音量 0（无声）到 127（最响），默认 7，与窗口的音量滑块开始时相同。",
-            "Volume from 0 (silent) to 127 (loudest), default 7 as the window's slider starts."),
+        QCoreApplication::translate(
+            "CommandLine", "音量 0（无声）到 127（最响），默认 7，与窗口的音量滑块开始时相同。"),
         QStringLiteral("0..127"));
     const QCommandLineOption speaker(
         QStringLiteral("speaker"),
-        say("用扬声器的蜂鸣代替声卡。", "Keys as the speaker beeps instead of the sound card."));
+        QCoreApplication::translate("CommandLine", "用扬声器的蜂鸣代替声卡。"));
     const QCommandLineOption speakBefore(
         QStringLiteral("speak-before"),
-        say("滴声前播放语音。", "Speaks each character before its tones."));
+        QCoreApplication::translate("CommandLine", "滴声前播放语音。"));
     const QCommandLineOption speakAfter(
         QStringLiteral("speak-after"),
-        say("滴声后播放语音。", "Speaks each character after its tones."));
+        QCoreApplication::translate("CommandLine", "滴声后播放语音。"));
     const QCommandLineOption skipUnknown(
         QStringLiteral("skip-unknown"),
-        say("跳过码表中没有的字符（换行当作空格），而不是在第一个这样的字符处停止。",
-            "Skips characters that are not in the code table (a line break becomes a blank) "
-            "instead of stopping at the first of them."));
+        QCoreApplication::translate(
+            "CommandLine",
+            "跳过码表中没有的字符（换行当作空格），而不是在第一个这样的字符处停止。"));
     const QCommandLineOption* renderValues[] = {&textFile, &wpm,    &spacing, &freq,
                                                 &rate,     &volume, &fileRate};
     const QCommandLineOption* renderFlags[] = {&speaker, &speakBefore, &speakAfter, &skipUnknown};
@@ -149,13 +137,18 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                            {}};
     };
     if (!parser.parse(arguments)) return fail(parser.errorText());
+    if (parser.isSet(lang) && parser.value(lang) != QLatin1String("zh") &&
+        parser.value(lang) != QLatin1String("en")) {
+        return fail(QCoreApplication::translate("CommandLine", "--lang 只接受 zh 或 en：“%1”。")
+                        .arg(parser.value(lang)));
+    }
     // With --render, a lone "-" stands for the standard input.
     QStringList positional = parser.positionalArguments();
     const bool stdinText = parser.isSet(render) && positional == QStringList{QStringLiteral("-")};
     if (stdinText) positional.clear();
     if (!positional.isEmpty()) {
         const QString extra = positional.first();
-        return fail(say("多余的参数“%1”。", "Unexpected argument '%1'.").arg(extra));
+        return fail(QCoreApplication::translate("CommandLine", "多余的参数“%1”。").arg(extra));
     }
     if (parser.isSet(help)) return {CommandLine::Action::PrintHelp, parser.helpText(), {}};
     if (parser.isSet(version)) {
@@ -169,16 +162,15 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         renderOnly.insert(renderOnly.end(), std::begin(renderFlags), std::end(renderFlags));
         for (const QCommandLineOption* o : renderOnly) {
             if (parser.isSet(*o)) {
-                return fail(say("选项“--%1”只与 --render 一起使用。",
-                                "The option '--%1' goes with --render only.")
-                                .arg(o->names().first()));
+                return fail(
+                    QCoreApplication::translate("CommandLine", "选项“--%1”只与 --render 一起使用。")
+                        .arg(o->names().first()));
             }
         }
         return {};
     }
     if (stdinText && parser.isSet(textFile)) {
-        return fail(
-            say("“-”与 --text-file 不能同时使用。", "'-' and --text-file exclude each other."));
+        return fail(QCoreApplication::translate("CommandLine", "“-”与 --text-file 不能同时使用。"));
     }
     CommandLine line;
     line.action = CommandLine::Action::Render;

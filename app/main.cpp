@@ -6,10 +6,11 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QIcon>
+#include <QStringList>
 #include <cstdio>
 
 #include "app/command_line.h"
-#include "app/qt_translations.h"
+#include "app/language.h"
 #include "app/render_command.h"
 #include "app/version.h"
 #include "net/unit2.h"
@@ -22,12 +23,12 @@
 namespace {
 
 // --help, --version, --render and bad options are answered without a display: a plain core
-// application reads the command line, in the user's language, before any window system is opened.
-// Returns the exit status, or -1 when the window is to start.
-int AnswerCommandLine(int argc, char* argv[]) {
+// application reads the command line, in the language of the windows, before any window system
+// is opened. Returns the exit status, or -1 when the window is to start.
+int AnswerCommandLine(int argc, char* argv[], keylark::Language language) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("keylark"));
-    keylark::InstallQtTranslations();
+    keylark::InstallTranslations(language);
     const keylark::CommandLine line = keylark::ParseCommandLine(QCoreApplication::arguments());
     switch (line.action) {
         case keylark::CommandLine::Action::StartWindow:
@@ -49,8 +50,11 @@ int AnswerCommandLine(int argc, char* argv[]) {
 }  // namespace
 
 int main(int argc, char* argv[]) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
+    const keylark::Language language = keylark::ChosenLanguage(arguments, qgetenv("LANGUAGE"));
     if (argc > 1) {
-        if (const int status = AnswerCommandLine(argc, argv); status >= 0) return status;
+        if (const int status = AnswerCommandLine(argc, argv, language); status >= 0) return status;
     }
 
     QApplication app(argc, argv);
@@ -59,8 +63,8 @@ int main(int argc, char* argv[]) {
     QGuiApplication::setDesktopFileName(QString::fromLatin1(keylark::kDesktopId));
     // The installed icon (hicolor theme); none when the program runs from its build directory.
     QApplication::setWindowIcon(QIcon::fromTheme(QString::fromLatin1(keylark::kDesktopId)));
-    // Before the first window: Qt's own texts in the windows and their dialogs in Chinese.
-    keylark::InstallWindowTranslations();
+    // Before the first window: the windows and their dialogs in the chosen language.
+    keylark::InstallTranslations(language);
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::EngineSpeech speech(audio);

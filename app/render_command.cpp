@@ -20,6 +20,7 @@
 #include "keying/whole_number.h"
 #include "sound/render_file.h"
 #include "sound/tone_synthesis.h"
+#include "ui/shown_text.h"
 
 namespace keylark {
 namespace {
@@ -59,10 +60,7 @@ class Interrupts {
 std::string FieldText(const QString& value, int fieldChars) {
     if (value.size() > fieldChars) {
         throw KeylarkError(
-            QCoreApplication::translate("keylark::RenderCommand", "至多 %1 个字符：'%2'")
-                .arg(fieldChars)
-                .arg(value)
-                .toStdString());
+            Tr("RenderCommand", "至多 %1 个字符：'%2'").Arg(fieldChars).Arg(value.toStdString()));
     }
     return value.toStdString();
 }
@@ -73,12 +71,13 @@ void AsOption(const char* option, F&& read) {
     try {
         read();
     } catch (const KeylarkError& e) {
-        throw KeylarkError(std::string("--") + option + "：" + e.what());
+        throw KeylarkError(Tr("RenderCommand", "--%1：%2").Arg(std::string(option)).Arg(e.Text()));
     }
 }
 
-void Say(const QString& program, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(), message.c_str());
+void Say(const QString& program, const UiText& message) {
+    std::fprintf(stderr, "%s: %s\n", program.toLocal8Bit().constData(),
+                 Shown(message).toLocal8Bit().constData());
 }
 
 // The progress line on a terminal: how much of the text and of the audio is done.
@@ -95,13 +94,17 @@ class ProgressLine {
         last_ = now;
         drawn_ = true;
         const std::int64_t seconds = frames / rate_;
+        char heard[32];
+        std::snprintf(heard, sizeof heard, "%lld:%02lld", static_cast<long long>(seconds / 60),
+                      static_cast<long long>(seconds % 60));
         // A text that streams in has no length to count against: the characters keyed instead.
-        const QString done =
-            length > 0
-                ? QStringLiteral("%1%").arg(position * 100 / length, 3)
-                : QCoreApplication::translate("keylark::RenderCommand", "%1 个字符").arg(position);
-        std::fprintf(stderr, "\r正在渲染：%s，音频 %lld:%02lld", done.toUtf8().constData(),
-                     static_cast<long long>(seconds / 60), static_cast<long long>(seconds % 60));
+        const UiText line = length > 0 ? Tr("RenderCommand", "正在渲染：%1%，音频 %2")
+                                             .Arg(std::to_string(position * 100 / length))
+                                             .Arg(std::string(heard))
+                                       : Tr("RenderCommand", "正在渲染：%1 个字符，音频 %2")
+                                             .Arg(position)
+                                             .Arg(std::string(heard));
+        std::fprintf(stderr, "\r%s", Shown(line).toLocal8Bit().constData());
         std::fflush(stderr);
     }
 
@@ -124,8 +127,9 @@ class StreamedText final : public RenderText {
                                 ? file_.open(stdin, QIODevice::ReadOnly)
                                 : (file_.setFileName(name), file_.open(QIODevice::ReadOnly));
         if (!opened) {
-            throw KeylarkError("无法读取文本文件 \"" + name.toStdString() + "\"：" +
-                               file_.errorString().toStdString());
+            throw KeylarkError(Tr("RenderCommand", "无法读取文本文件 \"%1\"：%2")
+                                   .Arg(name.toStdString())
+                                   .Arg(file_.errorString().toStdString()));
         }
     }
 
@@ -134,9 +138,9 @@ class StreamedText final : public RenderText {
         while (!ended_) {
             QByteArray bytes = file_.read(kPieceBytes);
             if (file_.error() != QFileDevice::NoError) {
-                throw KeylarkError("无法读取文本 \"" +
-                                   (standardInput_ ? std::string("-") : name_.toStdString()) +
-                                   "\"：" + file_.errorString().toStdString());
+                throw KeylarkError(Tr("RenderCommand", "无法读取文本 \"%1\"：%2")
+                                       .Arg(standardInput_ ? std::string("-") : name_.toStdString())
+                                       .Arg(file_.errorString().toStdString()));
             }
             ended_ = bytes.isEmpty();
             pending_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
@@ -221,11 +225,9 @@ RenderSettings RenderSettingsOf(const RenderRequest& r, AudioFileFormat format) 
             s.frequency = FieldText(*r.freq, kFrequencyFieldChars);
             frequency = StrToInt(s.frequency);
             if (frequency <= 0 || frequency > kHighestFrequencyHz) {
-                throw KeylarkError(QCoreApplication::translate("keylark::RenderCommand",
-                                                               "声音频率须在 1 到 %1 Hz 之间：%2")
-                                       .arg(kHighestFrequencyHz)
-                                       .arg(frequency)
-                                       .toStdString());
+                throw KeylarkError(Tr("RenderCommand", "声音频率须在 1 到 %1 Hz 之间：%2")
+                                       .Arg(kHighestFrequencyHz)
+                                       .Arg(frequency));
             }
         });
     }
@@ -235,57 +237,50 @@ RenderSettings RenderSettingsOf(const RenderRequest& r, AudioFileFormat format) 
             s.sampleRate = FieldText(*r.rate, kSampleRateFieldChars);
             rate = StrToInt(s.sampleRate);
             if (rate < kLowestSampleRateHz) {
-                throw KeylarkError(QCoreApplication::translate("keylark::RenderCommand",
-                                                               "采样频率至少为 %1 Hz：%2")
-                                       .arg(kLowestSampleRateHz)
-                                       .arg(rate)
-                                       .toStdString());
+                throw KeylarkError(Tr("RenderCommand", "采样频率至少为 %1 Hz：%2")
+                                       .Arg(kLowestSampleRateHz)
+                                       .Arg(rate));
             }
         });
     }
     if (r.volume) {
         AsOption("volume", [&] {
             s.amplitude = StrToInt(r.volume->toStdString());
-            if (s.amplitude < 0 || s.amplitude > 127) throw KeylarkError("音量须在 0 到 127 之间");
+            if (s.amplitude < 0 || s.amplitude > 127) {
+                throw KeylarkError(Tr("RenderKeyer", "音量须在 0 到 127 之间"));
+            }
         });
     }
     if (r.fileRate) {
         AsOption("file-rate", [&] {
             s.fileRate = StrToInt(r.fileRate->toStdString());
             if (s.fileRate < kLowestFileRate || s.fileRate > kHighestFileRate) {
-                throw KeylarkError(
-                    QCoreApplication::translate("keylark::RenderCommand",
-                                                "文件采样率须在 %1 到 %2 Hz 之间：%3")
-                        .arg(kLowestFileRate)
-                        .arg(kHighestFileRate)
-                        .arg(s.fileRate)
-                        .toStdString());
+                throw KeylarkError(Tr("RenderCommand", "文件采样率须在 %1 到 %2 Hz 之间：%3")
+                                       .Arg(kLowestFileRate)
+                                       .Arg(kHighestFileRate)
+                                       .Arg(s.fileRate));
             }
         });
     }
     // The tone against both rates, with the options that set them (given or not).
     const auto given = [](const std::optional<QString>& o, const char* option, std::int32_t v) {
-        return QCoreApplication::translate("keylark::RenderCommand",
-                                           o ? "--%1 %2 Hz" : "--%1（默认）%2 Hz")
-            .arg(QString::fromLatin1(option))
-            .arg(v);
+        return (o ? Tr("RenderCommand", "--%1 %2 Hz") : Tr("RenderCommand", "--%1（默认）%2 Hz"))
+            .Arg(std::string(option))
+            .Arg(v);
     };
     if (!s.speaker && !ToneFitsSampleRate(frequency, rate)) {
-        throw KeylarkError(QCoreApplication::translate(
-                               "keylark::RenderCommand",
-                               "%1 须低于 %2 的一半（至多 %3 Hz），否则音调的采样会混叠成别的音高")
-                               .arg(given(r.freq, "freq", frequency), given(r.rate, "rate", rate))
-                               .arg((rate - 1) / 2)
-                               .toStdString());
+        throw KeylarkError(
+            Tr("RenderCommand", "%1 须低于 %2 的一半（至多 %3 Hz），否则音调的采样会混叠成别的音高")
+                .Arg(given(r.freq, "freq", frequency))
+                .Arg(given(r.rate, "rate", rate))
+                .Arg((rate - 1) / 2));
     }
     const std::int32_t fileRate = FileRateOf(s, format);
     if (!ToneFitsFileRate(frequency, fileRate)) {
-        throw KeylarkError(
-            QCoreApplication::translate("keylark::RenderCommand",
-                                        "%1 须低于 %2 的一半（至多 %3 Hz）")
-                .arg(given(r.freq, "freq", frequency), given(r.fileRate, "file-rate", fileRate))
-                .arg((fileRate - 1) / 2)
-                .toStdString());
+        throw KeylarkError(Tr("RenderCommand", "%1 须低于 %2 的一半（至多 %3 Hz）")
+                               .Arg(given(r.freq, "freq", frequency))
+                               .Arg(given(r.fileRate, "file-rate", fileRate))
+                               .Arg((fileRate - 1) / 2));
     }
     return s;
 }
@@ -300,7 +295,7 @@ int RunRender(const RenderRequest& request, const QString& program) {
         CheckRenderSettings(settings);
         CheckFileSettings(settings, *format);
     } catch (const KeylarkError& e) {
-        Say(program, e.what());
+        Say(program, e.Text());
         return kUsageExitStatus;
     }
 
@@ -325,10 +320,10 @@ int RunRender(const RenderRequest& request, const QString& program) {
             status = kRenderStoppedStatus;
         }
     } catch (const RenderCancelled&) {
-        Say(program, "已取消，未写入 \"" + out + "\"");
+        Say(program, Tr("RenderCommand", "已取消，未写入 \"%1\"").Arg(out));
         interrupted = gSignal.load();
     } catch (const KeylarkError& e) {
-        Say(program, e.what());
+        Say(program, e.Text());
         status = kRenderFailedStatus;
     }
     if (interrupted != 0) {

@@ -62,10 +62,10 @@ class HeardPanel final : public KeyingPanel {
     void SetPanel2Caption(const std::u32string& t) override {
         Write([this, t] { panel_.SetPanel2Caption(t); });
     }
-    void SetEdit5(const std::string& t) override {
+    void SetEdit5(const UiText& t) override {
         Write([this, t] { panel_.SetEdit5(t); });
     }
-    void SetEdit6(const std::string& t) override {
+    void SetEdit6(const UiText& t) override {
         Write([this, t] { panel_.SetEdit6(t); });
     }
     void SetSpeedFieldsEnabled(bool on) override {

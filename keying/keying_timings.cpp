@@ -8,7 +8,7 @@
 namespace keylark {
 namespace {
 
-void CheckDivisor(std::int32_t wpm, const char* negativeMessage) {
+void CheckDivisor(std::int32_t wpm, const UiText& negativeMessage) {
     if (wpm == 0) throw KeylarkError("Division by zero");
     if (wpm < 0) throw KeylarkError(negativeMessage);
 }
@@ -21,8 +21,8 @@ void ComputeKeyingTimings(bool soundCard, bool speaker, std::int32_t speed, std:
         // The speed first: a speed of 0 is a division by zero whatever the spacing, and a
         // negative speed (which the speed field also copies into the spacing) is the speed's
         // fault.
-        CheckDivisor(speed, "速度不能为负数");
-        CheckDivisor(spacing, "间隔时间不能为负数");
+        CheckDivisor(speed, Tr("KeyingTimings", "速度不能为负数"));
+        CheckDivisor(spacing, Tr("KeyingTimings", "间隔时间不能为负数"));
         timings.WordGapMs = 4000 / spacing;
         timings.CharGapMs = 3000 / spacing;
         timings.DashMs = 3000 / speed;
@@ -30,7 +30,7 @@ void ComputeKeyingTimings(bool soundCard, bool speaker, std::int32_t speed, std:
         timings.ElementGapMs = 1000 / speed;
     }
     if (speaker) {
-        CheckDivisor(speed, "速度不能为负数");
+        CheckDivisor(speed, Tr("KeyingTimings", "速度不能为负数"));
         timings.WordGapMs = 4800 / speed;
         timings.CharGapMs = 3600 / speed;
         timings.DashMs = 3600 / speed;

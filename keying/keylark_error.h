@@ -3,16 +3,34 @@
 
 #pragma once
 
+#include <exception>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
+#include "keying/ui_text.h"
+
 namespace keylark {
 
-// A failure that the running handler cannot recover from. The message is UTF-8 and is shown to
-// the user as it stands (the one place that catches these adds the closing full stop).
+// A failure that the running handler cannot recover from. Its message is a text the program
+// shows (keying/ui_text.h): what() is that text as written (Chinese, UTF-8); the one place that
+// catches these shows it in the chosen language and adds the closing full stop.
 class KeylarkError : public std::runtime_error {
   public:
-    using std::runtime_error::runtime_error;
+    explicit KeylarkError(UiText text)
+        : std::runtime_error(text.Compose()),
+          text_(std::make_shared<const UiText>(std::move(text))) {}
+
+    const UiText& Text() const { return *text_; }
+
+  private:
+    std::shared_ptr<const UiText> text_;
 };
+
+// The message of a caught failure: a KeylarkError's text, any other failure's what() as it stands.
+inline UiText MessageOf(const std::exception& e) {
+    if (const auto* own = dynamic_cast<const KeylarkError*>(&e)) return own->Text();
+    return UiText(e.what());
+}
 
 }  // namespace keylark

@@ -64,7 +64,7 @@ void PlaybackSequencer::StartPlayback() {
 }
 
 void PlaybackSequencer::StepPlayback() {
-    ports_.panel.SetEdit6("已读数量:   " + std::to_string(Position));
+    ports_.panel.SetEdit6(Tr("PlaybackSequencer", "已读数量:   %1").Arg(Position));
     const Text8& text = ports_.memo.View();
     const unsigned char code = text.CodeAt(Position);
     const std::u32string shown = text.CharAt(Position);
@@ -139,7 +139,7 @@ void PlaybackSequencer::Button1Click() {
     Running = true;
     ports_.panel.SetPanel1Colour(Colour::Red);
     TextLength = ports_.memo.View().Length();
-    ports_.panel.SetEdit5("字符: " + std::to_string(TextLength));
+    ports_.panel.SetEdit5(Tr("PlaybackSequencer", "字符: %1").Arg(TextLength));
     StartPlayback();
 }
 
@@ -173,7 +173,7 @@ void PlaybackSequencer::Button6Click() {
 
 void PlaybackSequencer::Memo1Change() {
     TextLength = ports_.memo.View().Length();
-    ports_.panel.SetEdit5("字符: " + std::to_string(TextLength));
+    ports_.panel.SetEdit5(Tr("PlaybackSequencer", "字符: %1").Arg(TextLength));
     if (TextLength > 0) ports_.panel.SetRunEnabled(true);
     if (ports_.network.HideMessageChecked()) ports_.memo.SetFontColour(Colour::White);
     if (ports_.network.AutoPlayChecked() && ports_.network.ReceiverOn()) {
@@ -218,7 +218,7 @@ void PlaybackSequencer::Timer4Timer() {
     Running = true;
     ports_.panel.SetPanel1Colour(Colour::Red);
     TextLength = ports_.memo.View().Length();
-    ports_.panel.SetEdit5("重读字符:    " + std::to_string(TextLength));
+    ports_.panel.SetEdit5(Tr("PlaybackSequencer", "重读字符:    %1").Arg(TextLength));
     StartPlayback();
 }
 

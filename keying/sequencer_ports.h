@@ -12,6 +12,7 @@
 
 #include "keying/keying_timings.h"
 #include "keying/text8.h"
+#include "keying/ui_text.h"
 
 namespace keylark {
 
@@ -58,8 +59,8 @@ class KeyingPanel {
     virtual void SetPanel1Colour(Colour colour) = 0;
     virtual void SetPanel2Colour(Colour colour) = 0;
     virtual void SetPanel2Caption(const std::u32string& caption) = 0;
-    virtual void SetEdit5(const std::string& text) = 0;    // UTF-8
-    virtual void SetEdit6(const std::string& text) = 0;    // UTF-8
+    virtual void SetEdit5(const UiText& text) = 0;
+    virtual void SetEdit6(const UiText& text) = 0;
     virtual void SetSpeedFieldsEnabled(bool enabled) = 0;  // Edit1, Edit2, Edit3
     virtual void SetRunEnabled(bool enabled) = 0;          // Button1
 };

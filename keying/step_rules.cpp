@@ -3,6 +3,8 @@
 
 #include "keying/step_rules.h"
 
+#include "keying/keylark_error.h"
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -22,9 +24,9 @@ bool StepRules::Guarded(const Handler& handler) {
     } catch (const StepWithdrawn&) {
         throw;
     } catch (const std::exception& e) {
-        host_.ReportError(e.what());
+        host_.ReportError(MessageOf(e));
     } catch (...) {
-        host_.ReportError("Unknown failure");
+        host_.ReportError(Tr("StepRules", "未知的错误"));
     }
     return false;
 }

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "keying/heard_line.h"
+#include "keying/ui_text.h"
 
 namespace keylark {
 
@@ -27,7 +28,7 @@ class StepHost {
     // held. (The host may call InputSettled() from inside this call when it has no input queue.)
     virtual void AfterStep() = 0;
     // Shows a failure's message in the error box; returns when the box has been closed.
-    virtual void ReportError(const std::string& utf8Message) = 0;
+    virtual void ReportError(const UiText& message) = 0;
 };
 
 // Steps never nest, and timer events wait for them:

@@ -11,7 +11,7 @@ namespace keylark {
 namespace {
 
 [[noreturn]] void NotAWholeNumber(std::string_view text) {
-    throw KeylarkError("'" + std::string(text) + "' 不是有效的整数值");
+    throw KeylarkError(Tr("WholeNumber", "'%1' 不是有效的整数值").Arg(std::string(text)));
 }
 
 int DigitValue(char c, int base) {

@@ -24,10 +24,15 @@ std::string MessageBytes(std::u32string_view text) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
         const bool character = c <= 0x10FFFF && (c < 0xD800 || c > 0xDFFF);
-        const std::string shown = character ? "“" + ToUtf8(std::u32string(1, c)) + "” " : "";
-        throw KeylarkError("消息未发送：第 " + std::to_string(line) + " 行第 " +
-                           std::to_string(column) + " 个字符 " + shown + "(" + code +
-                           ") 不是 8 位文本，无法发送");
+        const UiText what = character ? Tr("MessageBytes", "“%1” (%2)")
+                                            .Arg(ToUtf8(std::u32string(1, c)))
+                                            .Arg(std::string(code))
+                                      : UiText("(" + std::string(code) + ")");
+        throw KeylarkError(
+            Tr("MessageBytes", "消息未发送：第 %1 行第 %2 个字符 %3 不是 8 位文本，无法发送")
+                .Arg(line)
+                .Arg(column)
+                .Arg(what));
     }
     return Text8(text).Codes() + "\r\n";
 }

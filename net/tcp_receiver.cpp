@@ -25,7 +25,7 @@ namespace {
 
 int NewEventFd() {
     const int fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
-    if (fd < 0) throw KeylarkError("接收器无法启动：系统资源不足");
+    if (fd < 0) throw KeylarkError(Tr("TcpReceiver", "接收器无法启动：系统资源不足"));
     return fd;
 }
 
@@ -39,16 +39,17 @@ void Drain(int eventFd) {
     [[maybe_unused]] const ssize_t n = read(eventFd, &value, sizeof value);
 }
 
-std::string ListenFailure(std::uint16_t port, int error) {
-    const std::string where = "接收器未打开：端口 " + std::to_string(port);
+UiText ListenFailure(std::uint16_t port, int error) {
     switch (error) {
         case EACCES:
         case EPERM:
-            return where + " 需要管理员权限";
+            return Tr("TcpReceiver", "接收器未打开：端口 %1 需要管理员权限").Arg(port);
         case EADDRINUSE:
-            return where + " 已被占用";
+            return Tr("TcpReceiver", "接收器未打开：端口 %1 已被占用").Arg(port);
         default:
-            return where + " 无法监听（错误 " + std::to_string(error) + "）";
+            return Tr("TcpReceiver", "接收器未打开：端口 %1 无法监听（错误 %2）")
+                .Arg(port)
+                .Arg(error);
     }
 }
 
@@ -310,9 +311,9 @@ std::optional<std::size_t> TcpReceiver::Make(TextChange change, std::size_t byte
     return handed->change.lines.size();
 }
 
-std::string CutMessage(std::size_t kept) {
-    return "收到的文本超出上限，多余的部分已丢弃：练习文本保留了 " + std::to_string(kept) +
-           " 个字符";
+UiText CutMessage(std::size_t kept) {
+    return Tr("TcpReceiver", "收到的文本超出上限，多余的部分已丢弃：练习文本保留了 %1 个字符")
+        .Arg(kept);
 }
 
 void TcpReceiver::Shutdown() {

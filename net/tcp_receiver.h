@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "keying/ui_text.h"
 #include "net/received_budget.h"
 
 namespace keylark {
@@ -72,7 +73,7 @@ class TcpReceiver {
     // Says (in the user's language) that received text was cut at a bound and how much the text
     // kept; from a worker, without waiting. Once per message, however many connections met a
     // bound.
-    using Report = std::function<void(const std::string& message)>;
+    using Report = std::function<void(const UiText& message)>;
 
     TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits = {}, Report report = {});
     ~TcpReceiver();
@@ -124,7 +125,7 @@ class TcpReceiver {
 };
 
 // The message that says the received text was cut, with the length the text kept.
-std::string CutMessage(std::size_t kept);
+UiText CutMessage(std::size_t kept);
 
 // The lines that arrive together in one receive go over to the user-interface thread in one
 // hand-over; each is still a change of its own there, and the worker waits for all of them.

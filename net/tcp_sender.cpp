@@ -21,15 +21,15 @@ namespace keylark {
 
 namespace {
 
-[[noreturn]] void NotSent(const std::string& why) {
-    throw KeylarkError("消息未发送：" + why);
+[[noreturn]] void NotSent(const UiText& why) {
+    throw KeylarkError(Tr("TcpSender", "消息未发送：%1").Arg(why));
 }
 
 // A connection that failed part-way: how much of the message went out.
-[[noreturn]] void PartlySent(std::size_t sent, std::size_t total, const std::string& why) {
+[[noreturn]] void PartlySent(std::size_t sent, std::size_t total, const UiText& why) {
     if (sent == 0) NotSent(why);
-    throw KeylarkError("消息只发送了一部分（" + std::to_string(sent) + " / " +
-                       std::to_string(total) + " 字节）：" + why);
+    throw KeylarkError(
+        Tr("TcpSender", "消息只发送了一部分（%1 / %2 字节）：%3").Arg(sent).Arg(total).Arg(why));
 }
 
 enum class Wait { Ready, TimedOut, Stopped };
@@ -59,7 +59,9 @@ class Socket {
     int fd_;
 };
 
-const char* const kStopped = "发送已中止";
+UiText Stopped() {
+    return Tr("TcpSender", "发送已中止");
+}
 
 }  // namespace
 
@@ -70,18 +72,19 @@ void SendMessage(const std::string& host, std::uint16_t port, std::string_view b
         case HostLookup::Result::Found:
             break;
         case HostLookup::Result::NotFound:
-            NotSent("找不到主机 " + host);
+            NotSent(Tr("TcpSender", "找不到主机 %1").Arg(host));
         case HostLookup::Result::TimedOut:
-            NotSent("查找主机 " + host + " 超时");
+            NotSent(Tr("TcpSender", "查找主机 %1 超时").Arg(host));
         case HostLookup::Result::Stopped:
-            NotSent(kStopped);
+            NotSent(Stopped());
     }
     const std::uint32_t address = lookup.address;
     const std::string peer = Dotted(address) + ":" + std::to_string(port);
-    if (address == htonl(INADDR_ANY) || port == 0) NotSent("无法连接 " + peer);
+    if (address == htonl(INADDR_ANY) || port == 0)
+        NotSent(Tr("TcpSender", "无法连接 %1").Arg(peer));
 
     Socket socket;
-    if (socket.fd() < 0) NotSent("无法连接 " + peer);
+    if (socket.fd() < 0) NotSent(Tr("TcpSender", "无法连接 %1").Arg(peer));
     // The send buffer says it has room again only once a third of it has gone (megabytes on a
     // fast connection), which a peer that takes its bytes slowly may need longer for than the
     // stall bound. Holding little that is not yet on its way to the peer makes the room come
@@ -93,19 +96,19 @@ void SendMessage(const std::string& host, std::uint16_t port, std::string_view b
     to.sin_addr.s_addr = address;
     to.sin_port = htons(port);
     if (connect(socket.fd(), reinterpret_cast<const sockaddr*>(&to), sizeof to) != 0) {
-        if (errno != EINPROGRESS) NotSent("无法连接 " + peer);
+        if (errno != EINPROGRESS) NotSent(Tr("TcpSender", "无法连接 %1").Arg(peer));
         switch (WaitFor(socket.fd(), POLLOUT, limits.connectTimeoutMs, stopFd)) {
             case Wait::Ready:
                 break;
             case Wait::TimedOut:
-                NotSent("连接 " + peer + " 超时");
+                NotSent(Tr("TcpSender", "连接 %1 超时").Arg(peer));
             case Wait::Stopped:
-                NotSent(kStopped);
+                NotSent(Stopped());
         }
         int error = 0;
         socklen_t length = sizeof error;
         getsockopt(socket.fd(), SOL_SOCKET, SO_ERROR, &error, &length);
-        if (error != 0) NotSent("无法连接 " + peer);
+        if (error != 0) NotSent(Tr("TcpSender", "无法连接 %1").Arg(peer));
     }
 
     std::size_t sent = 0;
@@ -118,21 +121,21 @@ void SendMessage(const std::string& host, std::uint16_t port, std::string_view b
                 case Wait::Ready:
                     break;
                 case Wait::TimedOut:
-                    PartlySent(sent, bytes.size(), peer + " 不再接收");
+                    PartlySent(sent, bytes.size(), Tr("TcpSender", "%1 不再接收").Arg(peer));
                 case Wait::Stopped:
-                    PartlySent(sent, bytes.size(), kStopped);
+                    PartlySent(sent, bytes.size(), Stopped());
             }
         } else if (n < 0 && errno == EINTR) {
             continue;
         } else {
-            PartlySent(sent, bytes.size(), "与 " + peer + " 的连接中断");
+            PartlySent(sent, bytes.size(), Tr("TcpSender", "与 %1 的连接中断").Arg(peer));
         }
     }
     shutdown(socket.fd(), SHUT_RDWR);
 }
 
 MessageSender::MessageSender() : stopFd_(eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK)) {
-    if (stopFd_ < 0) throw KeylarkError("发送器无法启动：系统资源不足");
+    if (stopFd_ < 0) throw KeylarkError(Tr("TcpSender", "发送器无法启动：系统资源不足"));
 }
 
 MessageSender::~MessageSender() {
@@ -151,12 +154,12 @@ bool MessageSender::Start(std::string host, std::uint16_t port, std::string byte
         thread_ = std::thread([this, host = std::move(host), port, bytes = std::move(bytes), limits,
                                done = std::move(done)] {
             bool sent = false;
-            std::string failure;
+            UiText failure;
             try {
                 SendMessage(host, port, bytes, limits, stopFd_);
                 sent = true;
             } catch (const std::exception& e) {
-                failure = e.what();
+                failure = MessageOf(e);
             }
             busy_ = false;
             if (!stopping_) done(sent, failure);

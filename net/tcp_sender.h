@@ -12,6 +12,8 @@
 #include <string_view>
 #include <thread>
 
+#include "keying/ui_text.h"
+
 namespace keylark {
 
 struct SendLimits {
@@ -37,7 +39,7 @@ class MessageSender {
   public:
     // How a send ended: sent whole, or the failure's message. Called on the sender's thread,
     // once per send, after Busy() has turned false.
-    using Done = std::function<void(bool sent, const std::string& failure)>;
+    using Done = std::function<void(bool sent, const UiText& failure)>;
 
     MessageSender();
     // Stops the send under way (its Done is not called) and joins the thread.

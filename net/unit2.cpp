@@ -14,6 +14,7 @@
 #include <QTextDocument>
 
 #include <QColor>
+#include <initializer_list>
 #include "keying/keylark_error.h"
 #include "keying/text8.h"
 #include "net/message_bytes.h"
@@ -44,8 +45,8 @@ QString TextAsHeld(const QPlainTextEdit& edit) {
     return text;
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top) {
-    auto* label = Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, 64, 13);
+QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    auto* label = Place(new QLabel(caption, parent), name, left, top, 64, 13);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -59,9 +60,8 @@ QLineEdit* Field(QWidget* parent, const char* name, const char* text, QLabel* la
     return edit;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top) {
-    auto* button =
-        Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, 89, 33);
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top) {
+    auto* button = Place(new QPushButton(caption, parent), name, left, top, 89, 33);
     button->setAutoDefault(false);
     return button;
 }
@@ -98,7 +98,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
       handover_([this](UiHandover::Work work) { Post(std::move(work), true); }) {
     InstallForm2Accessibility();
     setObjectName(QStringLiteral("Form2"));
-    setWindowTitle(QString::fromUtf8("网络连通"));
+    setWindowTitle(tr("网络连通"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -117,7 +117,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
             return static_cast<std::size_t>(form1_.Memo1->View().Length());
         },
         limits_.receiver,
-        [this](const std::string& message) {
+        [this](const UiText& message) {
             // Shown in the error box, once the changes handed over before it have been made.
             Post([message] { throw KeylarkError(message); });
         });
@@ -150,38 +150,38 @@ void TForm2::BuildControls() {
     Bevel1->setFrameShape(QFrame::StyledPanel);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    GroupBox1 =
-        Place(new QGroupBox(QString::fromUtf8("接收器"), Bevel1), "GroupBox1", 8, 8, 403, 121);
-    Label1 = Caption(GroupBox1, "Label1", "本地 IP :", 16, 28);
+    GroupBox1 = Place(new QGroupBox(tr("接收器"), Bevel1), "GroupBox1", 8, 8, 403, 121);
+    Label1 = Caption(GroupBox1, "Label1", tr("本地 IP :"), 16, 28);
     Label5 = Place(new QLabel(QStringLiteral("127.0.0.1"), GroupBox1), "Label5", 84, 28, 150, 13);
     Label5->setAutoFillBackground(true);
     SetProgramColours(Label5, QColor(Qt::blue), ProgramTextBackground());
-    Label2 = Caption(GroupBox1, "Label2", "端口 :", 16, 60);
+    Label2 = Caption(GroupBox1, "Label2", tr("端口 :"), 16, 60);
     Edit3 = Field(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
-    BitBtn1 = Button(GroupBox1, "BitBtn1", "Off", 290, 24);
+    BitBtn1 = Button(GroupBox1, "BitBtn1", QStringLiteral("Off"), 290, 24);
     SetOkLook(false);
-    CheckBox1 = Place(new QCheckBox(QString::fromUtf8("自动播放"), GroupBox1), "CheckBox1", 16, 92,
-                      120, 17);
-    CheckBox2 = Place(new QCheckBox(QString::fromUtf8("隐藏消息文本"), GroupBox1), "CheckBox2", 150,
-                      92, 140, 17);
+    CheckBox1 = Place(new QCheckBox(tr("自动播放"), GroupBox1), "CheckBox1", 16, 92, 120, 17);
+    CheckBox2 = Place(new QCheckBox(tr("隐藏消息文本"), GroupBox1), "CheckBox2", 150, 92, 140, 17);
 
-    GroupBox2 =
-        Place(new QGroupBox(QString::fromUtf8("发报"), Bevel1), "GroupBox2", 8, 137, 403, 276);
-    Label3 = Caption(GroupBox2, "Label3", "远程 IP  :", 16, 28);
+    GroupBox2 = Place(new QGroupBox(tr("发报"), Bevel1), "GroupBox2", 8, 137, 403, 276);
+    Label3 = Caption(GroupBox2, "Label3", tr("远程 IP  :"), 16, 28);
     Edit4 = Field(GroupBox2, "Edit4", "", Label3, 84, 24, 180);
-    Label4 = Caption(GroupBox2, "Label4", "端口 :", 16, 60);
+    Label4 = Caption(GroupBox2, "Label4", tr("端口 :"), 16, 60);
     Edit5 = Field(GroupBox2, "Edit5", "1001", Label4, 84, 56, 65);
-    BitBtn2 = Button(GroupBox2, "BitBtn2", "发送", 290, 24);
+    BitBtn2 = Button(GroupBox2, "BitBtn2", tr("发送"), 290, 24);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     Memo1 = Place(new QPlainTextEdit(GroupBox2), "Memo1", 16, 92, 371, 168);
     Memo1->setTabChangesFocus(true);
     Memo1->setAccessibleName(GroupBox2->title());
     // The two port fields are named for what they are, by their groups: the receiver's port
     // and the sender's (their labels read the same).
-    Edit3->setAccessibleName(GroupBox1->title() + QString::fromUtf8("端口"));
-    Edit5->setAccessibleName(GroupBox2->title() + QString::fromUtf8("端口"));
+    Edit3->setAccessibleName(tr("%1端口").arg(GroupBox1->title()));
+    Edit5->setAccessibleName(tr("%1端口").arg(GroupBox2->title()));
 
     for (QLabel* label : {Label1, Label2, Label3, Label4}) FitCaption(label);
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{CheckBox1, CheckBox2, BitBtn2}) {
+        FitButtonCaption(b);
+    }
 
     setTabOrder(Edit3, BitBtn1);
     setTabOrder(BitBtn1, CheckBox1);
@@ -292,6 +292,7 @@ void TForm2::hideEvent(QHideEvent* event) {
 
 void TForm2::FormCreate() {
     Label5->setText(QString::fromStdString(LocalIpv4Address()));
+    FitCaption(Label5);  // as tall as its text
 }
 
 void TForm2::ools1Click() {
@@ -327,14 +328,14 @@ void TForm2::BitBtn2Click() {
     // The send runs on the sender's thread; the button waits for its end, so that a second
     // message never goes out while the first is on its way.
     const bool started = sender_.Start(
-        host, port, message, limits_.sender, [this](bool sent, const std::string& failure) {
+        host, port, message, limits_.sender, [this](bool sent, const UiText& failure) {
             Post([this, sent, failure] { SendEnded(sent, failure); });
         });
-    if (!started) throw KeylarkError("消息未发送：上一条消息还在发送");
+    if (!started) throw KeylarkError(Tr("TForm2", "消息未发送：上一条消息还在发送"));
     BitBtn2->setEnabled(false);
 }
 
-void TForm2::SendEnded(bool sent, const std::string& failure) {
+void TForm2::SendEnded(bool sent, const UiText& failure) {
     BitBtn2->setEnabled(true);
     if (!sent) throw KeylarkError(failure);
 }

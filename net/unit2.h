@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -16,6 +17,7 @@
 #include <mutex>
 
 #include "keying/sequencer_ports.h"
+#include "keying/ui_text.h"
 #include "net/tcp_receiver.h"
 #include "net/tcp_sender.h"
 #include "net/ui_handover.h"
@@ -30,6 +32,8 @@ class TForm1;
 // the program; the main menu's "网络" shows it. The main window's text change handler reads its
 // options through NetworkOptions.
 class TForm2 : public QWidget, public NetworkOptions {
+    Q_DECLARE_TR_FUNCTIONS(TForm2)
+
   public:
     struct Limits {
         ReceiverLimits receiver;
@@ -89,7 +93,7 @@ class TForm2 : public QWidget, public NetworkOptions {
     void RunPosted();
     // A send has ended (on the user-interface thread): the send button is free again, and a
     // failure is shown.
-    void SendEnded(bool sent, const std::string& failure);
+    void SendEnded(bool sent, const UiText& failure);
 
     TForm1& form1_;
     Limits limits_;

@@ -13,10 +13,10 @@ void CopyRound::RoundText::SetText(const std::u32string& text) {
     view_ = Text8(text_);
 }
 
-void CopyRound::RoundPanel::SetEdit6(const std::string& text) {
+void CopyRound::RoundPanel::SetEdit6(const UiText& text) {
     // The sequencer writes the progress at the start of every step and blanks it at the end.
     const PlaybackSequencer* s = round_.sequencer_;
-    if (!round_.playing_ || !s || !round_.progress_ || text == " ") return;
+    if (!round_.playing_ || !s || !round_.progress_ || text.Compose() == " ") return;
     round_.writes_.Write([&round = round_, keyed = s->Position, total = s->TextLength] {
         round.progress_(keyed, total);
     });

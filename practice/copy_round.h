@@ -103,8 +103,8 @@ class CopyRound : public StepState {
         void SetPanel1Colour(Colour) override {}
         void SetPanel2Colour(Colour) override {}
         void SetPanel2Caption(const std::u32string&) override {}
-        void SetEdit5(const std::string&) override {}
-        void SetEdit6(const std::string& text) override;
+        void SetEdit5(const UiText&) override {}
+        void SetEdit6(const UiText& text) override;
         void SetSpeedFieldsEnabled(bool enabled) override {
             settings_.SetSpeedFieldsEnabled(enabled);
         }

@@ -80,7 +80,7 @@ CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment) {
 
 std::string AccuracyText(double accuracy) {
     char text[32];
-    std::snprintf(text, sizeof text, "%.1f %%", accuracy * 100.0);
+    std::snprintf(text, sizeof text, "%.1f%%", accuracy * 100.0);
     return text;
 }
 

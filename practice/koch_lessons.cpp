@@ -57,7 +57,7 @@ std::u32string RoundCharacters(RoundSource source, int lesson, std::u32string_vi
     for (const char32_t c : drawn) {
         if (Keyable(c) && characters.find(c) == std::u32string::npos) characters += c;
     }
-    if (characters.empty()) throw KeylarkError("填充字符中没有可以发报的字符");
+    if (characters.empty()) throw KeylarkError(Tr("KochLessons", "填充字符中没有可以发报的字符"));
     return characters;
 }
 

@@ -3,6 +3,7 @@
 
 #include "practice/print_practice_text.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
 #include <QPainter>
@@ -28,7 +29,9 @@ constexpr int kSecondRuleX = 900;
 constexpr int kFirstLineY = 400;
 constexpr int kContinuedLineY = 0;  // where the lines go on, on the pages after the first
 
-const char* const kPrintFailed = "打印失败";
+UiText PrintFailed() {
+    return Tr("PrintPracticeText", "打印失败");
+}
 
 std::function<void(QPrintDialog&)>& DialogHook() {
     static std::function<void(QPrintDialog&)> hook;
@@ -49,7 +52,7 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     // A printer of 1200 dpi would put the header lines 1 mm apart, on top of each other.
     printer.setResolution(kPrintDpi);
     QPainter painter;
-    if (!painter.begin(&printer)) throw KeylarkError(kPrintFailed);
+    if (!painter.begin(&printer)) throw KeylarkError(PrintFailed());
 
     // The canvas's own typeface at the text box's size; the height in printer pixels is rounded
     // once and is also the line advance.
@@ -70,8 +73,10 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     auto draw = [&](int x, int y, const QString& text) { painter.drawText(x, y + ascent, text); };
 
     draw(0, kTitleY, QStringLiteral("Keylark"));
-    draw(0, kDateY, QString::fromUtf8("日期 : ") + printout.date);
-    draw(0, kCountY, QString::fromUtf8("字符数量 : ") + QString::number(printout.length8));
+    draw(0, kDateY, QCoreApplication::translate("PrintPracticeText", "日期 : ") + printout.date);
+    draw(0, kCountY,
+         QCoreApplication::translate("PrintPracticeText", "字符数量 : ") +
+             QString::number(printout.length8));
     const QString rule(63, QLatin1Char('_'));
     draw(0, kRuleY, rule);
     draw(kSecondRuleX, kRuleY, rule);
@@ -84,7 +89,7 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
         if (y + lineReach > pageHeight && y > kContinuedLineY) {
             if (!printer.newPage()) {
                 AbortJob(printer, painter);
-                throw KeylarkError(kPrintFailed);
+                throw KeylarkError(PrintFailed());
             }
             y = kContinuedLineY;
         }
@@ -94,7 +99,7 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
 
     if (!painter.end()) {
         if (!printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
-        throw KeylarkError(kPrintFailed);
+        throw KeylarkError(PrintFailed());
     }
 }
 

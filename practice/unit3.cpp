@@ -10,6 +10,7 @@
 #include <QShowEvent>
 #include <algorithm>
 
+#include <initializer_list>
 #include "keying/keylark_error.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
@@ -30,39 +31,40 @@ QString Q(std::u32string_view text) {
     return QString::fromStdString(ToUtf8(text));
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const char* caption, int top, int height) {
-    return Place(new QGroupBox(QString::fromUtf8(caption), parent), name, 10, top, 500, height);
+QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int top, int height) {
+    return Place(new QGroupBox(caption, parent), name, 10, top, 500, height);
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top,
+QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
                 int width) {
-    auto* label = Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, width, 13);
+    auto* label = Place(new QLabel(caption, parent), name, left, top, width, 13);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left) {
-    auto* button =
-        Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, 24, 75, 25);
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left) {
+    auto* button = Place(new QPushButton(caption, parent), name, left, 24, 75, 25);
     button->setAutoDefault(false);
     button->setAccessibleName(button->text());
     return button;
 }
 
-QLineEdit* Display(QWidget* parent, const char* name, const char* accessibleName, int left, int top,
-                   int width) {
+QLineEdit* Display(QWidget* parent, const char* name, const QString& accessibleName, int left,
+                   int top, int width) {
     auto* edit = Place(new QLineEdit(parent), name, left, top, width, 24);
     edit->setReadOnly(true);
     QPalette p = edit->palette();
     p.setColor(QPalette::Base, ToQColor(Colour::MoneyGreen));
     edit->setPalette(p);
-    edit->setAccessibleName(QString::fromUtf8(accessibleName));
+    edit->setAccessibleName(accessibleName);
     return edit;
 }
 
 void NameByLabel(QWidget* field, QLabel* label) {
     label->setBuddy(field);
-    field->setAccessibleName(label->text().remove(QLatin1Char(':')).trimmed());
+    // The caption without its colon (half or full width).
+    field->setAccessibleName(
+        label->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
 }
 
 QString Spaced(std::u32string_view characters) {
@@ -93,8 +95,9 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
                       bool nextLessonOffered) {
     QString html = QStringLiteral("<pre style=\"font-family:monospace\">");
     for (std::size_t from = 0; from < alignment.size() || from == 0; from += kColumnsPerLine) {
-        QString sent = QString::fromUtf8("发: ");
-        QString copied = QString::fromUtf8("抄: ");
+        // The two row heads are of one width, so that the columns stay aligned.
+        QString sent = TForm3::tr("已发：");
+        QString copied = TForm3::tr("抄收：");
         const std::size_t to = std::min(alignment.size(), from + kColumnsPerLine);
         for (std::size_t i = from; i < to; ++i) {
             sent += Cell(alignment[i].sent, alignment[i].mark);
@@ -104,9 +107,7 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
         if (alignment.empty()) break;
     }
     html += QStringLiteral("</pre>");
-    html += QString::fromUtf8(
-                "<p>红: 抄错 %1 &nbsp; 蓝: 漏抄 %2 &nbsp; 绿: 多抄 %3 &nbsp; "
-                "漏掉的分组间隔: %4</p>")
+    html += TForm3::tr("<p>红：抄错 %1，蓝：漏抄 %2，绿：多抄 %3，漏掉的分组间隔：%4</p>")
                 .arg(score.substitutions)
                 .arg(score.omissions)
                 .arg(score.insertions)
@@ -118,7 +119,7 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
                             .arg(c.correct)
                             .arg(c.sent);
     }
-    html += QString::fromUtf8("<p>每个字符: %1</p>").arg(perCharacter.join(QStringLiteral(", ")));
+    html += TForm3::tr("<p>每个字符：%1</p>").arg(perCharacter.join(TForm3::tr("，")));
     QStringList confused;
     for (const ConfusedPair& p : score.confused) {
         confused << QStringLiteral("%1→%2 ×%3")
@@ -126,17 +127,17 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
                              Q(std::u32string(1, p.copied)).toHtmlEscaped())
                         .arg(p.count);
     }
-    html += QString::fromUtf8("<p>最常混淆: %1</p>")
-                .arg(confused.isEmpty() ? QString::fromUtf8("无") : confused.join(", "));
+    html += TForm3::tr("<p>最常混淆：%1</p>")
+                .arg(confused.isEmpty() ? TForm3::tr("无") : confused.join(TForm3::tr("，")));
     if (nextLessonOffered) {
-        html += QString::fromUtf8("<p><b>正确率达到 90 %: 可以进入下一课</b></p>");
+        html += TForm3::tr("<p><b>正确率达到 90%：可以进入下一课</b></p>");
     }
     return html;
 }
 
 TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     setObjectName(QStringLiteral("Form3"));
-    setWindowTitle(QString::fromUtf8("抄收练习"));
+    setWindowTitle(tr("抄收练习"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
@@ -165,12 +166,12 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     });
     round_->Bind(keying_->sequencer);
     form1_.SetStartGuard([this] {
-        if (round_->Playing()) throw KeylarkError("抄收练习正在进行, 主窗口不能开始播放");
+        if (round_->Playing())
+            throw KeylarkError(Tr("TForm3", "抄收练习正在进行，主窗口不能开始播放"));
     });
     chooseFile_ = [](QWidget* parent) {
-        return QFileDialog::getSaveFileName(parent, QString::fromUtf8("保存结果"),
-                                            QString::fromUtf8("抄收成绩.csv"),
-                                            QString::fromUtf8("CSV 文件 (*.csv)"));
+        return QFileDialog::getSaveFileName(parent, tr("保存结果"), tr("抄收成绩.csv"),
+                                            tr("CSV 文件 (*.csv)"));
     };
 
     connect(form1_.Copy1, &QAction::triggered, this, [this] { Handle(&TForm3::Copy1Click); });
@@ -203,53 +204,60 @@ void TForm3::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
-    GroupBox1 = Group(client, "GroupBox1", "内容", 8, 86);
-    Label1 = Caption(GroupBox1, "Label1", "来源 :", 10, 28, 40);
+    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 8, 86);
+    Label1 = Caption(GroupBox1, "Label1", tr("来源："), 10, 28, 40);
     ComboBox1 = Place(new QComboBox(GroupBox1), "ComboBox1", 52, 22, 130, 24);
-    for (const char* item :
-         {"Koch 课程", "填充字符", "a - z", "1 - 9", "a - z 和 1-9", "随机组合"}) {
-        ComboBox1->addItem(QString::fromUtf8(item));
+    // Named for what they key: the digits are 0 - 9.
+    for (const QString& item : {tr("Koch 课程"), tr("填充字符"), tr("a - z"), tr("0 - 9"),
+                                tr("a - z 和 0 - 9"), tr("随机组合")}) {
+        ComboBox1->addItem(item);
     }
-    Label2 = Caption(GroupBox1, "Label2", "课程 :", 196, 28, 40);
+    Label2 = Caption(GroupBox1, "Label2", tr("课程："), 196, 28, 40);
     SpinEdit1 = Place(new QSpinBox(GroupBox1), "SpinEdit1", 238, 22, 56, 24);
     SpinEdit1->setRange(1, kKochLessons);
-    Label3 = Caption(GroupBox1, "Label3", "时长 :", 310, 28, 40);
+    Label3 = Caption(GroupBox1, "Label3", tr("时长："), 310, 28, 40);
     ComboBox2 = Place(new QComboBox(GroupBox1), "ComboBox2", 352, 22, 90, 24);
     for (const int minutes : kRoundMinutes) {
-        ComboBox2->addItem(QString::fromUtf8("%1 分钟").arg(minutes));
+        ComboBox2->addItem(tr("%1 分钟").arg(minutes));
     }
     Label4 = Place(new QLabel(GroupBox1), "Label4", 10, 58, 480, 20);
-    Label4->setTextInteractionFlags(Qt::NoTextInteraction);  // read by its text: "字符: k m"
+    Label4->setTextInteractionFlags(Qt::NoTextInteraction);  // read by its text: "字符：k m"
     NameByLabel(ComboBox1, Label1);
     NameByLabel(SpinEdit1, Label2);
     NameByLabel(ComboBox2, Label3);
 
-    GroupBox2 = Group(client, "GroupBox2", "控制", 100, 62);
-    Button1 = Button(GroupBox2, "Button1", "开始", 10);
-    Button2 = Button(GroupBox2, "Button2", "停止", 92);
-    Button3 = Button(GroupBox2, "Button3", "下一课", 174);
+    GroupBox2 = Group(client, "GroupBox2", tr("控制"), 100, 62);
+    Button1 = Button(GroupBox2, "Button1", tr("开始"), 10);
+    Button2 = Button(GroupBox2, "Button2", tr("停止"), 92);
+    Button3 = Button(GroupBox2, "Button3", tr("下一课"), 174);
     Button3->setEnabled(false);  // offered after a Koch round copied well
-    Button4 = Button(GroupBox2, "Button4", "保存结果", 256);
-    Edit1 = Display(GroupBox2, "Edit1", "已读数量", 344, 24, 146);
+    Button4 = Button(GroupBox2, "Button4", tr("保存结果"), 256);
+    Edit1 = Display(GroupBox2, "Edit1", tr("已发"), 344, 24, 146);
 
-    GroupBox3 = Group(client, "GroupBox3", "抄收", 168, 92);
+    GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 168, 92);
     Memo1 = Place(new QPlainTextEdit(GroupBox3), "Memo1", 10, 20, 480, 62);
     Memo1->setTabChangesFocus(true);
     Memo1->setFont(WindowFont(16));
     Memo1->setAccessibleName(GroupBox3->title());
 
-    GroupBox4 = Group(client, "GroupBox4", "结果", 266, 170);
-    Label5 = Caption(GroupBox4, "Label5", "正确率 :", 10, 26, 56);
-    Edit2 = Display(GroupBox4, "Edit2", "正确率", 68, 20, 90);
+    GroupBox4 = Group(client, "GroupBox4", tr("结果"), 266, 170);
+    Label5 = Caption(GroupBox4, "Label5", tr("正确率："), 10, 26, 56);
+    Edit2 = Display(GroupBox4, "Edit2", tr("正确率"), 68, 20, 90);
     Memo2 = Place(new QTextEdit(GroupBox4), "Memo2", 10, 50, 480, 110);
     Memo2->setReadOnly(true);
     Memo2->setTabChangesFocus(true);
     Memo2->setAccessibleName(GroupBox4->title());
     Label5->setBuddy(Edit2);
 
-    GroupBox5 = Group(client, "GroupBox5", "本次成绩", 442, 90);
+    GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 442, 90);
     ListBox1 = Place(new QListWidget(GroupBox5), "ListBox1", 10, 20, 480, 62);
     ListBox1->setAccessibleName(GroupBox5->title());
+
+    for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{Button1, Button2, Button3, Button4}) {
+        FitButtonCaption(b);
+    }
 
     setTabOrder(ComboBox1, SpinEdit1);
     setTabOrder(SpinEdit1, ComboBox2);
@@ -317,7 +325,7 @@ RoundSource TForm3::Source() const {
 
 QString TForm3::SourceName() const {
     if (Source() == RoundSource::Koch) {
-        return QString::fromUtf8("Koch 第 %1 课").arg(SpinEdit1->value());
+        return tr("Koch 第 %1 课").arg(SpinEdit1->value());
     }
     return ComboBox1->currentText();
 }
@@ -334,7 +342,7 @@ void TForm3::ShowPlaying(bool playing) {
 }
 
 void TForm3::ShowProgress(std::int32_t keyed, std::int32_t total) {
-    Edit1->setText(QString::fromUtf8("已读数量: %1 / %2").arg(keyed).arg(total));
+    Edit1->setText(tr("已发：%1 / %2").arg(keyed).arg(total));
 }
 
 // The handlers.
@@ -353,14 +361,13 @@ void TForm3::ComboBox1Change() {
 void TForm3::SpinEdit1Change() {
     switch (Source()) {
         case RoundSource::Koch:
-            Label4->setText(
-                QString::fromUtf8("字符: %1").arg(Spaced(KochCharacters(SpinEdit1->value()))));
+            Label4->setText(tr("字符：%1").arg(Spaced(KochCharacters(SpinEdit1->value()))));
             break;
         case RoundSource::FillSet:
-            Label4->setText(QString::fromUtf8("字符: 主窗口的填充字符"));
+            Label4->setText(tr("字符：主窗口的填充字符"));
             break;
         default:
-            Label4->setText(QString::fromUtf8("字符: %1").arg(Q(RoundCharacters(Source(), 1, {}))));
+            Label4->setText(tr("字符：%1").arg(Q(RoundCharacters(Source(), 1, {}))));
             break;
     }
 }
@@ -368,7 +375,7 @@ void TForm3::SpinEdit1Change() {
 void TForm3::Button1Click() {
     if (round_->Playing()) return;
     if (form1_.KeyingUnderWay()) {
-        throw KeylarkError("主窗口正在播放, 不能开始抄收练习");
+        throw KeylarkError(Tr("TForm3", "主窗口正在播放，不能开始抄收练习"));
     }
     const std::u32string characters =
         RoundCharacters(Source(), SpinEdit1->value(), form1_.Edit4->text().toStdU32String());
@@ -420,7 +427,7 @@ void TForm3::RoundEnded(const std::u32string& keyed) {
 
     Edit2->setText(QString::fromStdString(AccuracyText(s.accuracy)));
     Memo2->setHtml(AlignmentHtml(alignment, s, offered));
-    ListBox1->addItem(QString::fromUtf8("第 %1 轮  %2  %3/%4 wpm  正确率 %5  (%6/%7)")
+    ListBox1->addItem(tr("第 %1 轮  %2  %3/%4 wpm  正确率 %5（%6/%7）")
                           .arg(current_.number)
                           .arg(QString::fromStdString(current_.source))
                           .arg(QString::fromStdString(current_.speed))
@@ -449,8 +456,9 @@ void TForm3::Button4Click() {
             file.write(csv.data(), static_cast<qint64>(csv.size())) !=
                 static_cast<qint64>(csv.size()) ||
             !file.commit()) {
-            throw KeylarkError(
-                QString::fromUtf8("无法保存 %1: %2").arg(name, file.errorString()).toStdString());
+            throw KeylarkError(Tr("TForm3", "无法保存 %1：%2")
+                                   .Arg(name.toStdString())
+                                   .Arg(file.errorString().toStdString()));
         }
     });
 }

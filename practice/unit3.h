@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,6 +36,8 @@ namespace keylark {
 // shows it. A round and the main window's playback exclude each other. A main window of its own,
 // so that a screen reader meets it as a window.
 class TForm3 : public QMainWindow {
+    Q_DECLARE_TR_FUNCTIONS(TForm3)
+
   public:
     explicit TForm3(TForm1& form1);
     ~TForm3() override;

@@ -38,7 +38,7 @@ std::string SystemError(int error) {
 }
 
 [[noreturn]] void Fail(const std::string& path, const std::string& why) {
-    throw KeylarkError("无法写入音频文件 \"" + path + "\"：" + why);
+    throw KeylarkError(Tr("AudioFile", "无法写入音频文件 \"%1\"：%2").Arg(path).Arg(why));
 }
 
 // Writes all of `data` to `fd`; the system's error number on failure, 0 when done.
@@ -241,8 +241,8 @@ const char* ExtensionOf(AudioFileFormat format) {
     return "";
 }
 
-std::string UnknownFormatMessage(const std::string& path) {
-    return "\"" + path + "\"：音频文件名须以 .wav、.flac、.ogg 或 .opus 结尾";
+UiText UnknownFormatMessage(const std::string& path) {
+    return Tr("AudioFile", "\"%1\"：音频文件名须以 .wav、.flac、.ogg 或 .opus 结尾").Arg(path);
 }
 
 std::int32_t DefaultFileRate(AudioFileFormat format) {

@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 
+#include "keying/ui_text.h"
 #include "sound/render_output.h"
 
 namespace keylark {
@@ -28,7 +29,7 @@ std::optional<AudioFileFormat> FormatOfPath(const std::string& path);
 const char* ExtensionOf(AudioFileFormat format);
 
 // The message for a name whose extension asks for no format we write.
-std::string UnknownFormatMessage(const std::string& path);
+UiText UnknownFormatMessage(const std::string& path);
 
 // The file rate [Hz] that suits a format when none is asked for: 11 025 Hz for WAV, FLAC and
 // Vorbis (a standard rate every player takes, more than twice the highest tone of 5000 Hz, and a

@@ -15,14 +15,16 @@ std::int32_t FileRateOf(const RenderSettings& settings, AudioFileFormat format) 
 void CheckFileSettings(const RenderSettings& settings, AudioFileFormat format) {
     const std::int32_t rate = FileRateOf(settings, format);
     if (settings.fileRate != 0 && (rate < kLowestFileRate || rate > kHighestFileRate)) {
-        throw KeylarkError("文件采样率须在 " + std::to_string(kLowestFileRate) + " 到 " +
-                           std::to_string(kHighestFileRate) + " Hz 之间：" +
-                           std::to_string(settings.fileRate));
+        throw KeylarkError(Tr("RenderFile", "文件采样率须在 %1 到 %2 Hz 之间：%3")
+                               .Arg(kLowestFileRate)
+                               .Arg(kHighestFileRate)
+                               .Arg(settings.fileRate));
     }
     const std::int32_t frequency = StrToInt(settings.frequency);
     if (!ToneFitsFileRate(frequency, rate)) {
-        throw KeylarkError("声音频率 " + std::to_string(frequency) + " Hz 须低于文件采样率 " +
-                           std::to_string(rate) + " Hz 的一半");
+        throw KeylarkError(Tr("RenderFile", "声音频率 %1 Hz 须低于文件采样率 %2 Hz 的一半")
+                               .Arg(frequency)
+                               .Arg(rate));
     }
 }
 

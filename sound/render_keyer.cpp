@@ -136,8 +136,8 @@ class RenderPanel final : public KeyingPanel {
     void SetPanel1Colour(Colour) override {}
     void SetPanel2Colour(Colour) override {}
     void SetPanel2Caption(const std::u32string&) override {}
-    void SetEdit5(const std::string&) override {}
-    void SetEdit6(const std::string&) override {}
+    void SetEdit5(const UiText&) override {}
+    void SetEdit6(const UiText&) override {}
     void SetSpeedFieldsEnabled(bool) override {}
     void SetRunEnabled(bool) override {}
 
@@ -219,7 +219,7 @@ class Keyer final : private StepHost {
 
   private:
     void AfterStep() override { steps_.InputSettled(); }  // no input arrives
-    void ReportError(const std::string& message) override {
+    void ReportError(const UiText& message) override {
         if (!failure_) failure_ = message;
     }
 
@@ -237,17 +237,17 @@ class Keyer final : private StepHost {
     EngineSpeech speech_;
     DeviceElementOutput elements_;
     PlaybackSequencer sequencer_;
-    std::optional<std::string> failure_;
+    std::optional<UiText> failure_;
 };
 
-std::string Shown(const std::u32string& character) {
-    if (character == U"\r" || character == U"\n") return "换行";
+UiText Shown(const std::u32string& character) {
+    if (character == U"\r" || character == U"\n") return Tr("RenderKeyer", "换行");
     if (character.size() == 1 && (character[0] < 0x20 || character[0] == 0x7F)) {
         char code[16];
         std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(character[0]));
         return code;
     }
-    return "“" + ToUtf8(character) + "”";
+    return Tr("RenderKeyer", "“%1”").Arg(ToUtf8(character));
 }
 
 }  // namespace
@@ -264,7 +264,8 @@ void CheckRenderSettings(const RenderSettings& s) {
     if (!s.speaker && std::int64_t{5} * frequency > std::int64_t{3} * rate) {
         throw KeylarkError(SampleRateTooLowMessage(rate));
     }
-    if (s.amplitude < 0 || s.amplitude > 127) throw KeylarkError("音量须在 0 到 127 之间");
+    if (s.amplitude < 0 || s.amplitude > 127)
+        throw KeylarkError(Tr("RenderKeyer", "音量须在 0 到 127 之间"));
 }
 
 std::u32string KeyableText(const std::u32string& text) {
@@ -290,11 +291,12 @@ std::u32string KeyableText(const std::u32string& text) {
     return out;
 }
 
-std::string RenderStopMessage(const RenderStop& stop) {
-    return "第 " + std::to_string(stop.position) + " 个字符 " + Shown(stop.character) +
-           " 不在码表中：窗口在此回到开头重新播放，音频到此为止（--skip-unknown "
-           "或“跳过码表中没有的字符”"
-           "跳过这样的字符）";
+UiText RenderStopMessage(const RenderStop& stop) {
+    return Tr("RenderKeyer",
+              "第 %1 个字符 %2 不在码表中：窗口在此回到开头重新播放，音频到此为止（--skip-unknown "
+              "或“跳过码表中没有的字符”跳过这样的字符）")
+        .Arg(stop.position)
+        .Arg(Shown(stop.character));
 }
 
 std::u32string HeldText::Read() {

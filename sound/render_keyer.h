@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "keying/field_rules.h"
+#include "keying/ui_text.h"
 #include "sound/element_output.h"
 #include "sound/render_output.h"
 
@@ -87,7 +88,7 @@ struct RenderStop {
 };
 
 // The message for such a stop.
-std::string RenderStopMessage(const RenderStop& stop);
+UiText RenderStopMessage(const RenderStop& stop);
 
 struct RenderResult {
     std::int64_t frames = 0;  // length of the audio [frames at the output's rate]

@@ -4,6 +4,7 @@
 #include "ui/accessible_names.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QGroupBox>
 #include <QLabel>
@@ -45,7 +46,7 @@ void NameByLabel(QWidget* field, QLabel* label) {
 }  // namespace
 
 void NameAccessibleControls(TForm1& f) {
-    f.Memo1->setAccessibleName(QString::fromUtf8("练习文本"));
+    f.Memo1->setAccessibleName(QCoreApplication::translate("TForm1", "练习文本"));
 
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
              f.Button1, f.Button2, f.Button3, f.Button4, f.Button5, f.Button6, f.Button7, f.Button8,
@@ -63,13 +64,13 @@ void NameAccessibleControls(TForm1& f) {
     f.Edit8->setAccessibleName(f.GroupBox8->title().trimmed());
     f.TrackBar1->setAccessibleName(f.GroupBox7->title().trimmed());
 
-    f.Panel1->setAccessibleName(QString::fromUtf8("运行指示"));
-    f.Panel2->setAccessibleName(QString::fromUtf8("当前字符"));
+    f.Panel1->setAccessibleName(QCoreApplication::translate("TForm1", "运行指示"));
+    f.Panel2->setAccessibleName(QCoreApplication::translate("TForm1", "当前字符"));
     new DescribeByText(f.Panel2);
-    f.Edit5->setAccessibleName(QString::fromUtf8("字符计数"));
-    f.Edit6->setAccessibleName(QString::fromUtf8("已读数量"));
+    f.Edit5->setAccessibleName(QCoreApplication::translate("TForm1", "字符计数"));
+    f.Edit6->setAccessibleName(QCoreApplication::translate("TForm1", "已读数量"));
     // The fill set's length is named for what it counts; the count itself is its description.
-    f.Label4->setAccessibleName(QString::fromUtf8("填充字符的长度"));
+    f.Label4->setAccessibleName(QCoreApplication::translate("TForm1", "填充字符的长度"));
     new DescribeByText(f.Label4);
 }
 

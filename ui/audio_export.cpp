@@ -22,6 +22,7 @@
 #include "sound/audio_file.h"
 #include "sound/render_file.h"
 #include "ui/message_box.h"
+#include "ui/shown_text.h"
 
 namespace keylark {
 namespace {
@@ -72,7 +73,7 @@ void AudioExport::SetProgressHook(std::function<void(QProgressDialog&)> hook) {
 }
 
 QString AudioExport::ChooseFile(bool& skipUnknown, std::int32_t& fileRate) {
-    QFileDialog dialog(owner_, QString::fromUtf8("导出音频"));
+    QFileDialog dialog(owner_, tr("导出音频"));
     dialog.setObjectName(QStringLiteral("ExportAudioDialog"));
     // Our own dialog, so that it can carry the check box.
     dialog.setOption(QFileDialog::DontUseNativeDialog);
@@ -81,15 +82,14 @@ QString AudioExport::ChooseFile(bool& skipUnknown, std::int32_t& fileRate) {
     QStringList filters;
     for (const FileType& t : kFileTypes) filters << QString::fromLatin1(t.filter);
     dialog.setNameFilters(filters);
-    auto* skip = new QCheckBox(QString::fromUtf8("跳过码表中没有的字符（换行当作空格）"), &dialog);
+    auto* skip = new QCheckBox(tr("跳过码表中没有的字符（换行当作空格）"), &dialog);
     skip->setObjectName(QStringLiteral("SkipUnknown"));
     skip->setChecked(skipUnknown);
     // The file's own rate: by default the one that suits the chosen format.
-    auto* rateLabel =
-        new QLabel(QCoreApplication::translate("keylark::AudioExport", "文件采样率："), &dialog);
+    auto* rateLabel = new QLabel(tr("文件采样率："), &dialog);
     auto* rate = new QComboBox(&dialog);
     rate->setObjectName(QStringLiteral("FileRate"));
-    rate->addItem(QCoreApplication::translate("keylark::AudioExport", "按格式（%1 Hz，Opus %2 Hz）")
+    rate->addItem(tr("按格式（%1 Hz，Opus %2 Hz）")
                       .arg(DefaultFileRate(AudioFileFormat::Wav))
                       .arg(DefaultFileRate(AudioFileFormat::Opus)),
                   0);
@@ -141,7 +141,7 @@ void AudioExport::Start(RenderSettings settings) {
     done_.store(false);
     position_.store(0);
     length_.store(0);
-    failure_.clear();
+    failure_.reset();
     cancelled_ = false;
     result_ = {};
     worker_ = std::thread(
@@ -160,16 +160,15 @@ void AudioExport::Start(RenderSettings settings) {
             } catch (const RenderCancelled&) {
                 cancelled_ = true;
             } catch (const std::exception& e) {
-                failure_ = e.what();
+                failure_ = MessageOf(e);
             }
             done_.store(true);
         });
 
-    progress_ =
-        new QProgressDialog(QString::fromUtf8("正在导出音频：%1").arg(QFileInfo(path_).fileName()),
-                            QString::fromUtf8("取消"), 0, 0, owner_);
+    progress_ = new QProgressDialog(tr("正在导出音频：%1").arg(QFileInfo(path_).fileName()),
+                                    tr("取消"), 0, 0, owner_);
     progress_->setObjectName(QStringLiteral("ExportProgress"));
-    progress_->setWindowTitle(QString::fromUtf8("导出音频"));
+    progress_->setWindowTitle(tr("导出音频"));
     progress_->setMinimumDuration(0);
     progress_->setAutoClose(false);
     progress_->setAutoReset(false);
@@ -208,11 +207,11 @@ void AudioExport::Finish() {
         progress_->deleteLater();
         progress_ = nullptr;
     }
-    if (!failure_.empty()) {
-        runHandler_([this] { throw KeylarkError(failure_); });
+    if (failure_) {
+        runHandler_([this] { throw KeylarkError(*failure_); });
     } else if (!cancelled_ && result_.stop) {
         MessageBox::Show(owner_, QMessageBox::Information, MessageBox::ApplicationTitle(),
-                         QString::fromUtf8(RenderStopMessage(*result_.stop)));
+                         Shown(RenderStopMessage(*result_.stop)));
     }
     if (onFinished) onFinished();
 }

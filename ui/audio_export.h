@@ -10,6 +10,7 @@
 // the render has its own engine, time line, amplitude and sample rate, and takes turns with the
 // window only at the speech engine.
 
+#include <QCoreApplication>
 #include <QObject>
 #include <QPointer>
 #include <QProgressDialog>
@@ -18,8 +19,10 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <thread>
 
+#include "keying/ui_text.h"
 #include "sound/render_keyer.h"
 
 class QFileDialog;
@@ -28,6 +31,8 @@ class QWidget;
 namespace keylark {
 
 class AudioExport : public QObject {
+    Q_DECLARE_TR_FUNCTIONS(AudioExport)
+
   public:
     // Runs a handler of the window, whose failure the window shows in its error box.
     using HandlerRunner = std::function<void(const std::function<void()>& handler)>;
@@ -67,7 +72,7 @@ class AudioExport : public QObject {
     std::atomic<std::int32_t> length_{0};
     // Written by the worker before done_, read after.
     RenderResult result_;
-    std::string failure_;
+    std::optional<UiText> failure_;
     bool cancelled_ = false;
     QString path_;
     QTimer poll_;

@@ -6,6 +6,7 @@
 // What the windows are built from: their font, the placing of a control and of the window, and
 // the Enter key on a button.
 
+#include <QAbstractButton>
 #include <QFont>
 #include <QKeyEvent>
 #include <QLabel>
@@ -13,6 +14,7 @@
 #include <QRect>
 #include <QString>
 #include <QStringList>
+#include <QStyle>
 #include <QWidget>
 #include <algorithm>
 #include <limits>
@@ -57,6 +59,27 @@ inline void FitCaption(QLabel* label) {
     }
     label->resize(std::min(std::max(label->width(), label->sizeHint().width()), room()),
                   std::max(label->height(), label->sizeHint().height()));
+}
+
+// Fits a button's caption (a push button, a check box, a radio button) to its control: where the
+// text would be cut off, its font is made smaller a pixel at a time (down to 9 px). The windows'
+// Chinese captions fit as they stand; a translation may be longer.
+inline void FitButtonCaption(QAbstractButton* button) {
+    const auto fits = [button] {
+        if (qobject_cast<QPushButton*>(button)) {
+            const int icon = button->icon().isNull() ? 0 : button->iconSize().width() + 4;
+            const int margin =
+                2 * button->style()->pixelMetric(QStyle::PM_ButtonMargin, nullptr, button);
+            return button->fontMetrics().horizontalAdvance(button->text()) + icon + margin <=
+                   button->width();
+        }
+        return button->sizeHint().width() <= button->width();
+    };
+    QFont font = button->font();
+    while (!fits() && font.pixelSize() > 9) {
+        font.setPixelSize(font.pixelSize() - 1);
+        button->setFont(font);
+    }
 }
 
 // Names a control and puts it at its place in its parent [px].

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "ui/colours.h"
+#include "ui/shown_text.h"
 
 namespace keylark {
 namespace {
@@ -64,7 +65,8 @@ void FormKeyingPanel::SetPanel2Caption(const std::u32string& caption) {
     paint_(c_.panel2);
 }
 
-void FormKeyingPanel::SetEdit5(const std::string& text) {
+void FormKeyingPanel::SetEdit5(const UiText& shown) {
+    const QString text = Shown(shown);
     if (countHeld_) {
         heldCount_ = text;
         return;
@@ -75,18 +77,18 @@ void FormKeyingPanel::SetEdit5(const std::string& text) {
 void FormKeyingPanel::ReleaseCount() {
     countHeld_ = false;
     if (!heldCount_) return;
-    const std::string text = std::move(*heldCount_);
+    const QString text = std::move(*heldCount_);
     heldCount_.reset();
     WriteEdit5(text);
 }
 
-void FormKeyingPanel::WriteEdit5(const std::string& text) {
-    c_.edit5->setText(QString::fromStdString(text));
+void FormKeyingPanel::WriteEdit5(const QString& text) {
+    c_.edit5->setText(text);
     paint_(c_.edit5);
 }
 
-void FormKeyingPanel::SetEdit6(const std::string& text) {
-    c_.edit6->setText(QString::fromStdString(text));
+void FormKeyingPanel::SetEdit6(const UiText& text) {
+    c_.edit6->setText(Shown(text));
     paint_(c_.edit6);
 }
 

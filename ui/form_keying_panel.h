@@ -52,8 +52,8 @@ class FormKeyingPanel : public KeyingPanel {
     void SetPanel1Colour(Colour colour) override;
     void SetPanel2Colour(Colour colour) override;
     void SetPanel2Caption(const std::u32string& caption) override;
-    void SetEdit5(const std::string& text) override;
-    void SetEdit6(const std::string& text) override;
+    void SetEdit5(const UiText& text) override;
+    void SetEdit6(const UiText& text) override;
     void SetSpeedFieldsEnabled(bool enabled) override;
     void SetRunEnabled(bool enabled) override;
 
@@ -65,12 +65,12 @@ class FormKeyingPanel : public KeyingPanel {
     void ReleaseCount();
 
   private:
-    void WriteEdit5(const std::string& text);
+    void WriteEdit5(const QString& text);
 
     Controls c_;
     Painter paint_;
     bool countHeld_ = false;
-    std::optional<std::string> heldCount_;  // the last text written while held
+    std::optional<QString> heldCount_;  // the last text written while held
 };
 
 }  // namespace keylark

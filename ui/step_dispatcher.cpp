@@ -48,8 +48,8 @@ StepDispatcher::~StepDispatcher() {
     xcb_flush(c);
 }
 
-void StepDispatcher::ReportError(const std::string& utf8Message) {
-    report_(utf8Message);
+void StepDispatcher::ReportError(const UiText& message) {
+    report_(message);
 }
 
 void StepDispatcher::PostSettled() {

@@ -26,7 +26,7 @@ namespace keylark {
 class StepDispatcher : public QObject, public QAbstractNativeEventFilter, private StepHost {
   public:
     using Handler = StepRules::Handler;
-    using ErrorReporter = std::function<void(const std::string& utf8Message)>;
+    using ErrorReporter = std::function<void(const UiText& message)>;
 
     explicit StepDispatcher(ErrorReporter report, QObject* parent = nullptr);
     ~StepDispatcher() override;
@@ -48,7 +48,7 @@ class StepDispatcher : public QObject, public QAbstractNativeEventFilter, privat
 
   private:
     void AfterStep() override;
-    void ReportError(const std::string& utf8Message) override;
+    void ReportError(const UiText& message) override;
     void PostSettled();
 
     ErrorReporter report_;

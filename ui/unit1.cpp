@@ -17,6 +17,7 @@
 #include <QStringList>
 #include <chrono>
 
+#include <initializer_list>
 #include "app/version.h"
 #include "keying/field_rules.h"
 #include "keying/text8.h"
@@ -27,6 +28,7 @@
 #include "ui/form_building.h"
 #include "ui/memo_printout.h"
 #include "ui/message_box.h"
+#include "ui/shown_text.h"
 
 namespace keylark {
 
@@ -37,28 +39,26 @@ namespace {
 constexpr int kClientWidth = 700;   // [px]
 constexpr int kClientHeight = 502;  // [px], below the menu bar
 
-QGroupBox* Group(QWidget* parent, const char* name, const char* caption, int left, int top,
+QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width, int height) {
-    return Place(new QGroupBox(QString::fromUtf8(caption), parent), name, left, top, width, height);
+    return Place(new QGroupBox(caption, parent), name, left, top, width, height);
 }
 
-QPushButton* Button(QWidget* parent, const char* name, const char* caption, int left, int top,
+QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top,
                     int width = 75, int height = 25) {
-    auto* button =
-        Place(new QPushButton(QString::fromUtf8(caption), parent), name, left, top, width, height);
+    auto* button = Place(new QPushButton(caption, parent), name, left, top, width, height);
     button->setAutoDefault(false);
     return button;
 }
 
-QCheckBox* Check(QWidget* parent, const char* name, const char* caption, int left, int top,
+QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width) {
-    return Place(new QCheckBox(QString::fromUtf8(caption), parent), name, left, top, width, 17);
+    return Place(new QCheckBox(caption, parent), name, left, top, width, 17);
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const char* caption, int left, int top,
+QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
                 int width, int height) {
-    auto* label =
-        Place(new QLabel(QString::fromUtf8(caption), parent), name, left, top, width, height);
+    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
     label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     return label;
 }
@@ -74,9 +74,9 @@ QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLen
 }  // namespace
 
 TForm1::TForm1(const Form1Services& services, QWidget* parent)
-    : QMainWindow(parent), services_(services), dispatcher_([this](const std::string& message) {
-          MessageBox::ShowError(this, QString::fromStdString(message));
-      }) {
+    : QMainWindow(parent),
+      services_(services),
+      dispatcher_([this](const UiText& message) { MessageBox::ShowError(this, Shown(message)); }) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("%1    %2").arg(kProductName, kVersion));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -169,22 +169,22 @@ void TForm1::BuildControls() {
     Memo1->setGeometry(10, 16, 680, 193);
     Memo1->setFont(WindowFont(13));
 
-    GroupBox1 = Group(client, "GroupBox1", "控制", 10, 220, 185, 263);
-    Button1 = Button(GroupBox1, "Button1", "运行", 10, 24);
+    GroupBox1 = Group(client, "GroupBox1", tr("控制"), 10, 220, 185, 263);
+    Button1 = Button(GroupBox1, "Button1", tr("运行"), 10, 24);
     Button1->setEnabled(false);
     Panel1 = new Panel(QStringLiteral("Panel1"), GroupBox1);
     Panel1->setGeometry(10, 48, 75, 3);
     Panel1->SetColour(ToQColor(Colour::ButtonFace));
-    Button4 = Button(GroupBox1, "Button4", "暂停", 98, 24);
-    Button9 = Button(GroupBox1, "Button9", "停止", 10, 64);
-    Button6 = Button(GroupBox1, "Button6", "清空", 98, 64);
-    CheckBox1 = Check(GroupBox1, "CheckBox1", "在运行时隐藏文本", 10, 110, 146);
-    CheckBox2 = Check(GroupBox1, "CheckBox2", "隐藏运行时的字符显示", 10, 140, 170);
-    CheckBox3 = Check(GroupBox1, "CheckBox3", "重复播放 ", 10, 170, 97);
-    CheckBox4 = Check(GroupBox1, "CheckBox4", "滴声前播放语音", 10, 200, 150);
-    CheckBox5 = Check(GroupBox1, "CheckBox5", "滴声后播放语音 ", 10, 230, 150);
+    Button4 = Button(GroupBox1, "Button4", tr("暂停"), 98, 24);
+    Button9 = Button(GroupBox1, "Button9", tr("停止"), 10, 64);
+    Button6 = Button(GroupBox1, "Button6", tr("清空"), 98, 64);
+    CheckBox1 = Check(GroupBox1, "CheckBox1", tr("在运行时隐藏文本"), 10, 110, 146);
+    CheckBox2 = Check(GroupBox1, "CheckBox2", tr("隐藏运行时的字符显示"), 10, 140, 170);
+    CheckBox3 = Check(GroupBox1, "CheckBox3", tr("重复播放 "), 10, 170, 97);
+    CheckBox4 = Check(GroupBox1, "CheckBox4", tr("滴声前播放语音"), 10, 200, 150);
+    CheckBox5 = Check(GroupBox1, "CheckBox5", tr("滴声后播放语音 "), 10, 230, 150);
 
-    GroupBox2 = Group(client, "GroupBox2", "状态", 206, 220, 132, 166);
+    GroupBox2 = Group(client, "GroupBox2", tr("状态"), 206, 220, 132, 166);
     Panel2 = new Panel(QStringLiteral("Panel2"), GroupBox2);
     Panel2->setGeometry(16, 16, 97, 41);
     Panel2->SetColour(ToQColor(Colour::Cream));
@@ -195,40 +195,38 @@ void TForm1::BuildControls() {
     Edit6 = Field(GroupBox2, "Edit6", "", 0, 16, 112, 97, 24);
     SetProgramColours(Edit6, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
 
-    GroupBox3 = Group(client, "GroupBox3", "速度和音调", 350, 220, 147, 166);
-    Label1 = Caption(GroupBox3, "Label1", "声音频率(Hz) :", 5, 24, 84, 13);
-    Label2 = Caption(GroupBox3, "Label2", "速度  (wpm) :", 5, 60, 78, 13);
-    Label3 = Caption(GroupBox3, "Label3", "间隔时间 (wpm) :", 5, 95, 96, 13);
+    GroupBox3 = Group(client, "GroupBox3", tr("速度和音调"), 350, 220, 147, 166);
+    Label1 = Caption(GroupBox3, "Label1", tr("声音频率(Hz) :"), 5, 24, 84, 13);
+    Label2 = Caption(GroupBox3, "Label2", tr("速度  (wpm) :"), 5, 60, 78, 13);
+    Label3 = Caption(GroupBox3, "Label3", tr("间隔时间 (wpm) :"), 5, 95, 96, 13);
     Edit1 = Field(GroupBox3, "Edit1", kStartFrequencyText, kFrequencyFieldChars, 90, 20, 34, 24);
     Edit2 = Field(GroupBox3, "Edit2", kStartSpeedText, kSpeedFieldChars, 90, 55, 34, 24);
     Edit3 = Field(GroupBox3, "Edit3", kStartSpacingText, kSpacingFieldChars, 90, 90, 34, 24);
 
-    GroupBox4 = Group(client, "GroupBox4", "随机内容", 505, 220, 108, 265);
-    Button2 = Button(GroupBox4, "Button2", "a - z", 16, 24);
-    Button3 = Button(GroupBox4, "Button3", "1 - 9", 16, 64);
-    Button5 = Button(GroupBox4, "Button5", "a - z 和 1-9", 16, 104, 80);
-    Button7 = Button(GroupBox4, "Button7", "随机组合", 16, 144);
-    Label5 = Caption(GroupBox4, "Label5", "分段 :", 16, 228, 36, 13);
+    GroupBox4 = Group(client, "GroupBox4", tr("随机内容"), 505, 220, 108, 265);
+    Button2 = Button(GroupBox4, "Button2", tr("a - z"), 16, 24);
+    Button3 = Button(GroupBox4, "Button3", tr("1 - 9"), 16, 64);
+    Button5 = Button(GroupBox4, "Button5", tr("a - z 和 1-9"), 16, 104, 80);
+    Button7 = Button(GroupBox4, "Button7", tr("随机组合"), 16, 144);
+    Label5 = Caption(GroupBox4, "Label5", tr("分段 :"), 16, 228, 36, 13);
     Edit7 = Field(GroupBox4, "Edit7", "5", 2, 56, 224, 25, 21);
 
-    GroupBox5 = Group(client, "GroupBox5", "填充字符", 344, 390, 153, 93);
+    GroupBox5 = Group(client, "GroupBox5", tr("填充字符"), 344, 390, 153, 93);
     Edit4 = Field(GroupBox5, "Edit4", "", 0, 10, 22, 132, 21);
-    Button8 = Button(GroupBox5, "Button8", "填写", 8, 56);
+    Button8 = Button(GroupBox5, "Button8", tr("填写"), 8, 56);
     Label4 = new QLabel(QStringLiteral("0"), GroupBox5);
     Label4->setObjectName(QStringLiteral("Label4"));
     Label4->move(104, 64);
     Label4->adjustSize();
 
-    GroupBox6 = Group(client, "GroupBox6", "设备", 205, 390, 133, 93);
-    RadioButton1 = Place(new QRadioButton(QString::fromUtf8("声卡"), GroupBox6), "RadioButton1", 10,
-                         24, 73, 17);
-    RadioButton2 = Place(new QRadioButton(QString::fromUtf8("扬声器"), GroupBox6), "RadioButton2",
-                         3, 47, 80, 17);
+    GroupBox6 = Group(client, "GroupBox6", tr("设备"), 205, 390, 133, 93);
+    RadioButton1 = Place(new QRadioButton(tr("声卡"), GroupBox6), "RadioButton1", 10, 24, 73, 17);
+    RadioButton2 = Place(new QRadioButton(tr("扬声器"), GroupBox6), "RadioButton2", 3, 47, 80, 17);
     RadioButton1->setLayoutDirection(Qt::RightToLeft);
     RadioButton2->setLayoutDirection(Qt::RightToLeft);
     RadioButton1->setChecked(true);
 
-    GroupBox7 = Group(client, "GroupBox7", "音量", 621, 221, 68, 166);
+    GroupBox7 = Group(client, "GroupBox7", tr("音量"), 621, 221, 68, 166);
     TrackBar1 = Place(new QSlider(Qt::Vertical, GroupBox7), "TrackBar1", 23, 20, 22, 141);
     TrackBar1->setRange(0, 127);
     TrackBar1->setSingleStep(1);
@@ -240,11 +238,17 @@ void TForm1::BuildControls() {
     TrackBar1->setTickInterval(127);  // a tick at each end only
     TrackBar1->setValue(120);
 
-    GroupBox8 = Group(client, "GroupBox8", "音质 ", 619, 393, 70, 93);
+    GroupBox8 = Group(client, "GroupBox8", tr("音质 "), 619, 393, 70, 93);
     Edit8 = Field(GroupBox8, "Edit8", kStartSampleRateText, kSampleRateFieldChars, 10, 50, 50, 21);
+    // The hint reads the same in every language.
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
 
     for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
+    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
+             Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9,
+             CheckBox1, CheckBox2, CheckBox3, CheckBox4, CheckBox5, RadioButton1, RadioButton2}) {
+        FitButtonCaption(b);
+    }
 }
 
 void TForm1::BuildMenu() {
@@ -252,32 +256,32 @@ void TForm1::BuildMenu() {
     bar->setObjectName(QStringLiteral("MainMenu1"));
     bar->setNativeMenuBar(false);
 
-    auto menu = [&](const char* name, const char* caption) {
-        QMenu* m = bar->addMenu(QString::fromUtf8(caption));
+    auto menu = [&](const char* name, const QString& caption) {
+        QMenu* m = bar->addMenu(caption);
         m->setObjectName(QString::fromLatin1(name));
         m->menuAction()->setObjectName(QString::fromLatin1(name));
         m->setFont(font());
         return m;
     };
-    auto item = [&](QMenu* m, const char* name, const char* caption) {
-        QAction* a = m->addAction(QString::fromUtf8(caption));
+    auto item = [&](QMenu* m, const char* name, const QString& caption) {
+        QAction* a = m->addAction(caption);
         a->setObjectName(QString::fromLatin1(name));
         return a;
     };
 
-    help1 = menu("help1", "文件");
-    Print1 = item(help1, "Print1", "打印");
-    ExportAudio1 = item(help1, "ExportAudio1", "导出音频…");
-    R1 = menu("R1", "随机内容");
-    azwith1 = item(R1, "azwith1", "a-z 使用 aoa");
-    Mixofall1 = item(R1, "Mixofall1", "所有字符组合 + aoa");
+    help1 = menu("help1", tr("文件"));
+    Print1 = item(help1, "Print1", tr("打印"));
+    ExportAudio1 = item(help1, "ExportAudio1", tr("导出音频…"));
+    R1 = menu("R1", tr("随机内容"));
+    azwith1 = item(R1, "azwith1", tr("a-z 使用 aoa"));
+    Mixofall1 = item(R1, "Mixofall1", tr("所有字符组合 + aoa"));
     R1->addSeparator();
-    Copy1 = item(R1, "Copy1", "抄收练习");
+    Copy1 = item(R1, "Copy1", tr("抄收练习"));
     // The network item is a command on the menu bar itself.
-    ools1 = bar->addAction(QString::fromUtf8("网络"));
+    ools1 = bar->addAction(tr("网络"));
     ools1->setObjectName(QStringLiteral("ools1"));
-    Help2 = menu("Help2", "帮助");
-    AboutKeylark1 = item(Help2, "AboutKeylark1", "关于 Keylark");
+    Help2 = menu("Help2", tr("帮助"));
+    AboutKeylark1 = item(Help2, "AboutKeylark1", tr("关于 %1").arg(kProductName));
 }
 
 void TForm1::SetTabOrder() {
@@ -517,8 +521,7 @@ void TForm1::RadioButton2Click() {
 
 void TForm1::AboutKeylark1Click() {
     MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
-                     QString::fromUtf8("%1 %2 - 免费软件 - 开发者: Keylark 作者, "
-                                       "翻译: 简体中文译者 - 2011")
+                     tr("%1 %2 - 免费软件 - 开发者: Keylark 作者, 翻译: 简体中文译者 - 2011")
                          .arg(kProductName)
                          .arg(kVersionMajor));
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -48,6 +49,8 @@ struct Form1Services {
 // The handlers below are the window's reactions; each runs as one step through the dispatcher,
 // which shows a failure in the error box.
 class TForm1 : public QMainWindow {
+    Q_DECLARE_TR_FUNCTIONS(TForm1)
+
   public:
     explicit TForm1(const Form1Services& services, QWidget* parent = nullptr);
     ~TForm1() override;

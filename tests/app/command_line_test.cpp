@@ -6,6 +6,7 @@
 
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QTest>
 
 #include "app/version.h"
@@ -73,17 +74,27 @@ void CommandLineTest::answersWithoutADisplay_data() {
     // Qt's own options are the application's, not errors.
     QTest::newRow("Qt option first") << QStringList{"-platform", "offscreen", "--version"} << "C"
                                      << QStringList{version} << QStringList{};
-    QTest::newRow("--help") << QStringList{"--help"} << "C"
-                            << QStringList{"Usage: ", "-h, --help", "-v, --version",
-                                           "Displays version information."}
-                            << QStringList{"platform", "help-all", "显示"};
-    QTest::newRow("--help in Chinese")
-        << QStringList{"-h"} << "zh_CN.UTF-8"
-        << QStringList{"用法：", "-v, --version", "显示版本信息。", "摩尔斯"}
-        << QStringList{"Usage: ", "Displays version information."};
+    // Chinese by default, whatever the locale; English on request only: --lang en, or LANGUAGE
+    // (the variable a user chooses a language with) that names English first.
+    const QStringList chinese{"用法：", "-v, --version", "显示版本信息。", "摩尔斯",
+                              "--lang <zh|en>"};
+    const QStringList english{"Usage: ", "-v, --version", "Displays version information.",
+                              "Morse-code practice", "--lang <zh|en>"};
+    QTest::newRow("--help") << QStringList{"--help"} << "C" << chinese
+                            << QStringList{"platform", "help-all", "Usage: "};
+    QTest::newRow("--help in Chinese") << QStringList{"-h"} << "zh_CN.UTF-8" << chinese
+                                       << QStringList{"Usage: ", "Displays version information."};
     QTest::newRow("--help in German")
-        << QStringList{"--help"} << "de_DE.UTF-8" << QStringList{"Aufruf: ", "-v, --version"}
-        << QStringList{"Usage: ", "Displays version information."};
+        << QStringList{"--help"} << "de_DE.UTF-8" << chinese << QStringList{"Aufruf: ", "Usage: "};
+    QTest::newRow("--help --lang en") << QStringList{"--help", "--lang", "en"} << "zh_CN.UTF-8"
+                                      << english << QStringList{"platform", "help-all"};
+    QTest::newRow("--lang=en --help")
+        << QStringList{"--lang=en", "--help"} << "C" << english << QStringList{};
+    QTest::newRow("--help, LANGUAGE en_GB")
+        << QStringList{"--help"} << "en_GB.UTF-8" << english << QStringList{};
+    QTest::newRow("--help --lang zh, LANGUAGE en")
+        << QStringList{"--help", "--lang", "zh"} << "en_GB.UTF-8" << chinese
+        << QStringList{"Usage: "};
 }
 
 void CommandLineTest::answersWithoutADisplay() {
@@ -96,6 +107,12 @@ void CommandLineTest::answersWithoutADisplay() {
     QCOMPARE(run.err, QString());
     for (const QString& part : expected) QVERIFY2(run.out.contains(part), qPrintable(run.out));
     for (const QString& part : absent) QVERIFY2(!run.out.contains(part), qPrintable(run.out));
+    // English through and through: no Chinese character or punctuation left in it.
+    if (expected.contains("Usage: ")) {
+        static const QRegularExpression cjk(
+            QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
+        QVERIFY2(!run.out.contains(cjk), qPrintable(run.out));
+    }
     if (arguments.contains("--version") || arguments.contains("-v")) {
         QCOMPARE(run.out, expected.first());
     }
@@ -107,9 +124,9 @@ void CommandLineTest::badCommandLinesGiveOneLineAndStatus2_data() {
     QTest::addColumn<QString>("mentions");
 
     QTest::newRow("unknown long option") << QStringList{"--bogus"} << "C"
-                                         << "'bogus'";
+                                         << "未知选项“bogus”";
     QTest::newRow("unknown short option") << QStringList{"-x"} << "C"
-                                          << "'x'";
+                                          << "“x”";
     QTest::newRow("unknown before --help") << QStringList{"--bogus", "--help"} << "C"
                                            << "bogus";
     QTest::newRow("an argument") << QStringList{"practice.txt"} << "C"
@@ -120,6 +137,14 @@ void CommandLineTest::badCommandLinesGiveOneLineAndStatus2_data() {
                                               << "version";
     QTest::newRow("unknown option in Chinese") << QStringList{"--bogus"} << "zh_CN.UTF-8"
                                                << "未知选项";
+    QTest::newRow("unknown option in English") << QStringList{"--lang", "en", "--bogus"} << "C"
+                                               << "Unknown option 'bogus'.";
+    QTest::newRow("an argument in English") << QStringList{"practice.txt"} << "en_US.UTF-8"
+                                            << "Unexpected argument 'practice.txt'.";
+    QTest::newRow("a language of no translation") << QStringList{"--lang", "fr"} << "C"
+                                                  << "--lang 只接受 zh 或 en：“fr”。";
+    QTest::newRow("--lang without a value") << QStringList{"--lang"} << "C"
+                                            << "lang";
 }
 
 void CommandLineTest::badCommandLinesGiveOneLineAndStatus2() {

@@ -255,10 +255,30 @@ void RenderCommandTest::badOptionsAreRefusedWithTheWindowsMessage_data() {
                             << "keylark: --volume：音量须在 0 到 127 之间\n";
     QTest::newRow("volume not a number")
         << QStringList{"--volume", "loud"} << 2 << "keylark: --volume：'loud' 不是有效的整数值\n";
+    // The command line's own messages and Qt's are in the windows' language too.
     QTest::newRow("unknown option")
-        << QStringList{"--tempo", "3"} << 2 << "keylark: Unknown option 'tempo'.\n";
+        << QStringList{"--tempo", "3"} << 2 << "keylark: 未知选项“tempo”。\n";
     QTest::newRow("two texts") << QStringList{"--text-file", "a.txt", "-"} << 2
-                               << "keylark: '-' and --text-file exclude each other.\n";
+                               << "keylark: “-”与 --text-file 不能同时使用。\n";
+    // In English on request: every message, none half Chinese.
+    QTest::newRow("en: speed not a number") << QStringList{"--lang", "en", "--wpm", "x"} << 2
+                                            << "keylark: --wpm: 'x' is not a valid integer value\n";
+    QTest::newRow("en: speed 0") << QStringList{"--lang=en", "--wpm", "0"} << 2
+                                 << "keylark: --wpm: Division by zero\n";
+    QTest::newRow("en: negative speed") << QStringList{"--lang", "en", "--wpm", "-5"} << 2
+                                        << "keylark: --wpm: The speed cannot be negative\n";
+    QTest::newRow("en: speed too long") << QStringList{"--lang", "en", "--wpm", "100"} << 2
+                                        << "keylark: --wpm: takes at most 2 characters: '100'\n";
+    QTest::newRow("en: tone above the rate")
+        << QStringList{"--lang", "en", "--freq", "2000"} << 2
+        << "keylark: --freq 2000 Hz must be below half of --rate (default) 3000 Hz (at most "
+           "1499 Hz), or the tone's samples fold over to another pitch\n";
+    QTest::newRow("en: volume") << QStringList{"--lang", "en", "--volume", "128"} << 2
+                                << "keylark: --volume: The volume must be from 0 to 127\n";
+    QTest::newRow("en: unknown option")
+        << QStringList{"--lang", "en", "--tempo", "3"} << 2 << "keylark: Unknown option 'tempo'.\n";
+    QTest::newRow("en: two texts") << QStringList{"--lang", "en", "--text-file", "a.txt", "-"} << 2
+                                   << "keylark: '-' and --text-file exclude each other.\n";
 }
 
 void RenderCommandTest::badOptionsAreRefusedWithTheWindowsMessage() {
@@ -366,14 +386,24 @@ void RenderCommandTest::exitStatuses() {
 }
 
 void RenderCommandTest::helpTellsTheExitStatuses() {
-    const Run help = Keylark({"--help"});
-    QCOMPARE(help.exitCode, 0);
-    const QString out = QString::fromUtf8(help.out).simplified();
-    for (const char* part :
+    struct Case {
+        QStringList options;
+        std::vector<const char*> parts;
+    };
+    const Case cases[] = {
+        {{"--help"},
+         {"--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入",
+          "2 选项或取值被拒绝", "3 文件已写入，但在窗口会回到文本开头的字符", "--file-rate <HZ>"}},
+        {{"--lang", "en", "--help"},
          {"Exit status of --render: 0 the file holds the whole text; 1 the text could not be read",
           "2 an option or a value was refused", "3 the file is written but ends at a character",
-          "--file-rate <HZ>"}) {
-        QVERIFY2(out.contains(QString::fromUtf8(part)), part);
+          "--file-rate <HZ>"}},
+    };
+    for (const Case& c : cases) {
+        const Run help = Keylark(c.options);
+        QCOMPARE(help.exitCode, 0);
+        const QString out = QString::fromUtf8(help.out).simplified();
+        for (const char* part : c.parts) QVERIFY2(out.contains(QString::fromUtf8(part)), part);
     }
 }
 

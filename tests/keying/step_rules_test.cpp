@@ -30,7 +30,9 @@ class RecordingHost : public StepHost {
         ++afterSteps;
         log_.push_back("after step");
     }
-    void ReportError(const std::string& message) override { log_.push_back("error " + message); }
+    void ReportError(const UiText& message) override {
+        log_.push_back("error " + message.Compose());
+    }
     int afterSteps = 0;
 
   private:

@@ -212,12 +212,14 @@ void FakePanel::SetPanel2Caption(const std::u32string& caption) {
     Log("Panel2 '" + ToUtf8(caption) + "'");
 }
 
-void FakePanel::SetEdit5(const std::string& text) {
+void FakePanel::SetEdit5(const UiText& shown) {
+    const std::string text = shown.Compose();
     edit5 = text;
     Log("Edit5 '" + text + "'");
 }
 
-void FakePanel::SetEdit6(const std::string& text) {
+void FakePanel::SetEdit6(const UiText& shown) {
+    const std::string text = shown.Compose();
     edit6 = text;
     Log("Edit6 '" + text + "'");
 }
@@ -311,7 +313,8 @@ void VirtualKeyer::Run(Pending& p) {
     steps.RunBetweenSteps(p.action);
 }
 
-void VirtualKeyer::ReportError(const std::string& utf8Message) {
+void VirtualKeyer::ReportError(const UiText& message) {
+    const std::string utf8Message = message.Compose();
     // A fault of the test's own fakes (not a failure the program reports) ends the test.
     if (const std::exception_ptr failure = std::current_exception()) {
         try {

@@ -197,8 +197,8 @@ class FakePanel : public KeyingPanel {
     void SetPanel1Colour(Colour colour) override;
     void SetPanel2Colour(Colour colour) override;
     void SetPanel2Caption(const std::u32string& caption) override;
-    void SetEdit5(const std::string& text) override;
-    void SetEdit6(const std::string& text) override;
+    void SetEdit5(const UiText& text) override;
+    void SetEdit6(const UiText& text) override;
     void SetSpeedFieldsEnabled(bool enabled) override;
     void SetRunEnabled(bool enabled) override;
 
@@ -318,7 +318,7 @@ class VirtualKeyer : private StepHost {
     void Run(Pending& p);
     void AfterStep() override {}
     void TimerEvent(const VirtualTimer& timer, void (PlaybackSequencer::*handler)());
-    void ReportError(const std::string& utf8Message) override;
+    void ReportError(const UiText& message) override;
     // The timer whose countdown ends first (ties in arming order), or null.
     VirtualTimer* NextTimer();
     std::vector<Pending> pending_;

@@ -771,8 +771,8 @@ void Form2Test::whatABoundCutsIsSaidOnce() {
     });
     QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 20000);
     const std::int32_t length = F1().Memo1->View().Length();
-    QCOMPARE(boxes_[0], MessageBox::ErrorText(
-                            QString::fromStdString(CutMessage(static_cast<std::size_t>(length)))));
+    QCOMPARE(boxes_[0], MessageBox::ErrorText(QString::fromStdString(
+                            CutMessage(static_cast<std::size_t>(length)).Compose())));
     QCOMPARE(countsAtBoxes_[0], CountText(length));
     QCOMPARE(F1().Edit5->text(), CountText(length));
     QVERIFY2(std::abs(length - kept) <= peers * 2 * static_cast<int>(LineReader::kReceiveBytes),

@@ -100,9 +100,9 @@ ReceiverRig::ReceiverRig(ReceiverLimits limits)
               return length;
           },
           limits,
-          [this](const std::string& message) {
+          [this](const UiText& message) {
               std::lock_guard lock(reportsMutex_);
-              reports_.push_back(message);
+              reports_.push_back(message.Compose());
           }) {}
 
 ReceiverRig::~ReceiverRig() {

@@ -127,7 +127,7 @@ TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
     EXPECT_EQ(rig.memo.Text(), std::string(64 * 1024, 'z'));
     // Said once the connection has ended (the workers report after it).
     EXPECT_TRUE(WaitUntil([&] { return rig.Reports().size() == 1; }, 5000));
-    EXPECT_EQ(rig.Reports(), std::vector<std::string>{CutMessage(64 * 1024)});
+    EXPECT_EQ(rig.Reports(), std::vector<std::string>{CutMessage(64 * 1024).Compose()});
 
     // Lines beyond the most a message may hold are dropped.
     const int many = ConnectLoopback(port);
@@ -137,7 +137,7 @@ TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
     close(many);
     EXPECT_EQ(rig.memo.Text(), "a\r\nb\r\nc");
     EXPECT_TRUE(WaitUntil([&] { return rig.Reports().size() == 2; }, 5000));
-    EXPECT_EQ(rig.Reports().back(), CutMessage(7));
+    EXPECT_EQ(rig.Reports().back(), CutMessage(7).Compose());
 
     // A message that comes right up to a bound and ends there has lost nothing: nothing is said.
     const std::string lines = "a\r\nb\r\nc\r\n";
@@ -193,7 +193,7 @@ TEST(Receiver, TheTextIsBoundedOverAllConnectionsTogether) {
     const std::string text = rig.memo.Text();
     EXPECT_LE(text.size(), limits.maxTextBytes + 2 * 10);
     EXPECT_GT(text.size(), limits.maxTextBytes - 10 * LineReader::kReceiveBytes);
-    EXPECT_EQ(rig.Reports(), std::vector<std::string>{CutMessage(text.size())});
+    EXPECT_EQ(rig.Reports(), std::vector<std::string>{CutMessage(text.size()).Compose()});
     std::vector<int> next(10, 0);
     for (const std::string& line : SplitLines(text)) {
         const int peer = std::stoi(line.substr(1));
@@ -226,7 +226,7 @@ TEST(Receiver, TheTextIsBoundedOverAllConnectionsTogether) {
     FloodAtOnce(rig, 4, 800 * 12, 12);
     ASSERT_TRUE(WaitUntil([&] { return rig.Reports().size() == 2; }, 5000));
     EXPECT_EQ(SplitLines(rig.memo.Text()).size(), limits.maxTextLines);
-    EXPECT_EQ(rig.Reports().back(), CutMessage(rig.memo.Text().size()));
+    EXPECT_EQ(rig.Reports().back(), CutMessage(rig.memo.Text().size()).Compose());
 }
 
 TEST(Receiver, TenWorkersAtMostTheNextPeerWaitsInTheQueue) {

@@ -164,8 +164,8 @@ lesson = find(copy, "spin button", "课程")
 if lesson is None or lesson.queryValue().currentValue != 1:
     fail("the lesson field is not at lesson 1")
 click(find(copy, "push button", "开始"))
-progress = find(copy, "text", "已读数量")
-wait_for("the round to start", lambda: text_of(progress).startswith("已读数量: "))
+progress = find(copy, "text", "已发")
+wait_for("the round to start", lambda: text_of(progress).startswith("已发："))
 
 # The copy, typed while the round plays.
 click(find(copy, "text", "抄收"))
@@ -173,7 +173,7 @@ xdo("type", "--delay", "120", TYPED)
 
 
 def keyed():
-    m = re.match(r"已读数量: (\d+) / (\d+)", text_of(progress))
+    m = re.match(r"已发：(\d+) / (\d+)", text_of(progress))
     return int(m.group(1)) if m else 0
 
 

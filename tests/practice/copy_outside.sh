@@ -75,12 +75,12 @@ import array, json, re, sys
 result = json.load(open(sys.argv[1]))
 print("accuracy:", result["accuracy"], "| rounds:", result["rounds"])
 lines = result["result"].splitlines()
-sent = "".join(l[len("发: "):] for l in lines if l.startswith("发: "))
-copied = "".join(l[len("抄: "):] for l in lines if l.startswith("抄: "))
+sent = "".join(l[len("已发："):] for l in lines if l.startswith("已发："))
+copied = "".join(l[len("抄收："):] for l in lines if l.startswith("抄收："))
 print("sent:  ", sent)
 print("copied:", copied)
 failures = []
-if not re.fullmatch(r"\d+\.\d %", result["accuracy"]):
+if not re.fullmatch(r"\d+\.\d%", result["accuracy"]):
     failures.append("the accuracy reads %r" % result["accuracy"])
 if len(result["rounds"]) != 1 or not result["rounds"][0].startswith("第 1 轮  Koch 第 1 课"):
     failures.append("the list of rounds is %r" % result["rounds"])

@@ -191,7 +191,7 @@ TEST(CopyScore, AScriptedCopy) {
     EXPECT_EQ(s.insertions, 0);
     EXPECT_EQ(s.boundariesLost, 0);
     EXPECT_DOUBLE_EQ(s.accuracy, 0.8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0 %");
+    EXPECT_EQ(AccuracyText(s.accuracy), "80.0%");
     EXPECT_EQ(s.perCharacter, (std::vector<CharacterScore>{{U'k', 5, 4}, {U'm', 5, 4}}));
     EXPECT_EQ(s.confused, (std::vector<ConfusedPair>{{U'm', U'k', 1}}));
 }

@@ -190,7 +190,7 @@ TEST(CopyRound, TheScoreOfAScriptedCopy) {
     const CopyScore s = ScoreCopy(AlignCopy(*rig.r.ended, U"KMKKK mmkm"));
     EXPECT_EQ(s.sent, 10);
     EXPECT_EQ(s.correct, 8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0 %");
+    EXPECT_EQ(AccuracyText(s.accuracy), "80.0%");
 }
 
 // When the characters of an undisturbed round are heard, and when its last progress is shown.

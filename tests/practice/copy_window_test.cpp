@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
@@ -73,8 +74,9 @@ class CopyWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= characters, 20000);
     }
     std::int32_t Keyed() const {
-        const QString t = form3_->Edit1->text();
-        return t.section(QLatin1Char(' '), 1, 1).toInt();
+        // "已发：12 / 300"
+        static const QRegularExpression keyed(QStringLiteral("(\\d+) / \\d+"));
+        return keyed.match(form3_->Edit1->text()).captured(1).toInt();
     }
     // The round's result is shown once its end is heard.
     void WaitForResults(std::size_t rounds) {
@@ -123,7 +125,7 @@ void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
     QVERIFY(Form().R1->actions().contains(Form().Copy1));
     Open();
     QCOMPARE(form3_->windowTitle(), QString::fromUtf8("抄收练习"));
-    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: k m"));
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符：k m"));
 
     // Every control that takes the focus has a name for the screen reader, and Tab reaches them
     // in this order.
@@ -152,7 +154,7 @@ void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
 
     // Another source: the lesson field is not used.
     form3_->ComboBox1->setCurrentIndex(3);
-    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: 0123456789"));
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符：0123456789"));
     QVERIFY(!form3_->SpinEdit1->isEnabled());
 }
 
@@ -183,7 +185,7 @@ void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
     QCOMPARE(r.score.sent,
              static_cast<int>(r.sent.size() - std::count(r.sent.begin(), r.sent.end(), U' ')));
     QCOMPARE(form3_->Edit2->text(), QString::fromStdString(AccuracyText(r.score.accuracy)));
-    QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("发: ")));
+    QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("已发：")));
     QCOMPARE(form3_->ListBox1->count(), 1);
     QVERIFY(form3_->ListBox1->item(0)->text().startsWith(
         QString::fromUtf8("第 1 轮  Koch 第 2 课  40/40 wpm")));
@@ -218,7 +220,7 @@ void CopyWindowTest::theNextLessonIsOfferedAtNinetyPercent() {
     QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("可以进入下一课")));
     Click(form3_->Button3);
     QCOMPARE(form3_->SpinEdit1->value(), 2);
-    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符: k m u"));
+    QCOMPARE(form3_->Label4->text(), QString::fromUtf8("字符：k m u"));
     QVERIFY(!form3_->Button3->isEnabled());
 }
 
@@ -300,7 +302,7 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     QVERIFY(Form().KeyingUnderWay());
     Click(form3_->Button1);
     QCOMPARE(boxes_.size(), std::size_t{1});
-    QCOMPARE(boxes_[0], QString::fromUtf8("主窗口正在播放, 不能开始抄收练习."));
+    QCOMPARE(boxes_[0], QString::fromUtf8("主窗口正在播放，不能开始抄收练习."));
     QVERIFY(!form3_->Round().Playing());
     QVERIFY(form3_->Button1->isEnabled());
     Click(Form().Button9);  // stop
@@ -311,7 +313,7 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     StartAndKey(1);
     Click(Form().Button1);
     QCOMPARE(boxes_.size(), std::size_t{2});
-    QCOMPARE(boxes_[1], QString::fromUtf8("抄收练习正在进行, 主窗口不能开始播放."));
+    QCOMPARE(boxes_[1], QString::fromUtf8("抄收练习正在进行，主窗口不能开始播放."));
     QVERIFY(!Form().KeyingUnderWay());
     // The network's auto play is refused the same way and can be armed again afterwards.
     Form().Timer4->SetEnabled(true);

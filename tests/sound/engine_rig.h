@@ -82,7 +82,7 @@ class EngineRig : private StepHost {
     void Dispatch(void (PlaybackSequencer::*handler)());
     // Nothing queues input in the rig: a step's input is settled when the next timer is due.
     void AfterStep() override {}
-    void ReportError(const std::string& message) override { errors.push_back(message); }
+    void ReportError(const UiText& message) override { errors.push_back(message.Compose()); }
 };
 
 }  // namespace keylark::testing

@@ -238,8 +238,8 @@ TEST(Render, StopsOnceWhereTheWindowWouldGoBackOrSkipsThere) {
         before.resize(before.size() + 250 * 48, 0);
         EXPECT_EQ(r.frames, before);
     }
-    EXPECT_EQ(RenderStopMessage({3, U"&"}).rfind("第 3 个字符 “&” 不在码表中", 0), 0u);
-    EXPECT_EQ(RenderStopMessage({7, U"\r"}).rfind("第 7 个字符 换行 不在码表中", 0), 0u);
+    EXPECT_EQ(RenderStopMessage({3, U"&"}).Compose().rfind("第 3 个字符 “&” 不在码表中", 0), 0u);
+    EXPECT_EQ(RenderStopMessage({7, U"\r"}).Compose().rfind("第 7 个字符 换行 不在码表中", 0), 0u);
 }
 
 // A text is read in pieces and let go of behind the keying, so that a book costs the memory of a

@@ -68,7 +68,7 @@ class AdaptersTest : public QObject {
         errors_.clear();
         log_.clear();
         dispatcher_ = std::make_unique<StepDispatcher>(
-            [this](const std::string& message) { errors_.push_back(message); });
+            [this](const UiText& message) { errors_.push_back(message.Compose()); });
     }
     void cleanup() {
         timers_.clear();

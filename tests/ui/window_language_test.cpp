@@ -16,7 +16,7 @@
 #include <QTimer>
 #include <memory>
 
-#include "app/qt_translations.h"
+#include "app/language.h"
 #include "practice/print_practice_text.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/two_windows.h"
@@ -93,7 +93,8 @@ class WindowLanguageTest : public QObject {
 };
 
 void WindowLanguageTest::initTestCase() {
-    QVERIFY2(InstallWindowTranslations(), "Qt's Chinese translation (qt6-translations-l10n)");
+    QVERIFY2(InstallTranslations(Language::Chinese),
+             "Qt's Chinese translation (qt6-translations-l10n)");
 }
 
 void WindowLanguageTest::init() {

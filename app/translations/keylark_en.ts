@@ -1,0 +1,746 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en" sourcelanguage="zh_CN">
+<context>
+    <name>AudioExport</name>
+    <message>
+        <source>导出音频</source>
+        <translation>Export audio</translation>
+    </message>
+    <message>
+        <source>跳过码表中没有的字符（换行当作空格）</source>
+        <translation>Skip characters not in the code table (a line break becomes a blank)</translation>
+    </message>
+    <message>
+        <source>正在导出音频：%1</source>
+        <translation>Exporting audio: %1</translation>
+    </message>
+    <message>
+        <source>取消</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>文件采样率：</source>
+        <translation>File sample rate:</translation>
+    </message>
+    <message>
+        <source>按格式（%1 Hz，Opus %2 Hz）</source>
+        <translation>By format (%1 Hz, Opus %2 Hz)</translation>
+    </message>
+</context>
+<context>
+    <name>AudioFile</name>
+    <message>
+        <source>无法写入音频文件 &quot;%1&quot;：%2</source>
+        <translation>Cannot write the audio file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>&quot;%1&quot;：音频文件名须以 .wav、.flac、.ogg 或 .opus 结尾</source>
+        <translation>&quot;%1&quot;: an audio file name must end in .wav, .flac, .ogg or .opus</translation>
+    </message>
+</context>
+<context>
+    <name>CommandLine</name>
+    <message>
+        <source>窗口和命令行的语言：zh（简体中文，默认）或 en（英语）。</source>
+        <translation>The language of the windows and the command line: zh (Simplified Chinese, the default) or en (English).</translation>
+    </message>
+    <message>
+        <source>把练习文本的摩尔斯音频写入文件（格式取自扩展名：.wav、.flac、.ogg、.opus），不打开窗口。</source>
+        <translation>Writes the practice text&apos;s Morse audio to a file (format from its extension: .wav, .flac, .ogg, .opus) without opening the window.</translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>file</translation>
+    </message>
+    <message>
+        <source>从 UTF-8 文本文件读取练习文本（“-”或不给：标准输入）。</source>
+        <translation>Reads the practice text from a UTF-8 file (&quot;-&quot; or none: standard input).</translation>
+    </message>
+    <message>
+        <source>速度 (wpm)，默认 12；间隔时间随之改变。</source>
+        <translation>Speed [wpm], default 12; the spacing follows it.</translation>
+    </message>
+    <message>
+        <source>间隔时间 (wpm)，默认与速度相同。</source>
+        <translation>Character spacing [wpm], default the speed.</translation>
+    </message>
+    <message>
+        <source>音量 0（无声）到 127（最响），默认 7，与窗口的音量滑块开始时相同。</source>
+        <translation>Volume from 0 (silent) to 127 (loudest), default 7 as the window&apos;s slider starts.</translation>
+    </message>
+    <message>
+        <source>用扬声器的蜂鸣代替声卡。</source>
+        <translation>Keys as the speaker beeps instead of the sound card.</translation>
+    </message>
+    <message>
+        <source>滴声前播放语音。</source>
+        <translation>Speaks each character before its tones.</translation>
+    </message>
+    <message>
+        <source>滴声后播放语音。</source>
+        <translation>Speaks each character after its tones.</translation>
+    </message>
+    <message>
+        <source>跳过码表中没有的字符（换行当作空格），而不是在第一个这样的字符处停止。</source>
+        <translation>Skips characters that are not in the code table (a line break becomes a blank) instead of stopping at the first of them.</translation>
+    </message>
+    <message>
+        <source>--lang 只接受 zh 或 en：“%1”。</source>
+        <translation>--lang takes zh or en: &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>多余的参数“%1”。</source>
+        <translation>Unexpected argument &apos;%1&apos;.</translation>
+    </message>
+    <message>
+        <source>选项“--%1”只与 --render 一起使用。</source>
+        <translation>The option &apos;--%1&apos; goes with --render only.</translation>
+    </message>
+    <message>
+        <source>“-”与 --text-file 不能同时使用。</source>
+        <translation>&apos;-&apos; and --text-file exclude each other.</translation>
+    </message>
+    <message>
+        <source>%1：摩尔斯电码练习程序。
+
+--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入（不留下文件）；2 选项或取值被拒绝（不写文件）；3 文件已写入，但在窗口会回到文本开头的字符（换行或码表中没有的字符）处结束（--skip-unknown 跳过这样的字符）；被信号中断时以该信号结束（不留下文件）。</source>
+        <translation>%1: Morse-code practice.
+
+Exit status of --render: 0 the file holds the whole text; 1 the text could not be read or the file not written (no file is left); 2 an option or a value was refused (nothing is written); 3 the file is written but ends at a character where the window goes back to the start of the text (a line break or a character not in the code table; --skip-unknown skips them); interrupted by a signal, it ends by that signal (no file is left).</translation>
+    </message>
+    <message>
+        <source>声音频率 (Hz)，默认 750，1 到 5000，且低于 --rate 与 --file-rate 的一半。</source>
+        <translation>Tone frequency [Hz], default 750, 1 to 5000 and below half of --rate and --file-rate.</translation>
+    </message>
+    <message>
+        <source>音质：声音的采样频率 (Hz)，默认 3000，至少 3000。</source>
+        <translation>Tone sample rate [Hz], default 3000, at least 3000.</translation>
+    </message>
+    <message>
+        <source>文件的采样频率 (Hz)，8000 到 192000；默认 11025（.opus：48000）。</source>
+        <translation>The file&apos;s sample rate [Hz], 8000 to 192000; default 11025 (.opus: 48000).</translation>
+    </message>
+</context>
+<context>
+    <name>KeyingTimings</name>
+    <message>
+        <source>速度不能为负数</source>
+        <translation>The speed cannot be negative</translation>
+    </message>
+    <message>
+        <source>间隔时间不能为负数</source>
+        <translation>The spacing cannot be negative</translation>
+    </message>
+</context>
+<context>
+    <name>KochLessons</name>
+    <message>
+        <source>填充字符中没有可以发报的字符</source>
+        <translation>The fill characters hold no character that can be keyed</translation>
+    </message>
+</context>
+<context>
+    <name>MessageBytes</name>
+    <message>
+        <source>“%1” (%2)</source>
+        <translation>&quot;%1&quot; (%2)</translation>
+    </message>
+    <message>
+        <source>消息未发送：第 %1 行第 %2 个字符 %3 不是 8 位文本，无法发送</source>
+        <translation>Message not sent: character %2 of line %1, %3, is not 8-bit text and cannot be sent</translation>
+    </message>
+</context>
+<context>
+    <name>PlaybackSequencer</name>
+    <message>
+        <source>已读数量:   %1</source>
+        <translation>Read:   %1</translation>
+    </message>
+    <message>
+        <source>字符: %1</source>
+        <translation>Chars: %1</translation>
+    </message>
+    <message>
+        <source>重读字符:    %1</source>
+        <translation>Replay:    %1</translation>
+    </message>
+</context>
+<context>
+    <name>PrintPracticeText</name>
+    <message>
+        <source>打印失败</source>
+        <translation>Printing failed</translation>
+    </message>
+    <message>
+        <source>日期 : </source>
+        <translation>Date : </translation>
+    </message>
+    <message>
+        <source>字符数量 : </source>
+        <translation>Characters : </translation>
+    </message>
+</context>
+<context>
+    <name>RenderCommand</name>
+    <message>
+        <source>正在渲染：%1%，音频 %2</source>
+        <translation>Rendering: %1%, audio %2</translation>
+    </message>
+    <message>
+        <source>无法读取文本文件 &quot;%1&quot;：%2</source>
+        <translation>Cannot read the text file &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>无法读取文本 &quot;%1&quot;：%2</source>
+        <translation>Cannot read the text &quot;%1&quot;: %2</translation>
+    </message>
+    <message>
+        <source>已取消，未写入 &quot;%1&quot;</source>
+        <translation>Cancelled, &quot;%1&quot; not written</translation>
+    </message>
+    <message>
+        <source>至多 %1 个字符：&apos;%2&apos;</source>
+        <translation>takes at most %1 characters: &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>--%1：%2</source>
+        <translation>--%1: %2</translation>
+    </message>
+    <message>
+        <source>正在渲染：%1 个字符，音频 %2</source>
+        <translation>Rendering: %1 characters, audio %2</translation>
+    </message>
+    <message>
+        <source>声音频率须在 1 到 %1 Hz 之间：%2</source>
+        <translation>The tone frequency must be from 1 to %1 Hz: %2</translation>
+    </message>
+    <message>
+        <source>采样频率至少为 %1 Hz：%2</source>
+        <translation>The sample rate must be at least %1 Hz: %2</translation>
+    </message>
+    <message>
+        <source>文件采样率须在 %1 到 %2 Hz 之间：%3</source>
+        <translation>The file&apos;s sample rate must be from %1 to %2 Hz: %3</translation>
+    </message>
+    <message>
+        <source>--%1 %2 Hz</source>
+        <translation>--%1 %2 Hz</translation>
+    </message>
+    <message>
+        <source>--%1（默认）%2 Hz</source>
+        <translation>--%1 (default) %2 Hz</translation>
+    </message>
+    <message>
+        <source>%1 须低于 %2 的一半（至多 %3 Hz），否则音调的采样会混叠成别的音高</source>
+        <translation>%1 must be below half of %2 (at most %3 Hz), or the tone&apos;s samples fold over to another pitch</translation>
+    </message>
+    <message>
+        <source>%1 须低于 %2 的一半（至多 %3 Hz）</source>
+        <translation>%1 must be below half of %2 (at most %3 Hz)</translation>
+    </message>
+</context>
+<context>
+    <name>RenderFile</name>
+    <message>
+        <source>文件采样率须在 %1 到 %2 Hz 之间：%3</source>
+        <translation>The file&apos;s sample rate must be from %1 to %2 Hz: %3</translation>
+    </message>
+    <message>
+        <source>声音频率 %1 Hz 须低于文件采样率 %2 Hz 的一半</source>
+        <translation>The tone frequency %1 Hz must be below half of the file&apos;s sample rate %2 Hz</translation>
+    </message>
+</context>
+<context>
+    <name>RenderKeyer</name>
+    <message>
+        <source>换行</source>
+        <translation>line break</translation>
+    </message>
+    <message>
+        <source>“%1”</source>
+        <translation>&quot;%1&quot;</translation>
+    </message>
+    <message>
+        <source>音量须在 0 到 127 之间</source>
+        <translation>The volume must be from 0 to 127</translation>
+    </message>
+    <message>
+        <source>第 %1 个字符 %2 不在码表中：窗口在此回到开头重新播放，音频到此为止（--skip-unknown 或“跳过码表中没有的字符”跳过这样的字符）</source>
+        <translation>Character %1, %2, is not in the code table: the window goes back to the beginning there, and the audio ends there (--skip-unknown or &quot;Skip characters not in the code table&quot; skips such characters)</translation>
+    </message>
+</context>
+<context>
+    <name>StepRules</name>
+    <message>
+        <source>未知的错误</source>
+        <translation>Unknown failure</translation>
+    </message>
+</context>
+<context>
+    <name>TForm1</name>
+    <message>
+        <source>练习文本</source>
+        <translation>Practice text</translation>
+    </message>
+    <message>
+        <source>运行指示</source>
+        <translation>Running indicator</translation>
+    </message>
+    <message>
+        <source>当前字符</source>
+        <translation>Current character</translation>
+    </message>
+    <message>
+        <source>字符计数</source>
+        <translation>Character count</translation>
+    </message>
+    <message>
+        <source>已读数量</source>
+        <translation>Characters read</translation>
+    </message>
+    <message>
+        <source>填充字符的长度</source>
+        <translation>Length of the fill characters</translation>
+    </message>
+    <message>
+        <source>控制</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>运行</source>
+        <translation>Run</translation>
+    </message>
+    <message>
+        <source>暂停</source>
+        <translation>Pause</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>清空</source>
+        <translation>Clear</translation>
+    </message>
+    <message>
+        <source>在运行时隐藏文本</source>
+        <translation>Hide the text</translation>
+    </message>
+    <message>
+        <source>隐藏运行时的字符显示</source>
+        <translation>Hide the character shown</translation>
+    </message>
+    <message>
+        <source>重复播放 </source>
+        <translation>Repeat </translation>
+    </message>
+    <message>
+        <source>滴声前播放语音</source>
+        <translation>Speak before tones</translation>
+    </message>
+    <message>
+        <source>滴声后播放语音 </source>
+        <translation>Speak after tones </translation>
+    </message>
+    <message>
+        <source>状态</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>速度和音调</source>
+        <translation>Speed and tone</translation>
+    </message>
+    <message>
+        <source>声音频率(Hz) :</source>
+        <translation>Tone (Hz) :</translation>
+    </message>
+    <message>
+        <source>速度  (wpm) :</source>
+        <translation>Speed (wpm) :</translation>
+    </message>
+    <message>
+        <source>间隔时间 (wpm) :</source>
+        <translation>Spacing (wpm) :</translation>
+    </message>
+    <message>
+        <source>随机内容</source>
+        <translation>Random</translation>
+    </message>
+    <message>
+        <source>a - z</source>
+        <translation>a - z</translation>
+    </message>
+    <message>
+        <source>1 - 9</source>
+        <translation>1 - 9</translation>
+    </message>
+    <message>
+        <source>a - z 和 1-9</source>
+        <translation>a - z, 1-9</translation>
+    </message>
+    <message>
+        <source>随机组合</source>
+        <translation>Mix</translation>
+    </message>
+    <message>
+        <source>分段 :</source>
+        <translation>Group :</translation>
+    </message>
+    <message>
+        <source>填充字符</source>
+        <translation>Fill characters</translation>
+    </message>
+    <message>
+        <source>填写</source>
+        <translation>Fill</translation>
+    </message>
+    <message>
+        <source>设备</source>
+        <translation>Device</translation>
+    </message>
+    <message>
+        <source>声卡</source>
+        <translation>Sound card</translation>
+    </message>
+    <message>
+        <source>扬声器</source>
+        <translation>Speaker</translation>
+    </message>
+    <message>
+        <source>音量</source>
+        <translation>Volume</translation>
+    </message>
+    <message>
+        <source>音质 </source>
+        <translation>Quality </translation>
+    </message>
+    <message>
+        <source>文件</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>打印</source>
+        <translation>Print</translation>
+    </message>
+    <message>
+        <source>导出音频…</source>
+        <translation>Export audio…</translation>
+    </message>
+    <message>
+        <source>a-z 使用 aoa</source>
+        <translation>a-z with aoa</translation>
+    </message>
+    <message>
+        <source>所有字符组合 + aoa</source>
+        <translation>All characters + aoa</translation>
+    </message>
+    <message>
+        <source>抄收练习</source>
+        <translation>Copy practice</translation>
+    </message>
+    <message>
+        <source>网络</source>
+        <translation>Network</translation>
+    </message>
+    <message>
+        <source>帮助</source>
+        <translation>Help</translation>
+    </message>
+    <message>
+        <source>关于 %1</source>
+        <translation>About %1</translation>
+    </message>
+    <message>
+        <source>%1 %2 - 免费软件 - 开发者: Keylark 作者, 翻译: 简体中文译者 - 2011</source>
+        <translation>%1 %2 - free software - developer: the Keylark authors, translator: the Simplified Chinese translator - 2011</translation>
+    </message>
+</context>
+<context>
+    <name>TForm2</name>
+    <message>
+        <source>网络连通</source>
+        <translation>Network link</translation>
+    </message>
+    <message>
+        <source>接收器</source>
+        <translation>Receiver</translation>
+    </message>
+    <message>
+        <source>本地 IP :</source>
+        <translation>Local IP :</translation>
+    </message>
+    <message>
+        <source>端口 :</source>
+        <translation>Port :</translation>
+    </message>
+    <message>
+        <source>自动播放</source>
+        <translation>Auto play</translation>
+    </message>
+    <message>
+        <source>隐藏消息文本</source>
+        <translation>Hide message text</translation>
+    </message>
+    <message>
+        <source>发报</source>
+        <translation>Sender</translation>
+    </message>
+    <message>
+        <source>远程 IP  :</source>
+        <translation>Remote IP :</translation>
+    </message>
+    <message>
+        <source>发送</source>
+        <translation>Send</translation>
+    </message>
+    <message>
+        <source>%1端口</source>
+        <translation>%1 port</translation>
+    </message>
+    <message>
+        <source>消息未发送：上一条消息还在发送</source>
+        <translation>Message not sent: the last message is still being sent</translation>
+    </message>
+</context>
+<context>
+    <name>TForm3</name>
+    <message>
+        <source>已发：</source>
+        <translation>Sent: </translation>
+    </message>
+    <message>
+        <source>抄收：</source>
+        <translation>Copy: </translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;红：抄错 %1，蓝：漏抄 %2，绿：多抄 %3，漏掉的分组间隔：%4&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Red: wrong %1, blue: missed %2, green: extra %3, group gaps missed: %4&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;每个字符：%1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Each character: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>，</source>
+        <translation>, </translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;最常混淆：%1&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Most confused: %1&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>无</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;&lt;b&gt;正确率达到 90%：可以进入下一课&lt;/b&gt;&lt;/p&gt;</source>
+        <translation>&lt;p&gt;&lt;b&gt;90% or more: on to the next lesson&lt;/b&gt;&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>抄收练习</source>
+        <translation>Copy practice</translation>
+    </message>
+    <message>
+        <source>抄收练习正在进行，主窗口不能开始播放</source>
+        <translation>A copy practice round is playing, the main window cannot start playback</translation>
+    </message>
+    <message>
+        <source>保存结果</source>
+        <translation>Save results</translation>
+    </message>
+    <message>
+        <source>抄收成绩.csv</source>
+        <translation>copy-results.csv</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>来源：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>Koch 课程</source>
+        <translation>Koch lessons</translation>
+    </message>
+    <message>
+        <source>填充字符</source>
+        <translation>Fill characters</translation>
+    </message>
+    <message>
+        <source>a - z</source>
+        <translation>a - z</translation>
+    </message>
+    <message>
+        <source>0 - 9</source>
+        <translation>0 - 9</translation>
+    </message>
+    <message>
+        <source>a - z 和 0 - 9</source>
+        <translation>a - z and 0 - 9</translation>
+    </message>
+    <message>
+        <source>随机组合</source>
+        <translation>Random mix</translation>
+    </message>
+    <message>
+        <source>课程：</source>
+        <translation>Lesson:</translation>
+    </message>
+    <message>
+        <source>时长：</source>
+        <translation>Length:</translation>
+    </message>
+    <message>
+        <source>%1 分钟</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>控制</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>停止</source>
+        <translation>Stop</translation>
+    </message>
+    <message>
+        <source>下一课</source>
+        <translation>Next lesson</translation>
+    </message>
+    <message>
+        <source>已发</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>抄收</source>
+        <translation>Copy</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>正确率：</source>
+        <translation>Accuracy:</translation>
+    </message>
+    <message>
+        <source>正确率</source>
+        <translation>Accuracy</translation>
+    </message>
+    <message>
+        <source>本次成绩</source>
+        <translation>Rounds of this run</translation>
+    </message>
+    <message>
+        <source>Koch 第 %1 课</source>
+        <translation>Koch lesson %1</translation>
+    </message>
+    <message>
+        <source>已发：%1 / %2</source>
+        <translation>Sent: %1 / %2</translation>
+    </message>
+    <message>
+        <source>字符：%1</source>
+        <translation>Characters: %1</translation>
+    </message>
+    <message>
+        <source>字符：主窗口的填充字符</source>
+        <translation>Characters: the main window&apos;s fill characters</translation>
+    </message>
+    <message>
+        <source>主窗口正在播放，不能开始抄收练习</source>
+        <translation>The main window is playing, a copy practice round cannot start</translation>
+    </message>
+    <message>
+        <source>第 %1 轮  %2  %3/%4 wpm  正确率 %5（%6/%7）</source>
+        <translation>Round %1  %2  %3/%4 wpm  accuracy %5 (%6/%7)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1：%2</source>
+        <translation>Cannot save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TcpReceiver</name>
+    <message>
+        <source>接收器无法启动：系统资源不足</source>
+        <translation>The receiver cannot start: the system is short of resources</translation>
+    </message>
+    <message>
+        <source>接收器未打开：端口 %1 需要管理员权限</source>
+        <translation>Receiver not on: port %1 needs administrator rights</translation>
+    </message>
+    <message>
+        <source>接收器未打开：端口 %1 已被占用</source>
+        <translation>Receiver not on: port %1 is in use</translation>
+    </message>
+    <message>
+        <source>接收器未打开：端口 %1 无法监听（错误 %2）</source>
+        <translation>Receiver not on: port %1 cannot listen (error %2)</translation>
+    </message>
+    <message>
+        <source>收到的文本超出上限，多余的部分已丢弃：练习文本保留了 %1 个字符</source>
+        <translation>The received text went past the bound and the rest was dropped: the practice text kept %1 characters</translation>
+    </message>
+</context>
+<context>
+    <name>TcpSender</name>
+    <message>
+        <source>消息未发送：%1</source>
+        <translation>Message not sent: %1</translation>
+    </message>
+    <message>
+        <source>消息只发送了一部分（%1 / %2 字节）：%3</source>
+        <translation>Message sent only in part (%1 / %2 bytes): %3</translation>
+    </message>
+    <message>
+        <source>发送已中止</source>
+        <translation>the send was stopped</translation>
+    </message>
+    <message>
+        <source>找不到主机 %1</source>
+        <translation>host %1 not found</translation>
+    </message>
+    <message>
+        <source>查找主机 %1 超时</source>
+        <translation>looking up host %1 timed out</translation>
+    </message>
+    <message>
+        <source>无法连接 %1</source>
+        <translation>cannot connect to %1</translation>
+    </message>
+    <message>
+        <source>连接 %1 超时</source>
+        <translation>connecting to %1 timed out</translation>
+    </message>
+    <message>
+        <source>%1 不再接收</source>
+        <translation>%1 no longer takes bytes</translation>
+    </message>
+    <message>
+        <source>与 %1 的连接中断</source>
+        <translation>the connection to %1 broke</translation>
+    </message>
+    <message>
+        <source>发送器无法启动：系统资源不足</source>
+        <translation>The sender cannot start: the system is short of resources</translation>
+    </message>
+</context>
+<context>
+    <name>WholeNumber</name>
+    <message>
+        <source>&apos;%1&apos; 不是有效的整数值</source>
+        <translation>&apos;%1&apos; is not a valid integer value</translation>
+    </message>
+</context>
+</TS>
