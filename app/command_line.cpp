@@ -30,6 +30,19 @@ QString QtText(const char* source) {
     return QCoreApplication::translate("QCommandLineParser", source);
 }
 
+// The answer to --version: the program and its version, then who holds the copyright and the
+// licence, with the freedoms it gives and the warranty it does not.
+QString VersionText(const QString& program) {
+    return QStringLiteral("%1 %2\n").arg(program, QString::fromLatin1(kVersion)) +
+           QCoreApplication::translate("CommandLine",
+                                       "版权所有 © %1\n"
+                                       "许可证：%2（GNU 通用公共许可证第 3 版或任何更新的版本）"
+                                       "<https://www.gnu.org/licenses/gpl-3.0.html>\n"
+                                       "本程序是自由软件：你可以自由地修改和再发布它。在法律允许的"
+                                       "范围内，本程序不提供任何担保。\n")
+               .arg(QString::fromUtf8(kCopyright), QString::fromLatin1(kLicense));
+}
+
 }  // namespace
 
 CommandLine ParseCommandLine(const QStringList& arguments) {
@@ -152,9 +165,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     }
     if (parser.isSet(help)) return {CommandLine::Action::PrintHelp, parser.helpText(), {}};
     if (parser.isSet(version)) {
-        return {CommandLine::Action::PrintVersion,
-                QStringLiteral("%1 %2\n").arg(program, QString::fromLatin1(kVersion)),
-                {}};
+        return {CommandLine::Action::PrintVersion, VersionText(program), {}};
     }
     if (!parser.isSet(render)) {
         std::vector<const QCommandLineOption*> renderOnly(std::begin(renderValues),

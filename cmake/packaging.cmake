@@ -11,12 +11,21 @@ set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Keylark developers")
 set(CPACK_PACKAGE_CONTACT ${KEYLARK_CONTACT})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Morse-code practice program with a Chinese user interface")
-# One line each, under 80 columns.
+# One line each, under 80 columns; "." stands between paragraphs.
 set(CPACK_PACKAGE_DESCRIPTION
     "Keylark keys practice text out as Morse code: dots and dashes as a sine tone"
     "through the sound card, while a large display shows the character being sent."
     "Speed, character spacing (Farnsworth), tone frequency, volume and sample rate"
-    "are set in its window.")
+    "are set in its window."
+    "."
+    "Copy practice keys groups of five from a Koch lesson, a fill set or the random"
+    "generators for a round of 1, 2 or 5 minutes and scores what is typed: the"
+    "accuracy, each character's score and the most confused pairs."
+    "."
+    "The practice text can be exported as a WAV, FLAC, Ogg Vorbis or Opus file,"
+    "keyed as the window keys it (from the window, or with keylark --render and no"
+    "display), and exchanged with another copy of Keylark over TCP in the network"
+    "window.")
 string(JOIN "\n" CPACK_PACKAGE_DESCRIPTION ${CPACK_PACKAGE_DESCRIPTION})
 set(CPACK_PACKAGE_INSTALL_DIRECTORY keylark)
 set(CPACK_STRIP_FILES ON)
@@ -31,11 +40,12 @@ set(CPACK_DEBIAN_PACKAGE_HOMEPAGE ${KEYLARK_HOMEPAGE})
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
     "fonts-wqy-microhei | fonts-noto-cjk | fonts-wqy-zenhei | fonts-arphic-uming")
 # Without a sound server the tones go to ALSA's default device; without Qt's translations the
-# standard dialogs and menus of the windows are in English.
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "pulseaudio | pipewire-pulse, qt6-translations-l10n")
+# standard dialogs and menus of the windows are in English; without Qt's Wayland platform the
+# windows go through XWayland on a Wayland desktop.
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS
+    "pulseaudio | pipewire-pulse, qt6-translations-l10n, qt6-wayland")
 
 # The package's copyright (machine-readable) and changelog, where Debian keeps them.
-string(SUBSTRING ${KEYLARK_RELEASE_DATE} 0 4 KEYLARK_RELEASE_YEAR)
 execute_process(COMMAND date -u -R -d "${KEYLARK_RELEASE_DATE} 12:00"
     OUTPUT_VARIABLE KEYLARK_RELEASE_DATE_RFC2822 OUTPUT_STRIP_TRAILING_WHITESPACE
     COMMAND_ERROR_IS_FATAL ANY)

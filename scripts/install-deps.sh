@@ -41,5 +41,24 @@ done
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
 echo "Installing: ${missing[*]}"
-$sudo apt-get update -qq
-DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# While another install (unattended-upgrades, a software centre, a second checkout's set-up)
+# holds the package manager's locks, wait for it, up to KEYLARK_APT_LOCK_TIMEOUT seconds (ten
+# minutes by default), instead of failing at once.
+lock_timeout=${KEYLARK_APT_LOCK_TIMEOUT:-600}
+apt_get() { $sudo apt-get -o "DPkg::Lock::Timeout=$lock_timeout" "$@"; }
+# apt-get waits so for dpkg's locks, but update does not wait for the package lists' lock: it
+# is tried again while that lock is what it failed on.
+errors=$(mktemp)
+trap 'rm -f "$errors"' EXIT
+deadline=$((SECONDS + lock_timeout))
+until apt_get update -qq 2>"$errors"; do
+    if ! grep -q 'Could not get lock' "$errors" || [ $SECONDS -ge $deadline ]; then
+        cat "$errors" >&2
+        exit 1
+    fi
+    [ -n "${waiting:-}" ] || echo "Waiting for another program's package manager lock..." >&2
+    waiting=1
+    sleep 2
+done
+cat "$errors" >&2
+DEBIAN_FRONTEND=noninteractive apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -121,6 +121,16 @@ Exit status of --render: 0 the file holds the whole text; 1 the text could not b
         <source>文件的采样频率 (Hz)，8000 到 192000；默认 11025（.opus：48000）。</source>
         <translation>The file&apos;s sample rate [Hz], 8000 to 192000; default 11025 (.opus: 48000).</translation>
     </message>
+    <message>
+        <source>版权所有 © %1
+许可证：%2（GNU 通用公共许可证第 3 版或任何更新的版本）&lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
+本程序是自由软件：你可以自由地修改和再发布它。在法律允许的范围内，本程序不提供任何担保。
+</source>
+        <translation>Copyright © %1
+License: %2 (the GNU General Public License, version 3 or any later version) &lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
+This is free software: you are free to change and redistribute it. There is NO WARRANTY, to the extent permitted by law.
+</translation>
+    </message>
 </context>
 <context>
     <name>KeyingTimings</name>

@@ -67,13 +67,21 @@ void CommandLineTest::answersWithoutADisplay_data() {
     QTest::addColumn<QStringList>("expected");  // lines or parts of lines in stdout
     QTest::addColumn<QStringList>("absent");
 
-    const QString version = QStringLiteral("keylark %1\n").arg(keylark::kVersion);
-    QTest::newRow("--version") << QStringList{"--version"} << "C" << QStringList{version}
-                               << QStringList{};
-    QTest::newRow("-v") << QStringList{"-v"} << "C" << QStringList{version} << QStringList{};
+    // The first line is the program and its version; then the copyright holder and the licence,
+    // with the place of its text, in every language.
+    const QStringList version{QStringLiteral("keylark %1\n").arg(keylark::kVersion),
+                              "The Keylark developers", "GPL-3.0-or-later",
+                              "<https://www.gnu.org/licenses/gpl-3.0.html>"};
+    QTest::newRow("--version") << QStringList{"--version"} << "C" << version << QStringList{};
+    QTest::newRow("-v") << QStringList{"-v"} << "C" << version << QStringList{};
+    QTest::newRow("--version in Chinese") << QStringList{"--version"} << "zh_CN.UTF-8"
+                                          << (version + QStringList{"版权所有"}) << QStringList{};
+    QTest::newRow("--version --lang en")
+        << QStringList{"--version", "--lang", "en"} << "C"
+        << (version + QStringList{"Copyright ©", "NO WARRANTY"}) << QStringList{};
     // Qt's own options are the application's, not errors.
-    QTest::newRow("Qt option first") << QStringList{"-platform", "offscreen", "--version"} << "C"
-                                     << QStringList{version} << QStringList{};
+    QTest::newRow("Qt option first")
+        << QStringList{"-platform", "offscreen", "--version"} << "C" << version << QStringList{};
     // Chinese by default, whatever the locale; English on request only: --lang en, or LANGUAGE
     // (the variable a user chooses a language with) that names English first.
     const QStringList chinese{"用法：", "-v, --version", "显示版本信息。", "摩尔斯",
@@ -107,14 +115,15 @@ void CommandLineTest::answersWithoutADisplay() {
     QCOMPARE(run.err, QString());
     for (const QString& part : expected) QVERIFY2(run.out.contains(part), qPrintable(run.out));
     for (const QString& part : absent) QVERIFY2(!run.out.contains(part), qPrintable(run.out));
-    // English through and through: no Chinese character or punctuation left in it.
-    if (expected.contains("Usage: ")) {
+    // English through and through (the help or the version): no Chinese character or
+    // punctuation left in it.
+    if (expected.contains("Usage: ") || expected.contains("Copyright ©")) {
         static const QRegularExpression cjk(
             QStringLiteral("[\\x{3000}-\\x{9fff}\\x{ff00}-\\x{ffef}]"));
         QVERIFY2(!run.out.contains(cjk), qPrintable(run.out));
     }
     if (arguments.contains("--version") || arguments.contains("-v")) {
-        QCOMPARE(run.out, expected.first());
+        QVERIFY2(run.out.startsWith(expected.first()), qPrintable(run.out));
     }
 }
 

@@ -1,4 +1,6 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """The English translation against the sources, as lupdate reads them: every text of the program
 (Tr(), tr(), QCoreApplication::translate()) is in the translation and translated, the translation
 holds no text the sources no longer have, each translation keeps its source's places (%1 ...)

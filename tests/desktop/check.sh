@@ -6,7 +6,8 @@
 #
 #   check.sh desktop-entry FILE
 #   check.sh metainfo FILE
-#   check.sh man-page FILE
+#   check.sh man-page FILE PROGRAM
+#   check.sh sources SOURCE_DIR
 #   check.sh install BUILD_DIR EXPECTED_LIST APP_ID
 #   check.sh configure SOURCE_DIR
 #   check.sh package BUILD_DIR
@@ -15,6 +16,16 @@ set -uo pipefail
 fail() {
     echo "FAIL: $*" >&2
     exit 1
+}
+
+# appstreamcli validate or validate-tree, pedantic: no error, warning, info or pedantic hint.
+validate_metainfo() {
+    local out status
+    out=$(appstreamcli "$1" --pedantic --no-net --no-color "$2" 2>&1)
+    status=$?
+    echo "$out"
+    [ $status -eq 0 ] || fail "appstreamcli $1 exited with $status"
+    if grep -qE '^ *[EWIP]: ' <<<"$out"; then fail "appstreamcli $1 --pedantic complained"; fi
 }
 
 need() {
@@ -29,8 +40,8 @@ desktop-entry)
     status=$?
     echo "$out"
     [ $status -eq 0 ] || fail "desktop-file-validate exited with $status"
-    # Hints are advice; errors and warnings are faults.
-    if grep -E ': (error|warning):' <<<"$out" >/dev/null; then fail "desktop-file-validate complained"; fi
+    # Errors, warnings and hints alike: a clean entry gives none.
+    [ -z "$out" ] || fail "desktop-file-validate complained"
     # A menu search for any of these finds the program, in English and in Chinese.
     for key in Keywords 'Keywords\[zh_CN\]'; do
         line=$(grep -E "^${key}=" "$file") || fail "no ${key//\\/} line"
@@ -42,23 +53,44 @@ desktop-entry)
         grep -qE "^${key}=." "$file" || fail "no ${key//\\/} line"
     done
     grep -qx 'Name=Keylark' "$file" || fail "Name is not Keylark"
-    grep -qx 'Categories=Education;HamRadio;' "$file" || fail "Categories is not Education;HamRadio;"
+    # One main category, so that the program appears once in the menu (HamRadio would want
+    # Network or Audio beside it, each another main category).
+    grep -qx 'Categories=Education;' "$file" || fail "Categories is not Education;"
     ;;
 metainfo)
     file=$2
     need appstreamcli appstream
-    appstreamcli validate --no-net --no-color "$file"
-    status=$?
-    [ $status -eq 0 ] || fail "appstreamcli validate exited with $status"
+    validate_metainfo validate "$file"
+    # The licences a software centre shows: the program's, and the metadata's own (one that lets
+    # the centre copy it).
+    grep -qx '  <project_license>GPL-3.0-or-later</project_license>' "$file" ||
+        fail "the project licence is not GPL-3.0-or-later"
+    grep -qxE '  <metadata_license>(FSFAP|CC0-1.0)</metadata_license>' "$file" ||
+        fail "the metadata licence is not FSFAP or CC0-1.0"
     ;;
 man-page)
-    file=$2
+    file=$2 program=$3
     need man man-db
     err=$( { man --warnings -l "$file" >/dev/null; } 2>&1)
     status=$?
     [ $status -eq 0 ] || fail "man exited with $status: $err"
     [ -z "$err" ] || fail "man warns: $err"
     echo "man --warnings: no warnings"
+    for section in NAME SYNOPSIS DESCRIPTION OPTIONS 'EXIT STATUS' ENVIRONMENT FILES COPYRIGHT \
+        'SEE ALSO'; do
+        grep -qx "\.SH $section" "$file" || fail "no $section section"
+    done
+    # Every option that --help lists has its entry under OPTIONS (a .TP paragraph's tag).
+    options=$(sed -n '/^\.SH OPTIONS/,/^\.SH /p' "$file")
+    listed=$(env -u DISPLAY -u WAYLAND_DISPLAY LC_ALL=C LANGUAGE=en "$program" --help |
+        grep -oE '^ +(-[a-zA-Z], )?--[a-z-]+' | grep -oE -- '--[a-z-]+$') ||
+        fail "$program --help lists no options"
+    tags=$(grep -A1 -x '\.TP' <<<"$options" | grep '^\.B')
+    for option in $listed; do
+        roff=$(sed 's/-/\\\\-/g' <<<"$option")  # --text-file is written \-\-text\-file
+        grep -qE "(^| )$roff( |\"|$)" <<<"$tags" || fail "$option (in --help) has no entry under OPTIONS"
+    done
+    echo "man page: every section, and an entry for each of:" $listed
     ;;
 install)
     build=$2 expected=$3 id=$4
@@ -75,6 +107,13 @@ install)
     [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
     icon=$(sed -n 's/^Icon=//p' "$entry")
     [ -f "$prefix/share/icons/hicolor/scalable/apps/$icon.svg" ] || fail "Icon=$icon has no SVG"
+    # The installed entry and metainfo as a software centre reads them: together, pedantic, and
+    # without a hint.
+    need desktop-file-validate desktop-file-utils
+    need appstreamcli appstream
+    out=$(desktop-file-validate "$entry" 2>&1) || fail "desktop-file-validate: $out"
+    [ -z "$out" ] || fail "desktop-file-validate on the installed entry: $out"
+    validate_metainfo validate-tree "$prefix"
     for png in "$prefix"/share/icons/hicolor/*x*/apps/"$icon".png; do
         size=${png#"$prefix"/share/icons/hicolor/}
         size=${size%%x*}
@@ -88,6 +127,29 @@ install)
         fail "the installed keylark --version failed"
     echo "installed: $version"
     echo "$(wc -l <<<"$actual") files installed as listed"
+    ;;
+sources)
+    # Every source file of the project says its licence and copyright in its first lines, and
+    # LICENSE is the GPL, version 3, word for word.
+    src=$2
+    cmp -s "$src/LICENSE" /usr/share/common-licenses/GPL-3 ||
+        fail "LICENSE is not the text of /usr/share/common-licenses/GPL-3"
+    # The project's files: in a checkout what git tracks or would (not what it ignores, such as
+    # a build directory inside the tree), else every file but a build directory's.
+    if git -C "$src" rev-parse --git-dir >/dev/null 2>&1; then
+        files=$(cd "$src" && git ls-files --cached --others --exclude-standard)
+    else
+        files=$(cd "$src" && find . \( -path './build*' -o -path ./out \) -prune -o -type f -print)
+    fi
+    missing=$(grep -E '(\.cpp|\.h|\.h\.in|CMakeLists\.txt|\.cmake|\.sh|\.py)$' <<<"$files" |
+        LC_ALL=C sort | while read -r f; do
+            [ -f "$src/$f" ] || continue  # deleted, not yet committed
+            head -4 "$src/$f" | grep -q 'SPDX-License-Identifier: GPL-3.0-or-later' &&
+                head -4 "$src/$f" | grep -q 'SPDX-FileCopyrightText: .*The Keylark developers' ||
+                echo "$f"
+        done)
+    [ -z "$missing" ] || fail "without the SPDX licence and copyright lines at the top:" $missing
+    echo "sources: LICENSE is GPL-3, every source file carries its SPDX lines"
     ;;
 configure)
     # A user's build: without the tests nothing of GoogleTest or QtTest is looked for; the two
@@ -138,9 +200,26 @@ package)
         grep -q "\./usr/share/doc/keylark/$doc\$" <<<"$contents" || fail "no /usr/share/doc/keylark/$doc"
     done
     dpkg-deb -x "$deb" "$dir/root"
-    head -1 "$dir/root/usr/share/doc/keylark/copyright" |
+    copyright=$dir/root/usr/share/doc/keylark/copyright
+    head -1 "$copyright" |
         grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
         fail "the copyright file is not in the machine-readable format"
+    # Every file under the GPL, version 3 or later, with the licence's own words and the place
+    # of its text on Debian (lintian checks the format of the paragraphs).
+    awk '/^Files: \*$/,/^$/' "$copyright" | grep -qx 'License: GPL-3+' ||
+        fail "the copyright file's Files: * paragraph is not under GPL-3+"
+    awk '/^License: GPL-3\+$/,0' "$copyright" | tr -s ' \n' ' ' |
+        grep -q 'either version 3 of the License, or (at your option) any later version' ||
+        fail "the copyright file does not give the GPL-3+ terms"
+    grep -q '/usr/share/common-licenses/GPL-3' "$copyright" ||
+        fail "the copyright file does not point to /usr/share/common-licenses/GPL-3"
+    grep -qx '  <project_license>GPL-3.0-or-later</project_license>' \
+        "$dir"/root/usr/share/metainfo/*.metainfo.xml ||
+        fail "the packaged metainfo's project licence is not GPL-3.0-or-later"
+    # The windows run natively on a Wayland desktop when Qt's Wayland platform is there.
+    recommends=$(dpkg-deb -f "$deb" Recommends)
+    tr ',' '\n' <<<"$recommends" | grep -qxE ' *qt6-wayland *' ||
+        fail "Recommends lacks qt6-wayland: $recommends"
     # The hardening of a release build: a position-independent executable, relocations
     # read-only and bound at start, stack protection, checked buffer functions.
     bin=$dir/root/usr/bin/keylark
@@ -150,10 +229,11 @@ package)
     syms=$(readelf --dyn-syms -W "$bin")
     grep -q '__stack_chk_fail' <<<"$syms" || fail "keylark has no stack protection"
     grep -qE '__[a-z]+_chk(@|$| )' <<<"$syms" || fail "keylark calls no checked buffer functions"
-    echo "package: $(basename "$deb") clean, hardened, depends on a CJK font"
+    echo "package: $(basename "$deb") clean, hardened, depends on a CJK font, GPL-3+, recommends" \
+        "qt6-wayland"
     ;;
 *)
-    echo "usage: $0 desktop-entry|metainfo|man-page|install|configure|package ..." >&2
+    echo "usage: $0 desktop-entry|metainfo|man-page|sources|install|configure|package ..." >&2
     exit 2
     ;;
 esac

@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // Every text of every window in the language chosen at start (KEYLARK_TEST_LANGUAGE: en or
 // zh), as the program installs it: the three windows, their menus, tooltips and accessible names,
 // the texts the windows write while they work, the message boxes, the About box, the export
