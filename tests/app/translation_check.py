@@ -10,7 +10,11 @@ Chinese texts read as Chinese is written: full-width colons and commas after Chi
 before a per cent sign, except in the captions and displays that keep the punctuation the windows
 were drawn with.
 
-    translation_check.py LUPDATE TS SOURCE_LIST -- LUPDATE_OPTIONS...
+    translation_check.py LUPDATE TS SOURCE_LIST ROOT -- LUPDATE_OPTIONS...
+
+ROOT is the source tree: its Chinese string literals are looked for in every C++ file of the
+program (all but tests/ and bench/, and build trees), also in a folder that the source list
+leaves out.
 """
 
 import os
@@ -21,7 +25,7 @@ import sys
 import tempfile
 import xml.etree.ElementTree as ET
 
-lupdate, ts, source_list = sys.argv[1:4]
+lupdate, ts, source_list, source_root = sys.argv[1:5]
 options = sys.argv[sys.argv.index("--") + 1:]
 failures = []
 CJK = re.compile("[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]")
@@ -89,7 +93,19 @@ for source in sorted(sources):
 # source text. Comments are left out; a literal that lupdate saw is in `sources`.
 LITERAL = re.compile(r'"((?:[^"\\\n]|\\.)*)"')
 COMMENT = re.compile(r'//[^\n]*|/\*.*?\*/', re.S)
-for path in open(source_list, encoding="utf-8").read().split():
+def program_sources():
+    for top, dirs, files in os.walk(source_root):
+        if top == source_root:
+            dirs[:] = [d for d in dirs if d not in ("tests", "bench") and not d.startswith(".")]
+        dirs[:] = [d for d in dirs
+                   if not os.path.exists(os.path.join(top, d, "CMakeCache.txt"))]
+        for f in files:
+            if f.endswith((".cpp", ".h", ".cpp.in", ".h.in")):
+                yield os.path.join(top, f)
+
+
+listed = {os.path.realpath(p) for p in open(source_list, encoding="utf-8").read().split()}
+for path in sorted(program_sources()):
     code = open(path, encoding="utf-8").read()
     # Comments go, but not a // inside a string literal.
     code = re.sub(r'"(?:[^"\\\n]|\\.)*"|//[^\n]*|/\*.*?\*/',
@@ -104,7 +120,7 @@ for path in open(source_list, encoding="utf-8").read().split():
         last_end = m.end()
     for piece in pieces:
         text = piece.encode("utf-8").decode("unicode_escape").encode("latin-1").decode("utf-8")
-        if CJK.search(text) and text not in sources:
+        if CJK.search(text) and (text not in sources or os.path.realpath(path) not in listed):
             fail("%s: Chinese text outside the translators' reach: %r" % (path, text))
 
 print("%d texts checked" % len(sources))
