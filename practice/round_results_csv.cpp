@@ -9,9 +9,7 @@
 
 namespace keylark {
 
-namespace {
-
-std::string Field(const std::string& text) {
+std::string CsvCell(const std::string& text) {
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (const char c : text) {
@@ -20,6 +18,8 @@ std::string Field(const std::string& text) {
     }
     return quoted + "\"";
 }
+
+namespace {
 
 std::string Errors(const CopyScore& s) {
     std::string text;
@@ -59,7 +59,7 @@ std::string ResultsCsv(const std::vector<RoundResult>& results) {
         for (const std::string& f : fields) {
             if (!first) csv += ',';
             first = false;
-            csv += Field(f);
+            csv += CsvCell(f);
         }
         csv += "\r\n";
     }

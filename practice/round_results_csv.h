@@ -26,4 +26,8 @@ struct RoundResult {
 
 std::string ResultsCsv(const std::vector<RoundResult>& results);
 
+// One cell as the program's CSV files write it: quoted where it holds a comma, a quote or a line
+// break. Every CSV file of the program writes its cells through this.
+std::string CsvCell(const std::string& text);
+
 }  // namespace keylark
