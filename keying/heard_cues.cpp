@@ -22,9 +22,9 @@ bool HeardCues::AddBehind(std::uint64_t seq, std::function<void()>& cue) {
     return true;
 }
 
-void HeardCues::SoundPlaced(std::int64_t onset) {
+void HeardCues::Placed(std::int64_t start) {
     for (Cue& cue : waiting_) {
-        cue.at = onset;
+        cue.at = start;
         placed_.push_back(std::move(cue));
     }
     waiting_.clear();

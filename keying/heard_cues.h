@@ -4,8 +4,9 @@
 #pragma once
 
 // The "when heard" cues of a time line (HeardLine::WhenHeard), kept in the order they will run:
-// a cue waits for the next sound placed after it and then goes at that sound's onset; cues
-// still waiting when the step ends go at the logical time they were placed at. Logical times
+// a cue waits for the next thing placed after it (a sound, or the silence of a wait) and then
+// goes where that begins; cues still waiting when the step ends go at the logical time they were
+// placed at. Logical times
 // are in the time line's own unit; every cue carries the time line's sequence number of its
 // placing, so that a withdrawal can take back what was placed after a mark.
 
@@ -21,8 +22,8 @@ class HeardCues {
     void Add(std::uint64_t seq, std::int64_t at, std::function<void()> cue);
     // Places a cue behind every cue placed so far; false (the cue not taken) when none waits.
     bool AddBehind(std::uint64_t seq, std::function<void()>& cue);
-    // A sound is placed at `onset`: the waiting cues go there.
-    void SoundPlaced(std::int64_t onset);
+    // A sound or a wait is placed from `start` on: the waiting cues go there.
+    void Placed(std::int64_t start);
     // The step has ended: the waiting cues go at the times they were placed at.
     void StepEnded();
     // Takes the next cue due when logical time `heard` is being heard, or an empty function.

@@ -82,4 +82,25 @@ class HeardPanel final : public KeyingPanel {
     HeardWrites writes_;
 };
 
+// The practice text box as the sequencer sees it on the ear's time line: its font colour (the
+// text hidden while it plays, shown again at the display reset) changes with the sound it goes
+// with, like the displays; the text is read and written as it is.
+class HeardTextBox final : public PracticeTextBox {
+  public:
+    HeardTextBox(PracticeTextBox& box, HeardLine& line, const StepRules& steps)
+        : box_(box), writes_(line, steps) {}
+
+    std::u32string Text() const override { return box_.Text(); }
+    const Text8& View() const override { return box_.View(); }
+    void SetText(const std::u32string& text) override { box_.SetText(text); }
+    void Clear() override { box_.Clear(); }
+    void SetFontColour(Colour c) override {
+        writes_.Write([this, c] { box_.SetFontColour(c); });
+    }
+
+  private:
+    PracticeTextBox& box_;
+    HeardWrites writes_;
+};
+
 }  // namespace keylark

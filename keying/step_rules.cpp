@@ -24,11 +24,19 @@ bool StepRules::Guarded(const Handler& handler) {
     } catch (const StepWithdrawn&) {
         throw;
     } catch (const std::exception& e) {
-        host_.ReportError(MessageOf(e));
+        Report(MessageOf(e));
     } catch (...) {
-        host_.ReportError(Tr("StepRules", "未知的错误"));
+        Report(Tr("StepRules", "未知的错误"));
     }
     return false;
+}
+
+void StepRules::Report(const UiText& message) {
+    // A step's failure is shown when the ear reaches it: what the step placed before the
+    // failing element is heard, with the displays it set, and then the box opens; nothing
+    // after it sounds while the box is open.
+    if (depth_ > 0 && line_) line_->WaitUntilHeard();
+    host_.ReportError(message);
 }
 
 void StepRules::Shutdown() {

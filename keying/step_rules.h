@@ -46,7 +46,8 @@ class StepHost {
 // - RunBetweenSteps() hands over a change from another thread's work (a received text), already
 //   on this thread: it runs at once when no step is running, otherwise it is held and run as soon
 //   as the step has returned, before any held timer event, in arrival order.
-// A failure is reported once through the host and the program goes on.
+// A failure is reported once through the host and the program goes on; on the ear's time line a
+// step's failure is reported once everything the step placed before it is heard.
 //
 // On the ear's time line (with a HeardLine): a step that a timer event started is provisional
 // while its sound is ahead of the ear. Input (a handler run from outside a step, a change handed
@@ -130,6 +131,8 @@ class StepRules {
     bool Busy() const { return depth_ > 0 || awaitingInput_ || !held_.empty(); }
     // Runs a handler and reports its failure; true when it returned normally.
     bool Guarded(const Handler& handler);
+    // Reports a failure (from inside its handler's catch): a step's once the ear is there.
+    void Report(const UiText& message);
     // `trigger`: the timer event that starts the step (none for a step of input).
     void Step(const Handler& handler, const Held* trigger = nullptr);
     void BeginProvisional(const Held& trigger);

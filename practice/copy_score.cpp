@@ -4,7 +4,7 @@
 #include "practice/copy_score.h"
 
 #include <algorithm>
-#include <cstdio>
+#include <cstdint>
 #include <map>
 
 #include "practice/koch_lessons.h"
@@ -57,8 +57,10 @@ CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment) {
         }
     }
     if (score.sent > 0) {
-        score.accuracy =
-            std::max(0, score.correct - score.insertions) / static_cast<double>(score.sent);
+        const int kept = std::max(0, score.correct - score.insertions);
+        score.accuracy = kept / static_cast<double>(score.sent);
+        score.accuracyPermille =
+            static_cast<int>(std::int64_t{kept} * 1000 / std::int64_t{score.sent});
     }
     for (const auto& [character, c] : perCharacter) score.perCharacter.push_back(c);
     std::sort(score.perCharacter.begin(), score.perCharacter.end(),
@@ -78,10 +80,18 @@ CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment) {
     return score;
 }
 
-std::string AccuracyText(double accuracy) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%.1f%%", accuracy * 100.0);
-    return text;
+std::string AccuracyFigure(const CopyScore& score) {
+    const int permille = score.accuracyPermille;
+    return std::to_string(permille / 10) + "." + std::to_string(permille % 10);
+}
+
+std::string AccuracyText(const CopyScore& score) {
+    return AccuracyFigure(score) + "%";
+}
+
+bool OffersNextLesson(RoundSource source, int lesson, const CopyScore& score) {
+    return source == RoundSource::Koch && lesson < kKochLessons &&
+           score.accuracyPermille >= kNextLessonPermille;
 }
 
 }  // namespace keylark

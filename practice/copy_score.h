@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "practice/copy_alignment.h"
+#include "practice/koch_lessons.h"
 
 namespace keylark {
 
@@ -38,6 +39,9 @@ struct CopyScore {
     int boundariesLost = 0;
     // (correct − insertions) / sent, never below 0; 0 when nothing was sent.
     double accuracy = 0;
+    // The same in tenths of a percent, rounded down: what the window shows and the lesson rule
+    // reads (so 188 of 209 is 89.9 %, not a 90.0 % that offers no lesson).
+    int accuracyPermille = 0;
     // Every character sent, in the order of the Koch lessons first, then in code order.
     std::vector<CharacterScore> perCharacter;
     // The substitutions by how often they occurred (most first; ties in the order above), at
@@ -46,12 +50,18 @@ struct CopyScore {
 };
 
 inline constexpr std::size_t kMostConfused = 5;
-// The accuracy at which the next Koch lesson is offered.
-inline constexpr double kNextLessonAccuracy = 0.9;
+// The accuracy [‰] at which the next Koch lesson is offered.
+inline constexpr int kNextLessonPermille = 900;
 
 CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment);
 
-// The accuracy as the window shows it and the results file keeps it: "92.5 %" (one decimal).
-std::string AccuracyText(double accuracy);
+// The accuracy as the window shows it: "92.5%" (accuracyPermille, one decimal).
+std::string AccuracyText(const CopyScore& score);
+// The same without the percent sign, as the results file keeps it: "92.5".
+std::string AccuracyFigure(const CopyScore& score);
+
+// Whether a round offers the next lesson: a Koch round below the last lesson whose accuracy, as
+// shown, is 90.0 % or more.
+bool OffersNextLesson(RoundSource source, int lesson, const CopyScore& score);
 
 }  // namespace keylark

@@ -73,6 +73,22 @@ char32_t MixWithAoa(std::int32_t r) {
     return U'\u00E6';
 }
 
+// '<' and '>' are not in the code table, and playback goes back to the first character at a
+// character it cannot key: a practice text holding them would be heard from its beginning over
+// and over. The generators that draw from ranges holding them draw again instead.
+bool Unkeyable(char32_t c) {
+    return c == U'<' || c == U'>';
+}
+
+template <typename Draw>
+char32_t DrawKeyable(Draw draw) {
+    char32_t c;
+    do {
+        c = draw();
+    } while (Unkeyable(c));
+    return c;
+}
+
 void SetThenLowercase(GroupTextBox& box, const std::u32string& text) {
     box.SetText(text);
     box.SetText(LowercaseText(box.Text()));
@@ -98,8 +114,10 @@ void RunGenerator(Generator generator, GroupTextBox& box, RandomSource& random,
             }));
             break;
         case Generator::Button7:
-            SetThenLowercase(box,
-                             Groups(1500, [&] { return static_cast<char32_t>(43 + below(47)); }));
+            SetThenLowercase(
+                box, Groups(1500, [&] {
+                    return DrawKeyable([&] { return static_cast<char32_t>(43 + below(47)); });
+                }));
             break;
         case Generator::Button8: {
             if (FillLength <= 0) break;
@@ -120,7 +138,9 @@ void RunGenerator(Generator generator, GroupTextBox& box, RandomSource& random,
             }
             break;
         case Generator::Mixofall1:
-            SetThenLowercase(box, Groups(500, [&] { return MixWithAoa(below(50)); }));
+            SetThenLowercase(box, Groups(500, [&] {
+                                 return DrawKeyable([&] { return MixWithAoa(below(50)); });
+                             }));
             break;
     }
 }

@@ -26,10 +26,12 @@ enum class Generator {
     Button2,  // "a - z": 500 groups of a..z
     Button3,  // "1 - 9": 500 groups of the digits 0..9
     Button5,  // "a - z 和 1-9": 500 groups of 0..9 and a..z
-    Button7,  // "随机组合": 1500 groups of the codes 43..89, lowercased
+    Button7,  // "随机组合": 1500 groups of the codes 43..89 but '<' and '>', lowercased
     Button8,  // "填写": 500 groups from the fill set, nothing when FillLength is 0
     azwith1,  // "a-z 使用 aoa": 400 groups of a..z, å, æ, ø, appended one character at a time
-    Mixofall1,  // "所有字符组合 + aoa": 500 groups of the codes 43..90 with å and æ, lowercased
+    // "所有字符组合 + aoa": 500 groups of the codes 43..90 but '<' and '>', with å and æ,
+    // lowercased
+    Mixofall1,
 };
 
 // Uniform whole numbers in [0, n); 0 for n <= 1.

@@ -61,11 +61,6 @@ std::u32string RoundCharacters(RoundSource source, int lesson, std::u32string_vi
     return characters;
 }
 
-int RoundGroupCount(int minutes, std::int32_t wordsPerMinute) {
-    const std::int64_t groups = std::int64_t{minutes} * wordsPerMinute;
-    return static_cast<int>(std::clamp<std::int64_t>(groups, 1, kMostCopyGroups));
-}
-
 std::u32string MakeCopyGroups(std::u32string_view characters, int groups, RandomSource& random) {
     std::u32string text;
     if (characters.empty()) return text;

@@ -20,7 +20,8 @@ inline constexpr std::u32string_view kKochOrder = U"kmuresnaptlwi.jz=foy,vg5/q92
 inline constexpr int kKochLessons = static_cast<int>(kKochOrder.size()) - 1;
 // Every group of a round has this many characters and is followed by one blank.
 inline constexpr int kCopyGroupLength = 5;
-// The most groups a round keys (5 minutes at 100 wpm), which keeps its scoring quick.
+// The most groups a round keys (5 minutes at 100 wpm: a round is given this many and ends when
+// its minutes of sound have been keyed), which keeps its scoring quick.
 inline constexpr int kMostCopyGroups = 500;
 
 // The characters of Koch lesson `lesson` (clamped to 1 .. kKochLessons).
@@ -35,10 +36,6 @@ enum class RoundSource { Koch, FillSet, Letters, Digits, LettersAndDigits, Mix }
 // would end or restart the round's keying). Throws KeylarkError when none is left (an empty or
 // unkeyable fill set).
 std::u32string RoundCharacters(RoundSource source, int lesson, std::u32string_view fillSet);
-
-// How many groups a round of `minutes` holds at `wordsPerMinute`: a word is a group of five
-// characters and its blank, so minutes × wpm; at least one, and at most kMostCopyGroups.
-int RoundGroupCount(int minutes, std::int32_t wordsPerMinute);
 
 // `groups` groups of kCopyGroupLength characters drawn uniformly from `characters`, each group
 // followed by one blank.

@@ -4,12 +4,15 @@
 #include "practice/print_practice_text.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPointer>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTemporaryFile>
 #include <QTimer>
 #include <algorithm>
 #include <cmath>
@@ -38,17 +41,72 @@ std::function<void(QPrintDialog&)>& DialogHook() {
     return hook;
 }
 
+// Removes an unfinished output file; a device or anything else that is not a plain file is left
+// alone.
+void RemoveUnfinished(const QString& path) {
+    const QFileInfo info(path);
+    if (info.isFile() && !info.isSymLink()) QFile::remove(path);
+}
+
 // Ends a job that failed part-way so that none of it is printed.
 void AbortJob(QPrinter& printer, QPainter& painter) {
     const bool aborted = printer.abort();
     painter.end();
     // Output to a file cannot be called back: remove the unfinished file.
-    if (!aborted && !printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
+    if (!aborted && !printer.outputFileName().isEmpty()) RemoveUnfinished(printer.outputFileName());
 }
+
+// Copies the finished printout to where the user asked for it. Every write is checked, the last
+// one when the file is flushed and closed: a disk that is full part-way is a failure.
+void PutInPlace(const QString& from, const QString& to) {
+    QFile in(from);
+    QFile out(to);
+    if (!in.open(QIODevice::ReadOnly) || !out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        throw KeylarkError(PrintFailed());
+    }
+    bool ok = true;
+    while (ok && !in.atEnd()) {
+        const QByteArray block = in.read(64 * 1024);
+        ok = !block.isEmpty() && out.write(block) == block.size();
+    }
+    ok = ok && in.error() == QFileDevice::NoError && out.flush();
+    out.close();
+    if (!ok || out.error() != QFileDevice::NoError) {
+        RemoveUnfinished(to);
+        throw KeylarkError(PrintFailed());
+    }
+}
+
+// Prints on the printer as it is set up.
+void PrintOn(QPrinter& printer, const PracticePrintout& printout);
 
 }  // namespace
 
 void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
+    const QString target = printer.outputFileName();
+    if (printer.outputFormat() != QPrinter::PdfFormat || target.isEmpty()) {
+        PrintOn(printer, printout);
+        return;
+    }
+    // The PDF writer does not tell whether its writes reached the file: the printout is made in
+    // a file of our own and copied to its place with every write checked.
+    QTemporaryFile made(QDir::temp().filePath(QStringLiteral("keylark-print-XXXXXX.pdf")));
+    if (!made.open()) throw KeylarkError(PrintFailed());
+    made.close();
+    printer.setOutputFileName(made.fileName());
+    try {
+        PrintOn(printer, printout);
+    } catch (...) {
+        printer.setOutputFileName(target);
+        throw;
+    }
+    printer.setOutputFileName(target);
+    PutInPlace(made.fileName(), target);
+}
+
+namespace {
+
+void PrintOn(QPrinter& printer, const PracticePrintout& printout) {
     // A printer of 1200 dpi would put the header lines 1 mm apart, on top of each other.
     printer.setResolution(kPrintDpi);
     QPainter painter;
@@ -98,10 +156,12 @@ void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout) {
     }
 
     if (!painter.end()) {
-        if (!printer.outputFileName().isEmpty()) QFile::remove(printer.outputFileName());
+        if (!printer.outputFileName().isEmpty()) RemoveUnfinished(printer.outputFileName());
         throw KeylarkError(PrintFailed());
     }
 }
+
+}  // namespace
 
 bool ChoosePrinter(QPrinter& printer, QWidget* owner) {
     QPrintDialog dialog(&printer, owner);

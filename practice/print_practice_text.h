@@ -34,6 +34,9 @@ inline constexpr int kPrintDpi = 300;
 // Prints on a printer that has been chosen and set up, at kPrintDpi. A printer that fails, at the
 // start or part-way, makes this throw KeylarkError; a job that has begun is aborted first, and
 // output to a file that could not be finished is removed, so nothing half-printed is left behind.
+// A PDF file is made apart and copied to its place with every write checked: a file that cannot
+// take it (a full disk) fails the same way; a printout that fails leaves a file that was there as
+// it was.
 void PrintPracticeText(QPrinter& printer, const PracticePrintout& printout);
 
 // The system's print dialog, owned by `owner`; returns false when the user cancels.

@@ -4,13 +4,18 @@
 #pragma once
 
 // Copy practice: the rounds of this run as a CSV file (RFC 4180: a header line, fields quoted
-// where they hold a comma, a quote or a line break, lines ending in CR LF). Plain C++; the window
-// writes it only to a file the user chose.
+// where they hold a comma, a quote or a line break, lines ending in CR LF), in UTF-8 with a
+// byte-order mark, so that a spreadsheet on a system whose own code page is another (GBK, say)
+// reads it as UTF-8; no cell is read as a formula. Plain C++; the window writes it only to a
+// file the user chose.
 
+#include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "practice/copy_score.h"
+#include "practice/round_timing.h"
 
 namespace keylark {
 
@@ -19,15 +24,19 @@ struct RoundResult {
     std::string source;  // UTF-8, as the window names it ("Koch 第 3 课", "a - z", ...)
     std::string speed;   // the speed and spacing fields as they were at the start [wpm]
     std::string spacing;
-    std::u32string sent;    // what was keyed (a stopped round: what had been keyed)
-    std::u32string copied;  // what the learner typed
+    ParisSpeeds speeds;        // as keyed, from the time line
+    std::int64_t keyedUs = 0;  // the time it was keyed on the time line
+    std::u32string sent;       // what was keyed (a stopped round: what had been keyed)
+    std::u32string copied;     // what the learner typed
     CopyScore score;
 };
 
+inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 std::string ResultsCsv(const std::vector<RoundResult>& results);
 
-// One cell as the program's CSV files write it: quoted where it holds a comma, a quote or a line
-// break. Every CSV file of the program writes its cells through this.
+// One cell as the program's CSV files write it: never read as a formula, quoted where it holds a
+// comma, a quote or a line break. Every CSV file of the program writes its cells through this.
 std::string CsvCell(const std::string& text);
 
 }  // namespace keylark

@@ -3,12 +3,14 @@
 
 #include "practice/unit3.h"
 
+#include <QCloseEvent>
 #include <QFileDialog>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QSaveFile>
 #include <QShowEvent>
 #include <algorithm>
+#include <utility>
 
 #include <initializer_list>
 #include "keying/keylark_error.h"
@@ -16,6 +18,7 @@
 #include "keying/whole_number.h"
 #include "ui/colours.h"
 #include "ui/form_building.h"
+#include "ui/message_box.h"
 
 namespace keylark {
 
@@ -53,9 +56,9 @@ QLineEdit* Display(QWidget* parent, const char* name, const QString& accessibleN
                    int top, int width) {
     auto* edit = Place(new QLineEdit(parent), name, left, top, width, 24);
     edit->setReadOnly(true);
-    QPalette p = edit->palette();
-    p.setColor(QPalette::Base, ToQColor(Colour::MoneyGreen));
-    edit->setPalette(p);
+    // The program's own colours, text and background, as the main window's displays have: the
+    // desktop's text colour (a light one, say) would not be readable on the green.
+    SetProgramColours(edit, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
     edit->setAccessibleName(accessibleName);
     return edit;
 }
@@ -65,6 +68,12 @@ void NameByLabel(QWidget* field, QLabel* label) {
     // The caption without its colon (half or full width).
     field->setAccessibleName(
         label->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
+}
+
+// A time as minutes and seconds: "1:05".
+QString MinutesSeconds(std::int64_t us) {
+    const std::int64_t s = std::max<std::int64_t>(us, 0) / 1000000;
+    return QStringLiteral("%1:%2").arg(s / 60).arg(s % 60, 2, 10, QLatin1Char('0'));
 }
 
 QString Spaced(std::u32string_view characters) {
@@ -101,7 +110,7 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
         const std::size_t to = std::min(alignment.size(), from + kColumnsPerLine);
         for (std::size_t i = from; i < to; ++i) {
             sent += Cell(alignment[i].sent, alignment[i].mark);
-            copied += Cell(alignment[i].copied, alignment[i].mark);
+            copied += Cell(alignment[i].typed, alignment[i].mark);
         }
         html += sent + QLatin1Char('\n') + copied + QStringLiteral("\n\n");
         if (alignment.empty()) break;
@@ -157,10 +166,16 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
         QStringLiteral("Timer3"), audio, dispatcher, [this] { round_->Timer3Timer(); }, 60, this);
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher, [this] { round_->Timer4Timer(); }, 1000, this);
+    Timer5 = new QTimer(this);
+    Timer5->setObjectName(QStringLiteral("Timer5"));
+    Timer5->setSingleShot(true);
+    Timer6 = new QTimer(this);
+    Timer6->setObjectName(QStringLiteral("Timer6"));
+    Timer6->setInterval(1000);
     round_ = std::make_unique<CopyRound>(
-        form1_.HeardKeyingPanel(), dispatcher.Rules(), audio,
-        [this](std::int32_t keyed, std::int32_t total) { ShowProgress(keyed, total); },
-        [this](const std::u32string& keyed) { RoundEnded(keyed); });
+        form1_.HeardKeyingPanel(), dispatcher.Rules(), audio, audio,
+        [this](std::int32_t keyed, std::int64_t elapsedUs) { ShowProgress(keyed, elapsedUs); },
+        [this](const CopyRound::Keyed& keyed) { RoundEnded(keyed); });
     keying_ = form1_.NewKeying(form1_.KeyingPanelPort(), [&](ElementOutput& output) {
         return round_->Ports(*Timer1, *Timer2, *Timer3, *Timer4, output, audio);
     });
@@ -169,6 +184,7 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
         if (round_->Playing())
             throw KeylarkError(Tr("TForm3", "抄收练习正在进行，主窗口不能开始播放"));
     });
+    form1_.SetCloseGuard([this] { return MayLeaveRounds(); });
     chooseFile_ = [](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, tr("保存结果"), tr("抄收成绩.csv"),
                                             tr("CSV 文件 (*.csv)"));
@@ -180,6 +196,14 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     connect(Button3, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button3Click); });
     // The file dialog is not a step's: it holds no timer event (the write goes through the rules).
     connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
+    connect(Button5, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button5Click); });
+    connect(Timer5, &QTimer::timeout, this, [this] { Handle(&TForm3::Timer5Timer); });
+    connect(Timer6, &QTimer::timeout, this, [this] { ShowWaiting(); });
+    // Every change of the copy while it is waited for starts the grace again: a copier still
+    // writing is not cut off.
+    connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
+        if (waiting_) Timer5->start();
+    });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { Handle(&TForm3::ComboBox1Change); });
     connect(SpinEdit1, &QSpinBox::valueChanged, this, [this] { Handle(&TForm3::SpinEdit1Change); });
@@ -194,6 +218,7 @@ TForm3::~TForm3() {
     // A round still playing stops where the ear is, as when the window is hidden.
     if (round_->Playing()) Handle(&TForm3::Button2Click);
     form1_.SetStartGuard({});
+    form1_.SetCloseGuard({});
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     form1_.Copy1->disconnect(this);
     // The timers take themselves back from the main window's step rules, which outlive them.
@@ -235,7 +260,10 @@ void TForm3::BuildControls() {
     Edit1 = Display(GroupBox2, "Edit1", tr("已发"), 344, 24, 146);
 
     GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 168, 92);
-    Memo1 = Place(new QPlainTextEdit(GroupBox3), "Memo1", 10, 20, 480, 62);
+    Memo1 = Place(new QPlainTextEdit(GroupBox3), "Memo1", 10, 20, 396, 62);
+    Button5 = Place(new QPushButton(tr("完成"), GroupBox3), "Button5", 415, 20, 75, 25);
+    Button5->setAutoDefault(false);
+    Button5->setAccessibleName(Button5->text());
     Memo1->setTabChangesFocus(true);
     Memo1->setFont(WindowFont(16));
     Memo1->setAccessibleName(GroupBox3->title());
@@ -245,6 +273,9 @@ void TForm3::BuildControls() {
     Edit2 = Display(GroupBox4, "Edit2", tr("正确率"), 68, 20, 90);
     Memo2 = Place(new QTextEdit(GroupBox4), "Memo2", 10, 50, 480, 110);
     Memo2->setReadOnly(true);
+    // The alignment's colours are the program's: on the program's background, whatever the
+    // desktop's palette.
+    SetProgramColours(Memo2, ToQColor(Colour::Black), ProgramTextBackground());
     Memo2->setTabChangesFocus(true);
     Memo2->setAccessibleName(GroupBox4->title());
     Label5->setBuddy(Edit2);
@@ -255,7 +286,7 @@ void TForm3::BuildControls() {
 
     for (QLabel* label : {Label1, Label2, Label3, Label5}) FitCaption(label);
     for (QAbstractButton* b :
-         std::initializer_list<QAbstractButton*>{Button1, Button2, Button3, Button4}) {
+         std::initializer_list<QAbstractButton*>{Button1, Button2, Button3, Button4, Button5}) {
         FitButtonCaption(b);
     }
 
@@ -264,7 +295,8 @@ void TForm3::BuildControls() {
     setTabOrder(ComboBox2, Button1);
     setTabOrder(Button1, Button2);
     setTabOrder(Button2, Memo1);
-    setTabOrder(Memo1, Button3);
+    setTabOrder(Memo1, Button5);
+    setTabOrder(Button5, Button3);
     setTabOrder(Button3, Button4);
     setTabOrder(Button4, Edit1);
     setTabOrder(Edit1, Edit2);
@@ -284,13 +316,18 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
     // As in the other windows: Enter on a button clicks it. While a round plays, Esc stops it
     // (the stop button is the window's cancel button); otherwise Enter in a field of the
     // content group starts one (the start button is its default button). In the copy field
-    // Enter is a line break, which is a blank between groups.
+    // Enter is a line break while the round plays (a blank between groups); once its keying is
+    // over, Enter there says the copy is done.
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (ClickedByEnter(watched, *key)) return true;
         if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
             if (key->key() == Qt::Key_Escape && round_->Playing()) {
                 Button2->click();
+                return true;
+            }
+            if (IsEnter(key->key()) && waiting_ && watched == Memo1) {
+                Button5->click();
                 return true;
             }
             if (IsEnter(key->key()) && !round_->Playing() &&
@@ -312,8 +349,25 @@ void TForm3::showEvent(QShowEvent* event) {
 
 void TForm3::hideEvent(QHideEvent* event) {
     QMainWindow::hideEvent(event);
-    // A round is not left playing in a window that is gone.
-    if (!event->spontaneous() && round_->Playing()) Handle(&TForm3::Button2Click);
+    // A round is not left playing in a window that is gone, nor waited for: nobody copies there.
+    if (event->spontaneous()) return;
+    if (round_->Playing()) Handle(&TForm3::Button2Click);
+    if (waiting_) Handle(&TForm3::FinishCopy);
+}
+
+void TForm3::closeEvent(QCloseEvent* event) {
+    if (round_->Playing()) {
+        // The stop acts where the ear is; the window closes once that end is heard and scored.
+        closeAtEnd_ = true;
+        Handle(&TForm3::Button2Click);
+        event->ignore();
+        return;
+    }
+    if (!MayLeaveRounds()) {
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
 }
 
 RoundSource TForm3::Source() const {
@@ -331,18 +385,28 @@ QString TForm3::SourceName() const {
 }
 
 void TForm3::ShowPlaying(bool playing) {
-    Button1->setEnabled(!playing);
+    const bool busy = playing || waiting_;
+    Button1->setEnabled(!busy);
     Button2->setEnabled(playing);
-    Button4->setEnabled(!playing && !results_.empty());
+    Button4->setEnabled(!busy && !results_.empty());
+    Button5->setEnabled(waiting_);
     for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(SpinEdit1),
                        static_cast<QWidget*>(ComboBox2)}) {
-        w->setEnabled(!playing);
+        w->setEnabled(!busy);
     }
-    if (!playing) SpinEdit1->setEnabled(Source() == RoundSource::Koch);
+    if (!busy) SpinEdit1->setEnabled(Source() == RoundSource::Koch);
 }
 
-void TForm3::ShowProgress(std::int32_t keyed, std::int32_t total) {
-    Edit1->setText(tr("已发：%1 / %2").arg(keyed).arg(total));
+void TForm3::ShowProgress(std::int32_t keyed, std::int64_t elapsedUs) {
+    Edit1->setText(tr("已发：%1 · %2 / %3")
+                       .arg(keyed)
+                       .arg(MinutesSeconds(elapsedUs), MinutesSeconds(roundLengthUs_)));
+}
+
+void TForm3::ShowWaiting() {
+    if (!waiting_) return;
+    const int seconds = (std::max(Timer5->remainingTime(), 0) + 999) / 1000;
+    Edit1->setText(tr("等待抄收完成：%1 秒").arg(seconds));
 }
 
 // The handlers.
@@ -379,32 +443,32 @@ void TForm3::Button1Click() {
     }
     const std::u32string characters =
         RoundCharacters(Source(), SpinEdit1->value(), form1_.Edit4->text().toStdU32String());
-    // The speed a round is counted in: the spacing with the sound card, the speed with the
-    // speaker (whose timings follow the speed alone).
     KeyingPanel& settings = form1_.KeyingPanelPort();
     const std::string speed = settings.FieldText(KeyingPanel::Field::Edit2);
     const std::string spacing = settings.FieldText(KeyingPanel::Field::Edit3);
-    const std::int32_t wpm = StrToInt(settings.SoundCardSelected() ? spacing : speed);
     const int minutes = kRoundMinutes[std::clamp(ComboBox2->currentIndex(), 0, 2)];
+    // As many groups as a round can hold: the round ends when its minutes of sound are keyed.
     EngineRandom random(ClockSeed());
-    const std::u32string groups = MakeCopyGroups(characters, RoundGroupCount(minutes, wpm), random);
+    const std::u32string groups = MakeCopyGroups(characters, kMostCopyGroups, random);
+    roundLengthUs_ = std::int64_t{minutes} * 60 * 1000000;
 
     current_ = RoundResult{};
     current_.number = static_cast<int>(results_.size()) + 1;
     current_.source = SourceName().toStdString();
-    currentIsKoch_ = Source() == RoundSource::Koch;
+    currentSource_ = Source();
+    currentLesson_ = SpinEdit1->value();
     current_.speed = speed;
     current_.spacing = spacing;
     Memo1->clear();
     Memo2->clear();
     Edit2->clear();
     Button3->setEnabled(false);
-    ShowProgress(0, Length8(groups));
+    ShowProgress(0, 0);
     ShowPlaying(true);
     Memo1->setFocus(Qt::OtherFocusReason);
     form1_.Audio().RetryAfterFailure();
     try {
-        round_->Start(groups);
+        round_->Start(groups, roundLengthUs_);
     } catch (...) {
         ShowPlaying(false);
         throw;
@@ -415,29 +479,80 @@ void TForm3::Button2Click() {
     round_->Stop();
 }
 
-void TForm3::RoundEnded(const std::u32string& keyed) {
-    current_.sent = keyed;
+void TForm3::RoundEnded(const CopyRound::Keyed& keyed) {
+    current_.sent = keyed.text;
+    current_.speeds = SpeedsAsKeyed(keyed.text, keyed.timing);
+    current_.keyedUs = keyed.timing.keyedUs;
+    waiting_ = true;
+    Timer5->setInterval(static_cast<int>(CopyGraceMs(keyed.text, keyed.timing)));
+    Timer5->start();
+    Timer6->start();
+    ShowWaiting();
+    ShowPlaying(false);
+    if (closeAtEnd_ || !isVisible()) {
+        FinishCopy();
+        if (std::exchange(closeAtEnd_, false)) close();
+    }
+}
+
+void TForm3::Button5Click() {
+    if (waiting_) FinishCopy();
+}
+
+void TForm3::Timer5Timer() {
+    if (waiting_) FinishCopy();
+}
+
+void TForm3::FinishCopy() {
+    if (!waiting_) return;
+    waiting_ = false;
+    Timer5->stop();
+    Timer6->stop();
     current_.copied = Memo1->toPlainText().toStdU32String();
     const std::vector<AlignedChar> alignment = AlignCopy(current_.sent, current_.copied);
     current_.score = ScoreCopy(alignment);
     const CopyScore& s = current_.score;
-    const bool offered =
-        currentIsKoch_ && s.accuracy >= kNextLessonAccuracy && SpinEdit1->value() < kKochLessons;
+    const bool offered = OffersNextLesson(currentSource_, currentLesson_, s);
     results_.push_back(current_);
 
-    Edit2->setText(QString::fromStdString(AccuracyText(s.accuracy)));
+    Edit1->setText(
+        tr("已发：%1 · %2").arg(Length8(current_.sent)).arg(MinutesSeconds(current_.keyedUs)));
+    Edit2->setText(QString::fromStdString(AccuracyText(s)));
     Memo2->setHtml(AlignmentHtml(alignment, s, offered));
-    ListBox1->addItem(tr("第 %1 轮  %2  %3/%4 wpm  正确率 %5（%6/%7）")
+    // The speeds as keyed: the fields' values, and the character and overall speeds by the
+    // PARIS standard that the time line gave.
+    ListBox1->addItem(tr("第 %1 轮  %2  %3/%4 wpm（PARIS %5/%6）  正确率 %7（%8/%9）")
                           .arg(current_.number)
-                          .arg(QString::fromStdString(current_.source))
-                          .arg(QString::fromStdString(current_.speed))
-                          .arg(QString::fromStdString(current_.spacing))
-                          .arg(QString::fromStdString(AccuracyText(s.accuracy)))
+                          .arg(QString::fromStdString(current_.source),
+                               QString::fromStdString(current_.speed),
+                               QString::fromStdString(current_.spacing))
+                          .arg(current_.speeds.character, 0, 'f', 1)
+                          .arg(current_.speeds.overall, 0, 'f', 1)
+                          .arg(QString::fromStdString(AccuracyText(s)))
                           .arg(s.correct)
                           .arg(s.sent));
     ListBox1->scrollToBottom();
     Button3->setEnabled(offered);
     ShowPlaying(false);
+}
+
+bool TForm3::MayLeaveRounds() {
+    if (waiting_) FinishCopy();
+    if (results_.size() <= settled_) return true;
+    const auto answer =
+        MessageBox::Ask(isVisible() ? static_cast<QWidget*>(this) : &form1_, windowTitle(),
+                        tr("有 %1 轮抄收成绩尚未保存。要保存吗？").arg(results_.size() - settled_),
+                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
+                        QMessageBox::Save, QMessageBox::Cancel);
+    switch (answer) {
+        case QMessageBox::Save:
+            return SaveResults();
+        case QMessageBox::Discard:
+            settled_ = results_.size();
+            return true;
+        default:
+            return false;
+    }
 }
 
 void TForm3::Button3Click() {
@@ -446,10 +561,15 @@ void TForm3::Button3Click() {
 }
 
 void TForm3::Button4Click() {
-    if (results_.empty()) return;
+    SaveResults();
+}
+
+bool TForm3::SaveResults() {
+    if (results_.empty()) return true;
     const QString name = chooseFile_(this);
-    if (name.isEmpty()) return;
-    form1_.Dispatcher().RunHandler([this, &name] {
+    if (name.isEmpty()) return false;
+    bool saved = false;
+    form1_.Dispatcher().RunHandler([this, &name, &saved] {
         QSaveFile file(name);
         const std::string csv = ResultsCsv(results_);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -460,7 +580,10 @@ void TForm3::Button4Click() {
                                    .Arg(name.toStdString())
                                    .Arg(file.errorString().toStdString()));
         }
+        settled_ = results_.size();
+        saved = true;
     });
+    return saved;
 }
 
 }  // namespace keylark

@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QString>
 #include <QTextEdit>
+#include <QTimer>
 #include <QWidget>
 #include <functional>
 #include <memory>
@@ -35,6 +36,12 @@ namespace keylark {
 // and can be saved as CSV. Created hidden with the program; the "随机内容" menu's "抄收练习"
 // shows it. A round and the main window's playback exclude each other. A main window of its own,
 // so that a screen reader meets it as a window.
+//
+// A round is scored when the learner is done with the copy, not when its keying ends: after the
+// last character is heard (or the round is stopped) the window waits for the copy, and says so,
+// until Enter in the copy field, the "完成" button, or a grace time (CopyGraceMs) that every
+// change of the copy starts again. Closing the window or the program with rounds not saved asks
+// whether to save them.
 class TForm3 : public QMainWindow {
     Q_DECLARE_TR_FUNCTIONS(TForm3)
 
@@ -48,10 +55,14 @@ class TForm3 : public QMainWindow {
     void Button2Click();  // stop the round
     void Button3Click();  // the next Koch lesson
     void Button4Click();  // save the results as CSV
+    void Button5Click();  // "完成": the copy is done
+    void Timer5Timer();   // the grace for the copy is over
     void ComboBox1Change();
     void SpinEdit1Change();
 
     const CopyRound& Round() const { return *round_; }
+    // Whether a round's keying is over and its copy is waited for.
+    bool WaitingForCopy() const { return waiting_; }
     const std::vector<RoundResult>& Results() const { return results_; }
 
     // Asks where to save the results; an empty name cancels. A save dialog by default.
@@ -72,9 +83,10 @@ class TForm3 : public QMainWindow {
     QPushButton* Button2;    // "停止"
     QPushButton* Button3;    // "下一课"
     QPushButton* Button4;    // "保存结果"
-    QLineEdit* Edit1;        // the progress
+    QLineEdit* Edit1;        // the progress, then that the copy is waited for
     QGroupBox* GroupBox3;    // "抄收"
     QPlainTextEdit* Memo1;   // the copy
+    QPushButton* Button5;    // "完成"
     QGroupBox* GroupBox4;    // "结果"
     QLabel* Label5;          // "正确率 :"
     QLineEdit* Edit2;        // the accuracy
@@ -85,8 +97,11 @@ class TForm3 : public QMainWindow {
     QtOneShotTimer* Timer2;  // the end of the round
     QtOneShotTimer* Timer3;
     QtOneShotTimer* Timer4;
+    QTimer* Timer5;  // the grace for the copy
+    QTimer* Timer6;  // the grace's count-down, once a second
 
   protected:
+    void closeEvent(QCloseEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
     void hideEvent(QHideEvent* event) override;
@@ -98,15 +113,28 @@ class TForm3 : public QMainWindow {
     RoundSource Source() const;
     QString SourceName() const;
     void ShowPlaying(bool playing);
-    void ShowProgress(std::int32_t keyed, std::int32_t total);
-    void RoundEnded(const std::u32string& keyed);
+    void ShowProgress(std::int32_t keyed, std::int64_t elapsedUs);
+    void ShowWaiting();
+    void RoundEnded(const CopyRound::Keyed& keyed);
+    // Scores the round waited for and shows its result.
+    void FinishCopy();
+    // Saves the results where the user chooses; false when cancelled or failed.
+    bool SaveResults();
+    // Whether the rounds not saved may go (the window or the program closes): asks, and saves
+    // when told to. A round waited for is scored first.
+    bool MayLeaveRounds();
 
     TForm1& form1_;
     std::unique_ptr<CopyRound> round_;
     std::unique_ptr<TForm1::Keying> keying_;
     std::vector<RoundResult> results_;
     RoundResult current_;
-    bool currentIsKoch_ = false;
+    std::size_t settled_ = 0;  // rounds saved, or that the user let go unsaved
+    bool waiting_ = false;     // for the copy of current_
+    bool closeAtEnd_ = false;  // the window closes once the stopped round's end is heard
+    std::int64_t roundLengthUs_ = 0;
+    RoundSource currentSource_ = RoundSource::Koch;
+    int currentLesson_ = 1;
     bool placed_ = false;
     FileNameChooser chooseFile_;
 };

@@ -28,6 +28,7 @@ packages=(
     iproute2 netbase
     dbus-daemon dbus-bin gir1.2-atspi-2.0
     sox libsox-fmt-base opus-tools multimon-ng
+    libreoffice-calc-nogui
 )
 
 missing=()

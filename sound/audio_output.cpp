@@ -243,9 +243,8 @@ void AudioOutput::AdvanceTo(std::int64_t logicalUs) {
 }
 
 std::uint64_t AudioOutput::Mark() {
-    const std::int64_t nowUs = time_.NowUs();
-    Refresh(nowUs);
-    return line_.Mark(view_, nowUs);
+    Refresh(time_.NowUs());
+    return line_.Mark();
 }
 
 bool AudioOutput::Withdraw(std::uint64_t mark) {
@@ -285,8 +284,13 @@ void AudioOutput::WaitUntilHeard() {
     for (;;) {
         const std::int64_t nextUs = RunCues();
         const std::int64_t nowUs = time_.NowUs();
-        const std::int64_t logical = line_.LogicalNow(view_, nowUs);
+        // What has been placed, not logical now caught up with real time: an idle caller has
+        // nothing left to hear.
+        const std::int64_t logical = line_.PlacedEnd();
         if (line_.HeardNow(view_, nowUs) >= logical) return;
+        // A server that has stalled (or gone) does not hold the caller: what comes next, a
+        // message box, comes now.
+        if (view_.open && nowUs - view_.writtenUs >= options_.stallUs) return;
         std::int64_t wakeUs = line_.WakeUs(view_, logical, true, nowUs);
         if (nextUs >= 0) wakeUs = std::min(wakeUs, nextUs);
         time_.SleepUntilUs(std::max(wakeUs, nowUs + 1));

@@ -108,6 +108,7 @@ class AudioOutput final : public SoundOutput {
     void RetryAfterFailure() override;
     void SetBlocking(bool blocking) override { blocking_ = blocking; }
     void FadeOut() override;
+    // HeardLine; a stalled (or lost) server does not hold the caller: it returns at once then.
     void WaitUntilHeard() override;
 
     // Closes the stream once what is placed has been played, waiting at most releaseWaitUs.

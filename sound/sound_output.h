@@ -32,10 +32,6 @@ class SoundOutput : public SoundPlayer, public Pacer, public PlaybackClock, publ
     // they placed (the default), or return as soon as it is placed: the time line is the same,
     // and the caller's timers (PlaybackClock) keep the rhythm.
     virtual void SetBlocking(bool blocking) = 0;
-    // Returns when everything placed so far is being heard, running the cues on the way (cues
-    // still waiting for a sound go at their own times): what the window shows next, a message
-    // box, comes when the ear gets there.
-    virtual void WaitUntilHeard() = 0;
     // The window is closing: the sound being heard ends with a short fade, nothing after it is
     // played.
     virtual void FadeOut() = 0;

@@ -88,7 +88,7 @@ std::int64_t TimeLine::Place(const StreamView& s, std::int64_t frames, std::int6
                              std::int64_t nowUs, bool audible) {
     const std::int64_t start = LogicalNow(s, nowUs);
     logical_ = start + frames;
-    if (audible) cues_.SoundPlaced(start);
+    cues_.Placed(start);
     placed_.push_back({nextSeq_++, start, s.open ? start + offset_ : -1, audible});
     if (placed_.size() > 512) placed_.pop_front();
     if (!s.open) return -1;
@@ -103,8 +103,8 @@ std::int64_t TimeLine::Place(const StreamView& s, std::int64_t frames, std::int6
     return at;
 }
 
-std::uint64_t TimeLine::Mark(const StreamView& s, std::int64_t nowUs) {
-    marks_.push_back({nextSeq_, LogicalNow(s, nowUs)});
+std::uint64_t TimeLine::Mark() {
+    marks_.push_back({nextSeq_, logical_});
     if (marks_.size() > 64) {
         marks_.pop_front();
         ++firstMark_;
@@ -117,6 +117,11 @@ std::optional<std::int64_t> TimeLine::WithdrawalFrom(std::uint64_t mark, const S
     if (mark < firstMark_ || mark - firstMark_ >= marks_.size()) return std::nullopt;
     const MarkAt& m = marks_[mark - firstMark_];
     if (cues_.RanSince(m.seq)) return std::nullopt;
+    // A step is heard from its first silence on: once the ear is there, it stays.
+    const std::int64_t heard = HeardNow(s, nowUs);
+    for (const Placed& p : placed_) {
+        if (p.seq >= m.seq && p.logical <= heard) return std::nullopt;
+    }
     for (const Placed& p : placed_) {
         if (p.seq < m.seq || !p.audible) continue;
         if (p.at >= 0) return p.at;

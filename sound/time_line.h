@@ -56,6 +56,8 @@ class TimeLine {
     std::int64_t LogicalNow(const StreamView& s, std::int64_t nowUs);
     // Sets logical now to `logical` if that is later.
     void AdvanceTo(std::int64_t logical);
+    // Logical now as the calls have left it, not caught up: the end of what has been placed.
+    std::int64_t PlacedEnd() const { return logical_; }
 
     // A stream has opened: logical now keeps its real time; the stream starts with the lead
     // of silence before it.
@@ -71,16 +73,18 @@ class TimeLine {
     void StreamClosed(const StreamView& last, std::int64_t atUs);
 
     // Places `frames` at logical now; returns its stream position (-1 without a stream) and
-    // moves logical now to its end. A sound (`audible`, not a wait) at a place the feeder has
+    // moves logical now to its end. The cues waiting for it go where it begins, a wait's
+    // silence as well as a sound. A sound (`audible`, not a wait) at a place the feeder has
     // already passed (`taken`) moves the time line on to the first free frame, so that it is
     // played whole.
     std::int64_t Place(const StreamView& s, std::int64_t frames, std::int64_t taken,
                        std::int64_t nowUs, bool audible);
 
-    // A mark at the present end of what is placed (HeardLine).
-    std::uint64_t Mark(const StreamView& s, std::int64_t nowUs);
-    // What withdrawing back to `mark` takes: nothing when refused (a cue after it has run, or,
-    // without a stream, a sound after it has begun); otherwise the stream position from which
+    // A mark at the present end of what is placed (HeardLine); logical now does not catch up.
+    std::uint64_t Mark();
+    // What withdrawing back to `mark` takes: nothing when refused (a cue after it has run, what
+    // was placed after it has begun to be heard, or, without a stream, a sound after it has
+    // begun); otherwise the stream position from which
     // the feeder must give its sounds back (-1: none to give back).
     std::optional<std::int64_t> WithdrawalFrom(std::uint64_t mark, const StreamView& s,
                                                std::int64_t nowUs) const;

@@ -43,6 +43,7 @@ std::string Char(char32_t c) {
 
 std::string HistoryCsv(const std::vector<HistoryRound>& rounds) {
     std::string csv =
+        std::string(kUtf8Bom) +
         "started_utc,source,lesson,speed_wpm,spacing_wpm,character_wpm_as_keyed,"
         "overall_wpm_as_keyed,keyed_seconds,sent_characters,correct,substitutions,omissions,"
         "insertions,word_boundaries_lost,accuracy_percent,per_character,confused,items,sent,"

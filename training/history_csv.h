@@ -3,7 +3,8 @@
 
 #pragma once
 
-// The whole history as one CSV file: a line a round, with its per-character results, its
+// The whole history as one CSV file (UTF-8 with a byte-order mark, as the results file): a line a
+// round, with its per-character results, its
 // confusions and its items, cells written as every CSV file of the program writes them
 // (practice/round_results_csv.h). Plain C++.
 

@@ -18,9 +18,20 @@ class MessageBox {
   public:
     using OpenHook = std::function<void(QMessageBox& box)>;
 
+    // Where a box comes: over its parent window, or at the centre of the screen.
+    enum class Placement { OverParent, ScreenCentre };
+
     // Shows a modal box with one OK button and returns when it has been closed.
     static void Show(QWidget* parent, QMessageBox::Icon icon, const QString& title,
-                     const QString& text);
+                     const QString& text, Placement placement = Placement::OverParent);
+
+    // A question with the given standard buttons (Qt's own texts, in the window's language);
+    // returns the button that closed it, `escape` when the box was closed otherwise.
+    static QMessageBox::StandardButton Ask(QWidget* parent, const QString& title,
+                                           const QString& text,
+                                           QMessageBox::StandardButtons buttons,
+                                           QMessageBox::StandardButton byDefault,
+                                           QMessageBox::StandardButton escape);
 
     // The error box: error icon, the application's title, and a closing full stop added when
     // the message ends in a character that sorts after the full stop.

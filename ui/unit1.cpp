@@ -117,9 +117,11 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
     tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
     heardPanel_ = std::make_unique<HeardPanel>(*panel_, audio, dispatcher_.Rules());
+    heardMemo_ = std::make_unique<HeardTextBox>(*Memo1, audio, dispatcher_.Rules());
     keying_ = NewKeying(*panel_, [&](ElementOutput& output) {
-        return SequencerPorts{*Memo1,  *heardPanel_, *Timer1,          *Timer2, *Timer3,
-                              *Timer4, output,       services_.speech, audio,   services_.network};
+        return SequencerPorts{*heardMemo_, *heardPanel_,     *Timer1, *Timer2,
+                              *Timer3,     *Timer4,          output,  services_.speech,
+                              audio,       services_.network};
     });
     sequencer_ = &keying_->sequencer;
     export_ = new AudioExport(
@@ -378,6 +380,10 @@ void TForm1::showEvent(QShowEvent* event) {
 }
 
 void TForm1::closeEvent(QCloseEvent* event) {
+    if (closeGuard_ && !closeGuard_()) {
+        event->ignore();
+        return;
+    }
     // Nothing after the close is heard: what is not yet heard is withdrawn, the sound being
     // heard ends with a short fade, nothing is keyed from here on and no timer event that is
     // pending or held starts another step.
@@ -523,7 +529,8 @@ void TForm1::AboutKeylark1Click() {
     MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
                      tr("%1 %2 - 免费软件 - 开发者: Keylark 作者, 翻译: 简体中文译者 - 2011")
                          .arg(kProductName)
-                         .arg(kVersionMajor));
+                         .arg(kVersionMajor),
+                     MessageBox::Placement::ScreenCentre);
 }
 
 void TForm1::Generate(Generator generator) {

@@ -82,6 +82,9 @@ class TForm1 : public QMainWindow {
     // Called before this window starts to key (run, repeat, auto play); a guard that throws
     // refuses the start with its message. The keying of another window sets it.
     void SetStartGuard(std::function<void()> guard) { startGuard_ = std::move(guard); }
+    // Asked when this window (and with it the program) is to close: false keeps it open. The
+    // copy practice sets it, to ask about the rounds not saved.
+    void SetCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
 
     // Event handlers.
     void FormCreate();
@@ -196,14 +199,16 @@ class TForm1 : public QMainWindow {
     std::unique_ptr<FormKeyingPanel> panel_;
     std::unique_ptr<FormToneWindow> toneWindow_;
     std::unique_ptr<ToneSynthesis> tone_;
-    // The displays on the ear's time line.
+    // The displays and the practice text's colour on the ear's time line.
     std::unique_ptr<HeardPanel> heardPanel_;
+    std::unique_ptr<HeardTextBox> heardMemo_;
     // Refuses a start of this window's keying while another window keys; the start's own timer
     // is turned off first, so that it can be armed again.
     void GuardStart(QtOneShotTimer* own);
 
     std::unique_ptr<Keying> keying_;
     std::function<void()> startGuard_;
+    std::function<bool()> closeGuard_;
     PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     bool runningCues_ = false;
     QTimer heardCues_;

@@ -635,8 +635,24 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>Koch lesson %1</translation>
     </message>
     <message>
-        <source>已发：%1 / %2</source>
-        <translation>Sent: %1 / %2</translation>
+        <source>已发：%1 · %2 / %3</source>
+        <translation>Sent: %1 · %2 / %3</translation>
+    </message>
+    <message>
+        <source>等待抄收完成：%1 秒</source>
+        <translation>Waiting for your copy: %1 s</translation>
+    </message>
+    <message>
+        <source>已发：%1 · %2</source>
+        <translation>Sent: %1 · %2</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>有 %1 轮抄收成绩尚未保存。要保存吗？</source>
+        <translation>%1 round(s) of copy practice not saved. Save them?</translation>
     </message>
     <message>
         <source>字符：%1</source>
@@ -651,8 +667,8 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>The main window is playing, a copy practice round cannot start</translation>
     </message>
     <message>
-        <source>第 %1 轮  %2  %3/%4 wpm  正确率 %5（%6/%7）</source>
-        <translation>Round %1  %2  %3/%4 wpm  accuracy %5 (%6/%7)</translation>
+        <source>第 %1 轮  %2  %3/%4 wpm（PARIS %5/%6）  正确率 %7（%8/%9）</source>
+        <translation>Round %1  %2  %3/%4 wpm (PARIS %5/%6)  accuracy %7 (%8/%9)</translation>
     </message>
     <message>
         <source>无法保存 %1：%2</source>

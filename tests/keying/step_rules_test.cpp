@@ -182,6 +182,7 @@ class OpenLine : public HeardLine {
     void WhenHeard(std::function<void()> cue) override { cue(); }
     void AfterHeard(std::function<void()> cue) override { cue(); }
     void StepEnded() override {}
+    void WaitUntilHeard() override {}
 
   private:
     std::uint64_t marks_ = 0;

@@ -62,7 +62,7 @@ void VirtualClock::Wait(std::int32_t ms) {
 void VirtualClock::Place(const std::string& what, std::int64_t ms, bool audible) {
     logical_ = LogicalNow();
     const std::uint64_t seq = nextSeq_++;
-    if (audible) cues_.SoundPlaced(logical_);
+    cues_.Placed(logical_);
     items_.push_back({seq, logical_, audible});
     timeline_.Add(logical_, what);
     logical_ += ms;
@@ -118,14 +118,17 @@ void VirtualClock::AdvanceTo(std::int64_t logicalUs) {
 }
 
 std::uint64_t VirtualClock::Mark() {
-    marks_.push_back({nextSeq_, LogicalNow(), timeline_.Size()});
+    // As the audio output's: logical now does not catch up here.
+    marks_.push_back({nextSeq_, logical_, timeline_.Size()});
     return marks_.size() - 1;
 }
 
 bool VirtualClock::Withdraw(std::uint64_t mark) {
     const MarkAt m = marks_.at(mark);
     for (const Item& item : items_) {
-        if (item.seq >= m.seq && item.audible && item.at <= now_ + ear_.commitMs) return false;
+        if (item.seq < m.seq) continue;
+        // Heard from its first silence on; a sound is taken commitMs before it is heard.
+        if (item.at <= now_ || (item.audible && item.at <= now_ + ear_.commitMs)) return false;
     }
     if (cues_.RanSince(m.seq)) return false;
     holdUntil_ = logical_ - ear_.commitMs;
@@ -141,6 +144,11 @@ bool VirtualClock::Withdraw(std::uint64_t mark) {
     logical_ = m.logical;
     timeline_.Add(now_, "withdrawn", false);
     return true;
+}
+
+void VirtualClock::WaitUntilHeard() {
+    cues_.StepEnded();
+    if (logical_ > now_) Advance(logical_ - now_);
 }
 
 void VirtualClock::AfterHeard(std::function<void()> cue) {

@@ -93,6 +93,7 @@ class VirtualClock : public Pacer, public PlaybackClock, public HeardLine {
     void WhenHeard(std::function<void()> cue) override;
     void AfterHeard(std::function<void()> cue) override;
     void StepEnded() override { cues_.StepEnded(); }
+    void WaitUntilHeard() override;
 
     // The real time of the next input not yet announced (INT64_MAX for none), and its
     // announcement.
@@ -231,8 +232,7 @@ class FakeNetwork : public NetworkOptions {
 // Dots and dashes as timeline entries of the length and tone the step hands over.
 class FakeElementOutput : public ElementOutput {
   public:
-    FakeElementOutput(Timeline& timeline, VirtualClock& clock)
-        : timeline_(timeline), clock_(clock) {}
+    explicit FakeElementOutput(VirtualClock& clock) : clock_(clock) {}
     void PlayDot(std::int32_t toneHz, const KeyingTimings& timings) override;
     void PlayDash(std::int32_t toneHz, const KeyingTimings& timings) override;
     void ElementGap(const KeyingTimings& timings) override;
@@ -242,19 +242,17 @@ class FakeElementOutput : public ElementOutput {
 
   private:
     void Element(const char* kind, std::int32_t toneHz, std::int32_t ms);
-    Timeline& timeline_;
     VirtualClock& clock_;
     int elements_ = 0;
 };
 
 class FakeSpeech : public Speech {
   public:
-    FakeSpeech(Timeline& timeline, VirtualClock& clock) : timeline_(timeline), clock_(clock) {}
+    explicit FakeSpeech(VirtualClock& clock) : clock_(clock) {}
     void SpeakText(const std::u32string& text) override;
     std::int32_t speakMs = 100;
 
   private:
-    Timeline& timeline_;
     VirtualClock& clock_;
 };
 
@@ -282,8 +280,8 @@ class VirtualKeyer : private StepHost {
     FakePanel panel{timeline, clock};
     HeardPanel heardPanel{panel, clock, steps};
     FakeNetwork network;
-    FakeElementOutput output{timeline, clock};
-    FakeSpeech speech{timeline, clock};
+    FakeElementOutput output{clock};
+    FakeSpeech speech{clock};
     PlaybackSequencer sequencer;
 
     // Queues a user action at virtual time `at` (run, pause, stop, clear, an edit, ...); it runs

@@ -259,6 +259,9 @@ void Form2Test::init() {
 
 void Form2Test::cleanup() {
     form2_.reset();
+    // Closed as the user closes it: the character being heard ends with a fade, so the stream
+    // plays out and closes before the device goes (a stop lets a character play on for seconds).
+    if (form1_) form1_->close();
     form1_.reset();
     audio_.reset();
     device_.reset();
@@ -437,10 +440,11 @@ void Form2Test::messageReplacesThePracticeTextAndAutoPlays() {
 
     // About a second after the first line, playback starts over from the first character (the
     // timers count on the sound's time line, not on the wall clock); the replay count shows when
-    // that character is heard: the output's lead (150 ms) and its character gap (250 ms) later.
+    // that character's step begins to be heard, with its character gap: the output's lead
+    // (150 ms) later.
     QTRY_VERIFY_WITH_TIMEOUT(replay != Clock::time_point{}, 5000);
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(replay - firstLine);
-    QVERIFY2(waited >= std::chrono::milliseconds(1250) && waited < std::chrono::milliseconds(1700),
+    QVERIFY2(waited >= std::chrono::milliseconds(1050) && waited < std::chrono::milliseconds(1450),
              qPrintable(QString::number(waited.count())));
     QVERIFY(F1().Sequencer().Running);
     F1().Button9->click();  // stop

@@ -11,136 +11,18 @@ shows as the result and where the stop click landed on the recording (one JSON o
 
 RECORDING is the raw recording (48 kHz, 16-bit mono) of the sink the program plays into, as it
 grows."""
-import array
 import json
 import re
-import subprocess
 import sys
-import threading
 import time
 
 import pyatspi
 
+from copy_outside_common import RATE, Ear, click, fail, find, focus_window, frame, text_of, \
+    wait_for, xdo
+
 TYPED = sys.argv[1]
 RECORDING = sys.argv[2]
-RATE = 48000
-
-def fail(message):
-    print("FAIL: " + message, file=sys.stderr)
-    sys.exit(1)
-
-
-def xdo(*args):
-    subprocess.run(["xdotool", *args], check=True)
-
-
-def wait_for(what, probe, seconds=20.0):
-    end = time.monotonic() + seconds
-    while time.monotonic() < end:
-        try:
-            found = probe()
-        except Exception:  # the tree changes under us while windows open
-            found = None
-        if found:
-            return found
-        time.sleep(0.1)
-    fail("no " + what + " within %.0f s" % seconds)
-
-
-def app():
-    for a in pyatspi.Registry.getDesktop(0):
-        if a and a.name == "keylark":
-            return a
-    return None
-
-
-def find(root, role, name):
-    def match(o):
-        return o is not None and o.getRoleName() == role and o.name == name
-    return pyatspi.utils.findDescendant(root, match, True)
-
-
-def frame(name):
-    a = app()
-    if not a:
-        return None
-    for f in a:
-        if f and f.getRoleName() == "frame" and f.name == name and \
-                f.getState().contains(pyatspi.STATE_SHOWING):
-            return f
-    return None
-
-
-def click(o):
-    e = o.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
-    xdo("mousemove", "--sync", str(e.x + e.width // 2), str(e.y + e.height // 2), "click", "1")
-
-
-def text_of(o):
-    t = o.queryText()
-    return t.getText(0, t.characterCount)
-
-
-def focus_window(title):
-    ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", title],
-                         capture_output=True, text=True).stdout.split()
-    if not ids:
-        fail("no X window titled " + title)
-    xdo("windowfocus", "--sync", ids[0])
-
-
-class Ear:
-    """Follows the recording as it grows, and maps wall time to its samples: the sink plays in
-    real time, so every look at the file bounds the wall time of its first sample from above
-    (the data can only come late); the least bound is the mapping."""
-
-    def __init__(self, path):
-        self.samples = array.array("h")
-        self.start = None  # monotonic time of the recording's first sample
-        self.lock = threading.Lock()
-        self.done = False
-        self.thread = threading.Thread(target=self.follow, args=(path,), daemon=True)
-        self.thread.start()
-
-    def follow(self, path):
-        pending = b""
-        with open(path, "rb") as f:
-            while not self.done:
-                data = f.read()
-                now = time.monotonic()
-                if data:
-                    pending += data
-                    whole = len(pending) // 2 * 2
-                    with self.lock:
-                        self.samples.frombytes(pending[:whole])
-                        pending = pending[whole:]
-                        bound = now - len(self.samples) / RATE
-                        self.start = bound if self.start is None else min(self.start, bound)
-                time.sleep(0.002)
-
-    def ms(self, t):
-        """The place [ms] in the recording that wall time t stands for."""
-        return (t - self.start) * 1000.0
-
-    def peak(self):
-        with self.lock:
-            return max((abs(v) for v in self.samples), default=0)
-
-    def next_character_onset(self, after, level):
-        """The first character onset (a tone reaching `level` after 60 ms or more of silence)
-        in the recording at or after sample `after`, or None; and how far the search got."""
-        with self.lock:
-            data = self.samples[max(after - 3000, 0):]
-            base = len(self.samples) - len(data)
-        last_loud = None
-        for k, v in enumerate(data):
-            if abs(v) >= level:
-                i = base + k
-                if i >= after and (last_loud is None or i - last_loud > 60 * RATE // 1000):
-                    return i, i + 1
-                last_loud = i
-        return None, max(base + len(data) - 1, after)
-
 
 ear = Ear(RECORDING)
 main = wait_for("main window", lambda: frame("Keylark    2.03"))
@@ -173,7 +55,7 @@ xdo("type", "--delay", "120", TYPED)
 
 
 def keyed():
-    m = re.match(r"已发：(\d+) / (\d+)", text_of(progress))
+    m = re.match(r"已发：(\d+) · ", text_of(progress))
     return int(m.group(1)) if m else 0
 
 
@@ -197,6 +79,9 @@ while True:
 before = time.monotonic()
 xdo("click", "1")
 after = time.monotonic()
+# The round is scored when the copy is done: the window says it waits, "完成" says it is done.
+wait_for("the window to wait for the copy", lambda: text_of(progress).startswith("等待抄收完成"))
+click(find(copy, "push button", "完成"))
 accuracy = find(copy, "text", "正确率")
 wait_for("the accuracy", lambda: text_of(accuracy))
 

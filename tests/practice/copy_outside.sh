@@ -11,13 +11,18 @@
 # the check at the end), and the stop must have acted where the ear was: the character being
 # heard when the click landed completes, nothing after it is heard.
 #
-#   copy_outside.sh KEYLARK
+#   copy_outside.sh KEYLARK [stop|late]
+#
+# "late": a copier two groups behind copies a whole round of one minute at 20/10 by ear
+# (tests/practice/copy_late_outside.py) and says nothing when done; copy_late_check.py holds the
+# result against what was typed and recorded.
 #
 # Exits 77 (skipped) when an X server, the sound server or the accessibility bus cannot be had.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 keylark=$1
+scenario=${2:-stop}
 
 if [ -z "${KEYLARK_COPY_X:-}" ]; then
     command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
@@ -60,7 +65,13 @@ sleep 2.3  # the null sink wakes up for its reader
 ) 2>"$work/keylark.err" &
 app=$!
 
-if ! /usr/bin/python3 "$here/copy_outside.py" "kmkmk mkmkm" "$work/round.raw" >"$work/result.json"; then
+if [ "$scenario" = late ]; then
+    driver=("$here/copy_late_outside.py" "$work/round.raw")
+else
+    # Two of the characters in the full-width forms of an input method.
+    driver=("$here/copy_outside.py" "ｋmkmk mkmkｍ" "$work/round.raw")
+fi
+if ! /usr/bin/python3 "${driver[@]}" >"$work/result.json"; then
     cat "$work/keylark.err" >&2
     exit 1
 fi
@@ -68,6 +79,10 @@ sleep 1  # the last tone reaches the recording
 kill "$rec"
 wait "$rec" 2>/dev/null
 rec=""
+
+if [ "$scenario" = late ]; then
+    exec /usr/bin/python3 "$here/copy_late_check.py" "$work/result.json" "$work/round.raw"
+fi
 
 /usr/bin/python3 - "$work/result.json" "$work/round.raw" <<'PY'
 import array, json, re, sys
@@ -88,6 +103,10 @@ if len(sent) != len(copied):
     failures.append("the rows of the alignment differ in length")
 if copied.replace("_", "") != result["typed"]:
     failures.append("the copy in the result is not what was typed")
+# The full-width forms are read as their letters: shown as typed, never counted as confused.
+confused = result["result"].split("最常混淆")[-1]
+if "ｋ" in confused or "ｍ" in confused:
+    failures.append("a full-width letter is counted as confused: %r" % confused)
 keyed = sent.replace("_", "")
 groups = keyed.split(" ")
 if len(groups) < 4 or any(len(g) != 5 for g in groups[:4]) or set(keyed) - set("km "):

@@ -16,6 +16,7 @@
 #include "practice/copy_score.h"
 #include "practice/koch_lessons.h"
 #include "practice/round_results_csv.h"
+#include "practice/round_timing.h"
 
 namespace keylark {
 namespace {
@@ -90,17 +91,28 @@ TEST(CopyGroups, GroupsOfFiveEachFollowedByABlank) {
         }
     }
     EXPECT_EQ(seen, (std::set<char32_t>{U'k', U'm', U'u'}));
-
-    EXPECT_EQ(RoundGroupCount(1, 12), 12);
-    EXPECT_EQ(RoundGroupCount(5, 20), 100);
-    EXPECT_EQ(RoundGroupCount(2, 0), 1);
-    EXPECT_EQ(RoundGroupCount(2, -5), 1);
-    EXPECT_EQ(RoundGroupCount(5, 999), kMostCopyGroups);
 }
 
-TEST(CopyAlignment, TheCopyIsComparedLowercaseWithBlanksFolded) {
-    EXPECT_EQ(NormalizeCopy(U"  KM\t\n ek  \r\n"), U"km ek");
-    EXPECT_EQ(NormalizeCopy(U" \n "), U"");
+TEST(CopyAlignment, TheCopyIsComparedFoldedWithBlanksFolded) {
+    struct Case {
+        std::u32string typed;
+        std::u32string compared;
+    } cases[] = {
+        {U"  KM\t\n ek  \r\n", U"km ek"},
+        {U" \n ", U""},
+        // What a Chinese input method types: the full-width forms U+FF01..U+FF5E are their ASCII
+        // characters, both ends of the range included; the ideographic full stop is a full stop
+        // and the ideographic space a blank.
+        {U"\uFF01\uFF5E", U"!~"},
+        {U"\u3002\uFF0C\uFF1F\uFF0F\uFF1D", U".,?/="},
+        {U"\uFF2B\uFF4D\uFF10\uFF19", U"km09"},
+        {U"km\u3000\u3000ek", U"km ek"},
+        // Just outside the range, and the other ideographic punctuation: as they are.
+        {U"\uFF00\uFF5F\u3001", U"\uFF00\uFF5F\u3001"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ToUtf8(NormalizeCopy(c.typed)), ToUtf8(c.compared)) << ToUtf8(c.typed);
+    }
 }
 
 // One column per character: '=' a match, 'S' a substitution, '-' an omission, '+' an insertion;
@@ -125,10 +137,11 @@ std::string Marks(const std::vector<AlignedChar>& columns) {
     return marks;
 }
 
+// The sent row, or the copy as typed.
 std::u32string Row(const std::vector<AlignedChar>& columns, bool sent) {
     std::u32string row;
     for (const AlignedChar& c : columns) {
-        const char32_t ch = sent ? c.sent : c.copied;
+        const char32_t ch = sent ? c.sent : c.typed;
         row += ch ? ch : U'_';
     }
     return row;
@@ -137,7 +150,26 @@ std::u32string Row(const std::vector<AlignedChar>& columns, bool sent) {
 TEST(CopyAlignment, TableOfCases) {
     const AlignmentCase cases[] = {
         {"exact", U"kmkmk mmkkm ", U"KMKMK  mmkkm\n", "===========", U"kmkmk mmkkm",
-         U"kmkmk mmkkm"},
+         U"KMKMK mmkkm"},
+        // Compared as their ASCII characters, shown as typed.
+        {"full-width forms", U"k.m,= ?/", U"k\u3002m\uFF0C\uFF1D\u3000\uFF1F\uFF0F",
+         "========", U"k.m,= ?/", U"k\u3002m\uFF0C\uFF1D \uFF1F\uFF0F"},
+        {"a full-width substitution", U"k.m", U"k\uFF0Cm", "=S=", U"k.m", U"k\uFF0Cm"},
+        // A group not copied is shown missed, with one of its blanks; the letters beside it
+        // are not paired across it although that would cost no more edits.
+        {"a missed group", U"kmkmk mkkmk kmmkm", U"kmkmk kmmkm",
+         "=====------======", U"kmkmk mkkmk kmmkm", U"kmkmk______ kmmkm"},
+        {"a missed first group", U"mkkmk kmkmk kmmkm", U"kmkmk kmmkm",
+         "------===========", U"mkkmk kmkmk kmmkm", U"______kmkmk kmmkm"},
+        {"a missed last group", U"kmkmk kmmkm mkkmk", U"kmkmk kmmkm", "===========------",
+         U"kmkmk kmmkm mkkmk", U"kmkmk kmmkm______"},
+        {"two groups missed", U"kmkmk mkkmk mmkkm kmmkm", U"kmkmk kmmkm",
+         "=====------------======", U"kmkmk mkkmk mmkkm kmmkm", U"kmkmk____________ kmmkm"},
+        {"a group copied twice", U"kmkmk kmmkm", U"kmkmk kmkmk kmmkm",
+         "++++++===========", U"______kmkmk kmmkm", U"kmkmk kmkmk kmmkm"},
+        // A character dropped inside a group stays where it was dropped.
+        {"a dropped character", U"kmmkm mukmk", U"kmmkm mkmk", "=======-===", U"kmmkm mukmk",
+         U"kmmkm m_kmk"},
         {"one substitution", U"kmkmk", U"kmkkk", "===S=", U"kmkmk", U"kmkkk"},
         {"omission", U"kmuek", U"kmek", "==-==", U"kmuek", U"km_ek"},
         {"insertion", U"kmu", U"kmxu", "==+=", U"km_u", U"kmxu"},
@@ -191,7 +223,7 @@ TEST(CopyScore, AScriptedCopy) {
     EXPECT_EQ(s.insertions, 0);
     EXPECT_EQ(s.boundariesLost, 0);
     EXPECT_DOUBLE_EQ(s.accuracy, 0.8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0%");
+    EXPECT_EQ(AccuracyText(s), "80.0%");
     EXPECT_EQ(s.perCharacter, (std::vector<CharacterScore>{{U'k', 5, 4}, {U'm', 5, 4}}));
     EXPECT_EQ(s.confused, (std::vector<ConfusedPair>{{U'm', U'k', 1}}));
 }
@@ -228,23 +260,125 @@ TEST(CopyScore, TheMostConfusedPairsFirstAtMostFive) {
     EXPECT_EQ(order, U"eafbc");
 }
 
-TEST(ResultsCsv, AHeaderAndOneQuotedLinePerRound) {
+// A round of `sent` characters (groups of k) copied with `wrong` of them as m and `extra` m
+// inserted at the end, scored as the window scores it.
+CopyScore Scored(int sent, int wrong, int extra) {
+    std::u32string keyed, copied;
+    for (int i = 0; i < sent; ++i) {
+        if (i > 0 && i % kCopyGroupLength == 0) {
+            keyed += U' ';
+            copied += U' ';
+        }
+        keyed += U'k';
+        copied += i < wrong ? U'm' : U'k';
+    }
+    copied += std::u32string(static_cast<std::size_t>(extra), U'm');
+    return ScoreCopy(AlignCopy(keyed, copied));
+}
+
+TEST(NextLesson, OfferedAtNinetyPercentAsShownBelowTheLastLesson) {
+    struct Case {
+        RoundSource source;
+        int lesson;
+        int sent, wrong, extra;
+        const char* shown;
+        bool offered;
+    } cases[] = {
+        {RoundSource::Koch, 1, 10, 1, 0, "90.0%", true},  // exactly 90 %
+        {RoundSource::Koch, 1, 1000, 100, 0, "90.0%", true},
+        {RoundSource::Koch, 1, 1000, 101, 0, "89.9%", false},  // just below
+        // 188 of 209 is 89.95 %: shown as 89.9 %, and no lesson, as shown.
+        {RoundSource::Koch, 1, 209, 21, 0, "89.9%", false},
+        {RoundSource::Koch, 1, 209, 20, 0, "90.4%", true},
+        {RoundSource::Koch, 1, 20, 1, 1, "90.0%", true},  // an insertion costs like an error
+        {RoundSource::Koch, 1, 20, 1, 2, "85.0%", false},
+        {RoundSource::Koch, kKochLessons - 1, 10, 0, 0, "100.0%", true},
+        {RoundSource::Koch, kKochLessons, 10, 0, 0, "100.0%", false},  // the last lesson
+        {RoundSource::Letters, 1, 10, 0, 0, "100.0%", false},          // not a Koch round
+        {RoundSource::Koch, 1, 0, 0, 0, "0.0%", false},                // nothing sent
+    };
+    for (const Case& c : cases) {
+        const CopyScore s = Scored(c.sent, c.wrong, c.extra);
+        const std::string what = std::to_string(c.sent) + " sent, " + std::to_string(c.wrong) +
+                                 " wrong, lesson " + std::to_string(c.lesson);
+        EXPECT_EQ(AccuracyText(s), c.shown) << what;
+        EXPECT_EQ(OffersNextLesson(c.source, c.lesson, s), c.offered) << what;
+    }
+    // Over every count of one round's length: offered exactly when the figure shown is 90.0 or
+    // more.
+    for (int wrong = 0; wrong <= 60; ++wrong) {
+        const CopyScore s = Scored(209, wrong, 0);
+        const double shown = std::stod(AccuracyFigure(s));
+        EXPECT_EQ(OffersNextLesson(RoundSource::Koch, 1, s), shown >= 90.0) << AccuracyText(s);
+    }
+}
+
+TEST(CopyGrace, TwoGroupsAtThePaceKeyedAndTwoSeconds) {
+    const std::u32string twoGroups = U"kmkmk mkmkm ";
+    struct Case {
+        std::u32string text;
+        std::int64_t keyedUs;
+        std::int64_t graceMs;
+    } cases[] = {
+        {twoGroups, 6'000'000, 2 * 3000 + 2000},    // 3 s a group
+        {twoGroups, 24'000'000, 2 * 12000 + 2000},  // 5 wpm or so: 12 s a group
+        {U"kmk", 3'000'000, 2 * 6000 + 2000},       // a round stopped early: at its pace
+        {twoGroups, 800'000, 3000},                 // fast: never below 3 s
+        {twoGroups, 600'000'000, 120000},           // never above 2 min
+        {U"", 0, 3000},                             // nothing keyed
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(CopyGraceMs(c.text, {c.keyedUs, 0}), c.graceMs) << ToUtf8(c.text) << c.keyedUs;
+    }
+}
+
+TEST(ResultsCsv, AByteOrderMarkAHeaderAndOneQuotedLinePerRound) {
     RoundResult r;
     r.number = 1;
     r.source = "Koch 第 1 课";
     r.speed = "12";
     r.spacing = "10";
+    r.speeds = {14.44, 9.55};
+    r.keyedUs = 6'149'999;
     r.sent = U"kmkmk mmkkm ";
     r.copied = U"kmkkk, \"mm\"kkm";
     r.score = ScoreCopy(AlignCopy(r.sent, U"kmkkk mmkm"));
     const std::string csv = ResultsCsv({r, r});
     const std::string header =
-        "round,source,speed_wpm,spacing_wpm,sent_characters,correct,substitutions,omissions,"
-        "insertions,word_boundaries_lost,accuracy_percent,most_confused,sent,copied\r\n";
+        "\xEF\xBB\xBF"
+        "round,source,speed_wpm,spacing_wpm,paris_character_wpm,paris_overall_wpm,keyed_seconds,"
+        "sent_characters,correct,substitutions,omissions,insertions,word_boundaries_lost,"
+        "accuracy_percent,most_confused,sent,copied\r\n";
     const std::string line =
-        "1,Koch 第 1 课,12,10,10,8,1,1,0,0,80.0,m>k×1,kmkmk mmkkm ,\"kmkkk, \"\"mm\"\"kkm\"\r\n";
+        "1,Koch 第 1 课,12,10,14.4,9.6,6.1,10,8,1,1,0,0,80.0,m>k×1,kmkmk mmkkm ,"
+        "\"kmkkk, \"\"mm\"\"kkm\"\r\n";
     EXPECT_EQ(csv, header + line + line);
     EXPECT_EQ(ResultsCsv({}), header);
+}
+
+TEST(ResultsCsv, NoCellIsReadAsAFormula) {
+    struct Case {
+        std::u32string copied;
+        std::string cell;
+    } cases[] = {
+        {U"=1+2", "'=1+2"},     {U"+1", "'+1"},      {U"-1", "'-1"},
+        {U"@A1", "'@A1"},       {U"\tx", "'\tx"},    {U"\rx", "\"'\rx\""},
+        {U"=a,b", "\"'=a,b\""}, {U"k=m+1", "k=m+1"}, {U"'k", "'k"},
+    };
+    for (const Case& c : cases) {
+        RoundResult r;
+        r.source = "Koch 第 13 课";
+        r.speed = "20";
+        r.spacing = "10";
+        r.sent = U"=kmkm";
+        r.copied = c.copied;
+        r.score = ScoreCopy(AlignCopy(r.sent, U"kkmkm"));  // '=' copied as k
+        const std::string csv = ResultsCsv({r});
+        const std::string line = csv.substr(csv.find("\r\n") + 2);
+        EXPECT_EQ(line, "0,Koch 第 13 课,20,10,0.0,0.0,0.0,5,4,1,0,0,0,80.0,'=>k×1,'=kmkm," +
+                            c.cell + "\r\n")
+            << ToUtf8(c.copied);
+    }
 }
 
 }  // namespace

@@ -18,6 +18,8 @@
 #include "keying/code_table.h"
 #include "keying/keylark_error.h"
 #include "practice/copy_score.h"
+#include "practice/koch_lessons.h"
+#include "practice/round_timing.h"
 #include "tests/keying/virtual_harness.h"
 
 namespace keylark {
@@ -89,18 +91,25 @@ struct RoundParts {
     }
 
     VirtualKeyer& k;
-    FakeElementOutput output{k.timeline, k.clock};
+    FakeElementOutput output{k.clock};
     std::vector<std::int32_t> progress;
     std::vector<std::int64_t> progressAt;  // real ms
+    std::vector<std::int64_t> elapsedUs;   // as the progress reports it
     std::optional<std::u32string> ended;
+    KeyedTiming timing;
     std::int64_t endedAt = -1;
-    CopyRound round{k.heardPanel, k.steps, k.clock,
-                    [this](std::int32_t keyed, std::int32_t) {
+    CopyRound round{k.heardPanel,
+                    k.steps,
+                    k.clock,
+                    k.clock,
+                    [this](std::int32_t keyed, std::int64_t elapsed) {
                         progress.push_back(keyed);
                         progressAt.push_back(k.clock.Now());
+                        elapsedUs.push_back(elapsed);
                     },
-                    [this](const std::u32string& keyed) {
-                        ended = keyed;
+                    [this](const CopyRound::Keyed& keyed) {
+                        ended = keyed.text;
+                        timing = keyed.timing;
                         endedAt = k.clock.Now();
                     }};
     VirtualTimer t1{"RoundTimer1", 30, k.clock, k.steps, [this] { round.Timer1Timer(); }};
@@ -116,6 +125,9 @@ struct RoundRig {
 };
 
 const std::u32string kGroups = U"kmkmk m.=,5 ";
+
+// The character gap at SetSpeeds' spacing (10 wpm) [ms].
+constexpr std::int64_t kCharGapMs = 300;
 
 void SetSpeeds(testing::FakePanel& panel) {
     panel.fields[Field::Edit1] = "600";
@@ -159,9 +171,9 @@ TEST(CopyRound, KeysTheGroupsAsTheEngineKeysThemInTheMainWindow) {
     ASSERT_TRUE(rig.r.ended.has_value());
     EXPECT_EQ(*rig.r.ended, kGroups);
     EXPECT_TRUE(rig.k.panel.fieldsEnabled);
-    // Progress from the lead-in to the last character, each shown when the character's first
-    // tone is heard (a blank when its space has passed); the character itself is shown
-    // nowhere.
+    // Progress from the lead-in to the last character, each shown when the character's step
+    // begins to be heard: with the silence before its first tone (a blank with its space);
+    // the character itself is shown nowhere.
     EXPECT_EQ(rig.r.progress, UpTo(kGroups.size()));
     const auto tones = Tones(rig.k.timeline);
     for (std::size_t i = 1; i < rig.r.progress.size(); ++i) {
@@ -170,7 +182,10 @@ TEST(CopyRound, KeysTheGroupsAsTheEngineKeysThemInTheMainWindow) {
             std::count_if(tones.begin(), tones.end(), [at](const auto& t) { return t.ms <= at; }));
         const std::u32string before = kGroups.substr(0, i - 1);
         SCOPED_TRACE("progress " + std::to_string(i));
-        EXPECT_EQ(begun, ElementCount(before) + (ElementCount(kGroups[i - 1]) > 0 ? 1 : 0));
+        EXPECT_EQ(begun, ElementCount(before));
+        if (ElementCount(kGroups[i - 1]) > 0) {
+            EXPECT_EQ(tones.at(begun).ms - at, kCharGapMs) << "shown with the character gap";
+        }
     }
     // The round ends when the moment of its end is heard: one step interval after the last
     // character's space.
@@ -190,7 +205,128 @@ TEST(CopyRound, TheScoreOfAScriptedCopy) {
     const CopyScore s = ScoreCopy(AlignCopy(*rig.r.ended, U"KMKKK mmkm"));
     EXPECT_EQ(s.sent, 10);
     EXPECT_EQ(s.correct, 8);
-    EXPECT_EQ(AccuracyText(s.accuracy), "80.0%");
+    EXPECT_EQ(AccuracyText(s), "80.0%");
+}
+
+// What the harness's time line saw of a round: from the silence before its first character
+// (the second wait: the first is the lead-in) to the end of its last sound, and the time its
+// elements took [ms].
+struct SeenOnTheTimeLine {
+    std::int64_t keyedMs = 0;
+    std::int64_t elementMs = 0;
+};
+
+SeenOnTheTimeLine Seen(const Timeline& timeline) {
+    SeenOnTheTimeLine seen;
+    std::int64_t first = -1, end = 0;
+    int waits = 0;
+    for (const std::string& line : KeyedFrom(timeline, 0)) {
+        const std::int64_t at = std::stoll(line);
+        const std::string what = line.substr(line.find(' ') + 1);  // "dot 50 600Hz", "wait 150"
+        const std::int64_t ms = std::stoll(what.substr(what.find(' ') + 1));
+        if (what.rfind("wait ", 0) == 0 && ++waits == 2) first = at;
+        if (what.rfind("wait ", 0) != 0) seen.elementMs += ms;
+        end = std::max(end, at + ms);
+    }
+    seen.keyedMs = end - first;
+    return seen;
+}
+
+TEST(CopyRound, TellsTheSpeedsAsKeyedByTheParisStandard) {
+    // "paris " is the standard's word: 50 units, 31 of them its elements. At 20 wpm the sound
+    // card's dot is 50 ms (24 wpm by the standard), the speaker's 60 ms (20 wpm); the spacing
+    // stretches the gaps; and after a blank the step timer's half character gap passes before
+    // the next character's own gap begins, which slows the overall speed below the formulas'.
+    const std::u32string paris = U"paris paris paris ";
+    struct Case {
+        const char* name;
+        bool soundCard;
+        const char* speed;
+        const char* spacing;
+        std::u32string text;
+        double character, overall;  // [wpm]; overall < 0: from the time line seen
+    } cases[] = {
+        // 3 × 2 500 ms, and 75 ms after each of the first two blanks.
+        {"sound card 20/20", true, "20", "20", paris, 24.0, 1.2e6 * 150 / 7'650'000},
+        // 5 character gaps of 300 ms, a word gap of 400 and 31 units of 50 a word; 150 ms after
+        // each of the first two blanks.
+        {"sound card 20/10", true, "20", "10", paris, 24.0, 1.2e6 * 150 / 10'650'000},
+        {"speaker 20", false, "20", "5", paris, 20.0, 1.2e6 * 150 / 9'180'000},
+        // Dots of 83 ms (1000 / 12, truncated) and dashes of 250: 2 577 ms of elements a word.
+        {"sound card 12/12", true, "12", "12", paris, 1.2e6 * 93 / 7'731'000, -1},
+        // A dot is shorter than the step timer's half character gap: the rest of its countdown
+        // is heard as silence too.
+        {"e at 20/20", true, "20", "20", U"eeeee eeeee ", 24.0, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundRig rig;
+        rig.k.panel.soundCard = c.soundCard;
+        rig.k.panel.fields[Field::Edit1] = "600";
+        rig.k.panel.fields[Field::Edit2] = c.speed;
+        rig.k.panel.fields[Field::Edit3] = c.spacing;
+        rig.k.At(0, "start round", [&] { rig.r.round.Start(c.text); });
+        rig.k.RunUntil(INT64_MAX);
+        ASSERT_EQ(rig.r.ended, c.text);
+        const SeenOnTheTimeLine seen = Seen(rig.k.timeline);
+        EXPECT_EQ(rig.r.timing.keyedUs, seen.keyedMs * 1000);
+        EXPECT_EQ(rig.r.timing.elementUs, seen.elementMs * 1000);
+        const ParisSpeeds speeds = SpeedsAsKeyed(*rig.r.ended, rig.r.timing);
+        EXPECT_NEAR(speeds.character, c.character, 0.01);
+        if (c.overall > 0) {
+            EXPECT_NEAR(speeds.overall, c.overall, 0.01);
+        } else {
+            // 50 units a word: the text's units over its time on the time line.
+            const double units = c.text[0] == U'p' ? 150 : 2 * (5 * 4 + 4);
+            EXPECT_NEAR(speeds.overall, 1.2e6 * units / (1000.0 * seen.keyedMs), 0.01);
+            EXPECT_LT(speeds.overall, speeds.character);
+        }
+    }
+}
+
+TEST(CopyRound, ARoundOfNMinutesKeysNMinutesOfSound) {
+    struct Case {
+        const char* name;
+        bool soundCard;
+        const char* speed;
+        const char* spacing;
+        int minutes;
+    } cases[] = {
+        {"sound card 20/10, 1 minute", true, "20", "10", 1},
+        {"speaker 20, 1 minute", false, "20", "20", 1},
+        {"sound card 5/5, 2 minutes", true, "5", "5", 2},
+        {"sound card 40/40, 1 minute", true, "40", "40", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RoundRig rig;
+        rig.k.panel.soundCard = c.soundCard;
+        rig.k.panel.fields[Field::Edit1] = "600";
+        rig.k.panel.fields[Field::Edit2] = c.speed;
+        rig.k.panel.fields[Field::Edit3] = c.spacing;
+        EngineRandom random(11);
+        const std::u32string groups =
+            MakeCopyGroups(KochCharacters(kKochLessons), kMostCopyGroups, random);
+        const std::int64_t lengthUs = std::int64_t{c.minutes} * 60'000'000;
+        rig.k.At(0, "start round", [&] { rig.r.round.Start(groups, lengthUs); });
+        rig.k.RunUntil(INT64_MAX);
+        ASSERT_TRUE(rig.r.ended.has_value());
+        const std::u32string& keyed = *rig.r.ended;
+        // Whole groups, fewer than were given; the round is what the time line keyed.
+        ASSERT_LT(keyed.size(), groups.size());
+        EXPECT_EQ(keyed, groups.substr(0, keyed.size()));
+        EXPECT_EQ(keyed.size() % (kCopyGroupLength + 1), 0u);
+        EXPECT_EQ(rig.r.round.Groups(), keyed);
+        const SeenOnTheTimeLine seen = Seen(rig.k.timeline);
+        EXPECT_EQ(rig.r.timing.keyedUs, seen.keyedMs * 1000);
+        const auto groupCount = static_cast<std::int64_t>(keyed.size()) / (kCopyGroupLength + 1);
+        const std::int64_t groupMs = seen.keyedMs / groupCount;
+        EXPECT_LE(std::abs(seen.keyedMs - lengthUs / 1000), groupMs)
+            << seen.keyedMs << " ms in " << groupCount << " groups";
+        // The progress tells the time as keyed.
+        EXPECT_LE(rig.r.elapsedUs.back(), rig.r.timing.keyedUs);
+        EXPECT_GT(rig.r.elapsedUs.back(), rig.r.timing.keyedUs - groupMs * 1000);
+    }
 }
 
 // When the characters of an undisturbed round are heard, and when its last progress is shown.
@@ -199,11 +335,11 @@ struct Heard {
     std::vector<std::int64_t> ends;    // of its last tone
     std::int64_t lastProgressAt;
 
-    // Characters from the first heard whole when input lands at `at`: those whose sound has
-    // begun to reach the ear by then (a sound is taken commitMs before it is heard).
+    // Characters from the first heard whole when input lands at `at`: those whose step has
+    // begun to be heard by then (with the character gap before the first tone).
     std::size_t HeardAt(std::int64_t at) const {
         std::size_t n = 0;
-        while (n < onsets.size() && onsets[n] >= 0 && onsets[n] - kEar.commitMs <= at) ++n;
+        while (n < onsets.size() && onsets[n] >= 0 && onsets[n] - kCharGapMs <= at) ++n;
         return n;
     }
 };
@@ -235,7 +371,8 @@ Heard Undisturbed() {
 
 TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
     const Heard heard = Undisturbed();
-    const std::int64_t third = heard.onsets.at(2);
+    // The third character's step begins with its character gap.
+    const std::int64_t third = heard.onsets.at(2) - kCharGapMs;
     const std::int64_t thirdEnd = heard.ends.at(2);
     struct Case {
         const char* where;
@@ -245,11 +382,11 @@ TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
     const Case cases[] = {
         {"inside the second character, the third already computed", third - 200, 2},
         {"inside the lead, 140 ms before the third", third - 140, 2},
-        {"60 ms before the third", third - 60, 2},
-        {"45 ms before the third: too late to withdraw it", third - 45, 3},
-        {"5 ms into the third", third + 5, 3},
-        {"10 ms into the gap after the third", thirdEnd + 10, 3},
-        {"90 ms into the gap after the third", thirdEnd + 90, 3},
+        {"5 ms before the third", third - 5, 2},
+        {"5 ms into the third's character gap", third + 5, 3},
+        {"5 ms into the third's first tone", heard.onsets.at(2) + 5, 3},
+        {"10 ms before the end of the third", thirdEnd - 10, 3},
+        {"10 ms after the third: the fourth's character gap", thirdEnd + 10, 4},
         {"after the last character, before the round's end is heard", heard.lastProgressAt + 20,
          kGroups.size()},
     };
@@ -315,7 +452,10 @@ TEST(CopyRound, ARoundThatGoesWhileTheMainWindowLivesLeavesNothingBehind) {
     k.Type(U"eeeeee");
     auto parts = std::make_unique<RoundParts>(k);
     k.At(0, "start round", [&] { parts->round.Start(kGroups); });
-    k.RunUntil(2000);
+    // On to a moment where a step computed ahead still waits to be heard.
+    std::int64_t t = 2000;
+    k.RunUntil(t);
+    while (!k.clock.NextCue().has_value() && t < 4000) k.RunUntil(t += 10);
     ASSERT_TRUE(parts->round.Playing());
     ASSERT_GT(k.steps.ProvisionalCount(), 0u);
     ASSERT_TRUE(k.clock.NextCue().has_value());

@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QMenu>
 #include <QMessageBox>
@@ -15,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "keying/code_table.h"
@@ -60,6 +62,8 @@ class CopyWindowTest : public QObject {
     void resultsAreSavedOnlyWhereTheUserChooses();
     void mainWindowAndRoundRefuseEachOther();
     void aWindowThatGoesInARoundLeavesTheMainWindowWhole();
+    void aRoundIsScoredWhenTheCopyIsDone();
+    void closingWithRoundsNotSavedAsks();
 
   private:
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -74,19 +78,34 @@ class CopyWindowTest : public QObject {
         QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= characters, 20000);
     }
     std::int32_t Keyed() const {
-        // "已发：12 / 300"
-        static const QRegularExpression keyed(QStringLiteral("(\\d+) / \\d+"));
+        // "已发：12 · 0:23 / 1:00"
+        static const QRegularExpression keyed(QString::fromUtf8("已发：(\\d+) · "));
         return keyed.match(form3_->Edit1->text()).captured(1).toInt();
     }
-    // The round's result is shown once its end is heard.
+    // Once the round's end is heard the window waits for the copy, and says so.
+    void WaitForTheCopyToBeWanted() {
+        QTRY_VERIFY_WITH_TIMEOUT(form3_->WaitingForCopy(), 3000);
+        QVERIFY2(form3_->Edit1->text().startsWith(QString::fromUtf8("等待抄收完成：")),
+                 qPrintable(form3_->Edit1->text()));
+        QVERIFY(form3_->Button5->isEnabled());
+        QVERIFY(!form3_->Button1->isEnabled());
+        QVERIFY(!form3_->Button2->isEnabled());
+    }
+    // The round's result is shown once the copy is done.
     void WaitForResults(std::size_t rounds) {
         QTRY_COMPARE_WITH_TIMEOUT(form3_->Results().size(), rounds, 3000);
+        QVERIFY(!form3_->WaitingForCopy());
+        QVERIFY(!form3_->Button5->isEnabled());
         QVERIFY(form3_->Button1->isEnabled());
     }
+    // Stops the round, and says the copy is done once it is waited for.
     void StopAndWait() {
         const std::size_t rounds = form3_->Results().size();
         Click(form3_->Button2);
         QVERIFY(!form3_->Round().Playing());
+        WaitForTheCopyToBeWanted();
+        QCOMPARE(form3_->Results().size(), rounds);
+        Click(form3_->Button5);
         WaitForResults(rounds + 1);
         QTest::qWait(300);  // the last tone reaches the device
     }
@@ -96,13 +115,15 @@ class CopyWindowTest : public QObject {
     std::unique_ptr<testing::RecordedWindow> window_;
     std::unique_ptr<TForm3> form3_;
     std::vector<QString> boxes_;
+    QMessageBox::StandardButton answer_ = QMessageBox::Ok;  // to a question box
 };
 
 void CopyWindowTest::init() {
     boxes_.clear();
+    answer_ = QMessageBox::Ok;
     MessageBox::SetOpenHook([this](QMessageBox& box) {
         boxes_.push_back(box.text());
-        box.done(QMessageBox::Ok);
+        box.done(box.icon() == QMessageBox::Question ? answer_ : QMessageBox::Ok);
     });
     window_ = std::make_unique<testing::RecordedWindow>();
     form3_ = std::make_unique<TForm3>(Form());
@@ -129,10 +150,10 @@ void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
 
     // Every control that takes the focus has a name for the screen reader, and Tab reaches them
     // in this order.
-    const QList<QWidget*> order = {form3_->ComboBox1, form3_->SpinEdit1, form3_->ComboBox2,
-                                   form3_->Button1,   form3_->Button2,   form3_->Memo1,
-                                   form3_->Button3,   form3_->Button4,   form3_->Edit1,
-                                   form3_->Edit2,     form3_->Memo2,     form3_->ListBox1};
+    const QList<QWidget*> order = {
+        form3_->ComboBox1, form3_->SpinEdit1, form3_->ComboBox2, form3_->Button1, form3_->Button2,
+        form3_->Memo1,     form3_->Button5,   form3_->Button3,   form3_->Button4, form3_->Edit1,
+        form3_->Edit2,     form3_->Memo2,     form3_->ListBox1};
     for (QWidget* w : form3_->findChildren<QWidget*>()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->accessibleName().isEmpty()) continue;
         if (w->focusPolicy() & Qt::TabFocus && w->parentWidget() &&
@@ -184,7 +205,7 @@ void CopyWindowTest::aRoundIsKeyedThroughTheMainWindowsSoundAndScored() {
     QCOMPARE(QString::fromStdU32String(r.copied), QStringLiteral("KMU"));
     QCOMPARE(r.score.sent,
              static_cast<int>(r.sent.size() - std::count(r.sent.begin(), r.sent.end(), U' ')));
-    QCOMPARE(form3_->Edit2->text(), QString::fromStdString(AccuracyText(r.score.accuracy)));
+    QCOMPARE(form3_->Edit2->text(), QString::fromStdString(AccuracyText(r.score)));
     QVERIFY(form3_->Memo2->toPlainText().contains(QString::fromUtf8("已发：")));
     QCOMPARE(form3_->ListBox1->count(), 1);
     QVERIFY(form3_->ListBox1->item(0)->text().startsWith(
@@ -238,6 +259,9 @@ void CopyWindowTest::enterStartsAndEscStops() {
     QVERIFY(form3_->Round().Playing());
     QTest::keyClick(form3_->Memo1, Qt::Key_Escape);
     QVERIFY(!form3_->Round().Playing());
+    // Once the copy is waited for, Enter in the copy field says it is done.
+    WaitForTheCopyToBeWanted();
+    QTest::keyClick(form3_->Memo1, Qt::Key_Return);
     WaitForResults(1);
     QCOMPARE(QString::fromStdU32String(form3_->Results().back().copied), QStringLiteral("km\nmk"));
     // Enter on a focused button clicks it.
@@ -247,6 +271,9 @@ void CopyWindowTest::enterStartsAndEscStops() {
     form3_->Button2->setFocus();
     QTest::keyClick(form3_->Button2, Qt::Key_Enter);
     QVERIFY(!form3_->Round().Playing());
+    WaitForTheCopyToBeWanted();
+    form3_->Button5->setFocus();
+    QTest::keyClick(form3_->Button5, Qt::Key_Enter);
     WaitForResults(2);
     // The lesson field too starts a round on Enter, and Esc there stops it.
     form3_->SpinEdit1->setFocus();
@@ -254,6 +281,8 @@ void CopyWindowTest::enterStartsAndEscStops() {
     QVERIFY(form3_->Round().Playing());
     QTest::keyClick(form3_->SpinEdit1, Qt::Key_Escape);
     QVERIFY(!form3_->Round().Playing());
+    WaitForTheCopyToBeWanted();
+    Click(form3_->Button5);
     WaitForResults(3);
 }
 
@@ -281,7 +310,10 @@ void CopyWindowTest::resultsAreSavedOnlyWhereTheUserChooses() {
     QCOMPARE(asked, 2);
     QFile file(path);
     QVERIFY(file.open(QIODevice::ReadOnly));
-    const QString csv = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    QVERIFY(bytes.startsWith("\xEF\xBB\xBF"));  // UTF-8, and says so
+    QCOMPARE(bytes.toStdString(), ResultsCsv(form3_->Results()));
+    const QString csv = QString::fromUtf8(bytes);
     QCOMPARE(csv, QString::fromStdString(ResultsCsv(form3_->Results())));
     QCOMPARE(csv.count(QStringLiteral("\r\n")), 3);
     QVERIFY(csv.contains(QString::fromUtf8("\r\n2,Koch 第 1 课,40,40,")));
@@ -363,6 +395,86 @@ void CopyWindowTest::aWindowThatGoesInARoundLeavesTheMainWindowWhole() {
                                                         marks.end());
     QCOMPARE(QString::fromStdString(Elements(mainMarks, 25)), QStringLiteral(". . ."));
     QCOMPARE(window_->device.Streams().size(), std::size_t{1});
+}
+
+void CopyWindowTest::aRoundIsScoredWhenTheCopyIsDone() {
+    // A copier behind the sound: what is typed after the round's end is heard is scored, and
+    // the round is scored when the grace after the last change of the copy is over.
+    Open();
+    StartAndKey(8);
+    Click(form3_->Button2);
+    WaitForTheCopyToBeWanted();
+    QCOMPARE(form3_->Results().size(), std::size_t{0});
+    QVERIFY(form3_->Edit2->text().isEmpty());
+    const QString groups = QString::fromStdU32String(form3_->Round().Groups());
+    form3_->Memo1->setFocus();
+    QElapsedTimer typing;
+    typing.start();
+    for (const QChar c : groups.left(8)) {
+        QTest::keyClicks(form3_->Memo1, QString(c).toUpper());
+        QTest::qWait(400);  // a slow copier: every key starts the grace again
+        QVERIFY(form3_->WaitingForCopy());
+    }
+    const qint64 lastKey = typing.elapsed();
+    QTRY_VERIFY_WITH_TIMEOUT(!form3_->WaitingForCopy(), 10000);
+    const qint64 waited = typing.elapsed() - lastKey;
+    QVERIFY2(waited >= 2900, qPrintable(QString::number(waited)));  // the grace: 3 s at least
+    WaitForResults(1);
+    const RoundResult& r = form3_->Results().back();
+    QCOMPARE(QString::fromStdU32String(r.copied), groups.left(8).toUpper());
+    QCOMPARE(r.score.correct, r.score.sent);
+    QCOMPARE(form3_->Edit2->text(), QStringLiteral("100.0%"));
+    // The speeds as keyed: the fields, and beside them the PARIS figures of the time line (the
+    // sound card's 25 ms dot at 40 wpm is 48 by the standard).
+    QCOMPARE(r.speed, std::string("40"));
+    QVERIFY2(std::abs(r.speeds.character - 48.0) < 0.05,
+             qPrintable(QString::number(r.speeds.character)));
+    QVERIFY(r.speeds.overall > 20 && r.speeds.overall < r.speeds.character);
+    QVERIFY2(form3_->ListBox1->item(0)->text().contains(
+                 QString::fromUtf8("40/40 wpm（PARIS 48.0/%1）").arg(r.speeds.overall, 0, 'f', 1)),
+             qPrintable(form3_->ListBox1->item(0)->text()));
+}
+
+void CopyWindowTest::closingWithRoundsNotSavedAsks() {
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("rounds.csv"));
+    form3_->SetFileNameChooser([&](QWidget*) { return path; });
+    Open();
+    // Nothing to save: the window closes without a question.
+    QVERIFY(form3_->close());
+    QVERIFY(boxes_.empty());
+    Open();
+    StartAndKey(2);
+    StopAndWait();
+    answer_ = QMessageBox::Cancel;
+    QVERIFY(!form3_->close());
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(boxes_[0], QString::fromUtf8("有 1 轮抄收成绩尚未保存。要保存吗？"));
+    QVERIFY(form3_->isVisible());
+    // Let go: the window closes, and the program does not ask about it again.
+    answer_ = QMessageBox::Discard;
+    QVERIFY(form3_->close());
+    QVERIFY(!form3_->isVisible());
+    QCOMPARE(boxes_.size(), std::size_t{2});
+
+    // A round waited for when the program closes is scored and asked about; saved when told.
+    Open();
+    StartAndKey(2);
+    Click(form3_->Button2);
+    WaitForTheCopyToBeWanted();
+    answer_ = QMessageBox::Cancel;
+    QVERIFY(!Form().close());
+    QCOMPARE(boxes_.size(), std::size_t{3});
+    QCOMPARE(boxes_[2], QString::fromUtf8("有 1 轮抄收成绩尚未保存。要保存吗？"));
+    QCOMPARE(form3_->Results().size(), std::size_t{2});
+    QVERIFY(Form().isVisible());
+    answer_ = QMessageBox::Save;
+    QVERIFY(Form().close());
+    QCOMPARE(boxes_.size(), std::size_t{4});
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(QString::fromUtf8(file.readAll()),
+             QString::fromStdString(ResultsCsv(form3_->Results())));
 }
 
 KEYLARK_GUI_TEST_MAIN(CopyWindowTest)

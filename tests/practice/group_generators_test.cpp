@@ -108,9 +108,12 @@ TEST_F(GroupGenerators, StructureAndAlphabetOverManySeeds) {
         {"Button2", Generator::Button2, 500, 1, Range(U'a', U'z')},
         {"Button3", Generator::Button3, 500, 1, Range(U'0', U'9')},
         {"Button5", Generator::Button5, 500, 1, Range(U'0', U'9') + Range(U'a', U'z')},
-        {"Button7", Generator::Button7, 1500, 2, Range(43, 64) + Range(U'a', U'y')},
+        // '<' and '>' are drawn again: they would send playback back to the first character.
+        {"Button7", Generator::Button7, 1500, 2,
+         Range(43, 59) + Range(61, 61) + Range(63, 64) + Range(U'a', U'y')},
         {"azwith1", Generator::azwith1, 400, 2400, Range(U'a', U'z') + aoa + std::set{U'\u00f8'}},
-        {"Mixofall1", Generator::Mixofall1, 500, 2, Range(43, 64) + Range(U'a', U'z') + aoa},
+        {"Mixofall1", Generator::Mixofall1, 500, 2,
+         Range(43, 59) + Range(61, 61) + Range(63, 64) + Range(U'a', U'z') + aoa},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -147,9 +150,12 @@ TEST_F(GroupGenerators, NumbersMapToTheirCharacters) {
         {"Button3", Generator::Button3, {0, 9, 1, 8, 5}, U"09185", 10},
         {"Button5", Generator::Button5, {0, 9, 10, 35, 11}, U"09azb", 36},
         // Capitals are lowercased once the text is set: 43 + 22 is 'A', 43 + 46 is 'Y'.
-        {"Button7", Generator::Button7, {0, 46, 22, 17, 21}, U"+ya<@", 47},
+        {"Button7", Generator::Button7, {0, 46, 22, 16, 21}, U"+ya;@", 47},
+        // 43 + 17 is '<' and 43 + 19 is '>': drawn again, the next number taken.
+        {"Button7 '<' '>'", Generator::Button7, {17, 0, 19, 19, 18, 17, 20, 21, 22}, U"+=?@a", 47},
         {"azwith1", Generator::azwith1, {0, 25, 26, 27, 28}, U"az\u00e5\u00e6\u00f8", 29},
         {"Mixofall1", Generator::Mixofall1, {0, 47, 48, 49, 22}, U"+z\u00e5\u00e6a", 50},
+        {"Mixofall1 '<' '>'", Generator::Mixofall1, {19, 17, 1, 17, 18, 2, 3, 19, 4}, U",=-./", 50},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

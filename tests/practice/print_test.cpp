@@ -4,6 +4,7 @@
 // The printout as it comes out of the printer: printed to PDF and read back with pdftotext.
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPageLayout>
 #include <QPrinter>
@@ -208,7 +209,8 @@ void PrintTest::failingPrinterThrowsAndLeavesNothing() {
     QStringList lines;
     for (int i = 0; i < 100; ++i) lines << QStringLiteral("line");
 
-    // Fails part-way, at the second page: the job is abandoned and its file removed.
+    // Fails part-way, at the second page: the job is abandoned and no file is left.
+    QFile::remove(Path());
     NoSecondPagePrinter partWay(QPrinter::HighResolution);
     ToPdf(partWay, Path(), 600);
     QVERIFY_THROWS_EXCEPTION(KeylarkError, PrintPracticeText(partWay, Printout(lines, 500)));
@@ -227,6 +229,18 @@ void PrintTest::failingPrinterThrowsAndLeavesNothing() {
     } catch (const KeylarkError& e) {
         QCOMPARE(QString::fromUtf8(e.what()), "打印失败");
     }
+
+    // A file every write to which fails (a full disk): not printed, and said so.
+    QPrinter full(QPrinter::HighResolution);
+    ToPdf(full, QStringLiteral("/dev/full"), 600);
+    try {
+        PrintPracticeText(full, Printout(lines, 500));
+        QFAIL("no failure");
+    } catch (const KeylarkError& e) {
+        QCOMPARE(QString::fromUtf8(e.what()), "打印失败");
+    }
+    QVERIFY(QFileInfo(QStringLiteral("/dev/full")).exists());
+    QCOMPARE(full.outputFileName(), QStringLiteral("/dev/full"));
 }
 
 KEYLARK_GUI_TEST_MAIN(PrintTest)

@@ -308,7 +308,7 @@ TEST_F(VirtualOutput, StreamClosesAfterThreeSecondsOfSilenceAndReopens) {
               options.leadFrames + 480 + silence + options.chunkFrames);
 }
 
-TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
+TEST_F(VirtualOutput, DisplayCuesRunWhenWhatFollowsThemBeginsToBeHeard) {
     const std::int64_t leadUs = std::int64_t{options.leadFrames} * 1'000'000 / kRate;
     const std::int64_t chunkUs = std::int64_t{options.chunkFrames} * 1'000'000 / kRate;
     out.Wait(100);                                  // the stream is open and running
@@ -316,17 +316,20 @@ TEST_F(VirtualOutput, DisplayCuesRunWhenTheirSoundIsHeard) {
     out.WhenHeard([&] { ran.push_back({1, time.NowUs()}); });
     out.WhenHeard([&] { ran.push_back({2, time.NowUs()}); });
     EXPECT_TRUE(ran.empty()) << "nothing placed at logical now is heard yet";
-    out.Wait(20);  // silence: the cues wait for the sound they go with
-    out.WhenHeard([&] { ran.push_back({3, time.NowUs()}); });
     const std::int64_t placedUs = time.NowUs();
-    // The cues run inside the blocking calls, all three when the tone begins to be heard.
+    // A step is heard from its first silence: the cues before it go where it begins.
+    out.Wait(20);
+    out.WhenHeard([&] { ran.push_back({3, time.NowUs()}); });
+    // The cues run inside the blocking calls: the first two when the silence begins to be heard,
+    // the third with the tone after it.
     out.PlayFrames(Mark(options.leadFrames + 50 * kFramesPerMs));
     ASSERT_EQ(ran.size(), 3u);
     EXPECT_EQ(ran[0].first, 1);
     EXPECT_EQ(ran[1].first, 2);
     EXPECT_EQ(ran[2].first, 3);
     EXPECT_NEAR(static_cast<double>(ran[0].second - placedUs), leadUs, chunkUs);
-    EXPECT_EQ(ran[2].second, ran[0].second);
+    EXPECT_EQ(ran[1].second, ran[0].second);
+    EXPECT_NEAR(static_cast<double>(ran[2].second - ran[0].second), 20'000, chunkUs);
 
     // A cue with no sound after it goes at its own time once the step has ended, and is run from
     // the caller's event loop.

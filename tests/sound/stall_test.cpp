@@ -191,9 +191,11 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
             EXPECT_LE(stretched, 1);
         }
         if (!lost) continue;
-        // Each display went when the first sample of its dot was heard, on the stream that
-        // played it (a device that lost samples keeps its clock). A dot cut by the lost server,
-        // or by one catching up, has its display with the cut one or with its repeat, not twice.
+        // Each display went when its step began to be heard, on the stream that played it (a
+        // device that lost samples keeps its clock): its character gap before the dot, after
+        // the dot before it. A dot cut by the lost server, or by one catching up, has its display
+        // with the cut one or with its repeat, not twice; a display whose gap was heard before
+        // the server failed went then.
         struct Window {
             std::int64_t fromUs, toUs;
         };
@@ -210,10 +212,14 @@ TEST(StalledServer, KeyingGoesOnLateAndWholeAndTheDisplaysFollowTheEar) {
             }
         }
         ASSERT_EQ(windows.size(), heardUs.size());
+        constexpr std::int64_t kGapUs = 150'000;  // the character gap at 20 wpm
         for (std::size_t i = 0; i < heardUs.size(); ++i) {
-            EXPECT_GE(heardUs[i], windows[i].fromUs - 1'000)
-                << "display " << i << " before its dot";
-            EXPECT_LE(heardUs[i], windows[i].toUs + 10'000) << "display " << i << " after its dot";
+            if (i > 0) {
+                EXPECT_GE(heardUs[i], windows[i - 1].fromUs + model[i - 1].lengthMs * 1000 - 1'000)
+                    << "display " << i << " before the dot before it has been heard";
+            }
+            EXPECT_LE(heardUs[i], windows[i].toUs - kGapUs + 10'000)
+                << "display " << i << " after its gap";
         }
     }
 }

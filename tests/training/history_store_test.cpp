@@ -296,7 +296,16 @@ TEST_F(HistoryStoreTest, TheExportHoldsEveryRoundWithTheProgramsQuoting) {
     HistoryRound r = Round(1'767'225'600'000, U"k,\"m", U"k,\"m");
     r.items = {{U"cq", true, 20.0}};
     store.Record(r);
-    const std::string csv = HistoryCsv(store.AllRounds());
+    HistoryRound formula = Round(1'767'225'700'000, U"=k", U"=k");
+    formula.source = "-a";
+    store.Record(formula);
+    std::string csv = HistoryCsv(store.AllRounds());
+    ASSERT_EQ(csv.substr(0, 3), "\xEF\xBB\xBF");
+    csv.erase(0, 3);
+    // A cell that begins as a formula would is kept as text.
+    EXPECT_NE(csv.find(",'-a,3,"), std::string::npos);
+    EXPECT_NE(csv.find(",'=k,'=k\r\n"), std::string::npos);
+    csv.erase(csv.find("\r\n2026-01-01T00:01:40Z") + 2);
     const std::string header = csv.substr(0, csv.find("\r\n"));
     EXPECT_EQ(header.substr(0, 20), "started_utc,source,l");
     const std::string line = csv.substr(header.size() + 2);

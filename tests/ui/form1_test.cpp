@@ -11,6 +11,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPaintEvent>
+#include <QScreen>
 #include <QTest>
 #include <QTimer>
 #include <algorithm>
@@ -337,15 +338,26 @@ void Form1Test::menuAndAboutBox() {
     QCOMPARE(items(f.Help2), QStringList{"AboutKeylark1=关于 Keylark"});
 
     bool modal = false;
+    QPoint centre, screenCentre;
     MessageBox::SetOpenHook([&](QMessageBox& box) {
         modal = box.isModal() && QApplication::activeModalWidget() == &box;
+        centre = box.frameGeometry().center();
+        screenCentre = box.screen()->geometry().center();
         boxes_.push_back(Describe(box));
         box.done(QMessageBox::Ok);
     });
+    // The box is centred on the screen, not on the window, wherever that stands.
+    f.move(f.screen()->geometry().topLeft() + QPoint(100, 60));
     f.AboutKeylark1->trigger();
     QCOMPARE(boxes_.size(), std::size_t{1});
     const ShownBox& about = boxes_[0];
     QVERIFY(modal);
+    QVERIFY2((centre - screenCentre).manhattanLength() <= 2,
+             qPrintable(QString("box centre %1,%2, screen centre %3,%4")
+                            .arg(centre.x())
+                            .arg(centre.y())
+                            .arg(screenCentre.x())
+                            .arg(screenCentre.y())));
     QCOMPARE(about.icon, QMessageBox::NoIcon);
     QCOMPARE(about.title, QCoreApplication::applicationName());
     QCOMPARE(about.buttons, QStringList{"OK"});

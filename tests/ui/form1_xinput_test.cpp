@@ -97,14 +97,15 @@ void Form1XInputTest::pauseDuringACharacterLeavesThatCharactersTones() {
 void Form1XInputTest::pauseActsWhereTheEarIs_data() {
     QTest::addColumn<int>("atMs");
     QTest::addColumn<int>("tones");
-    // 20 wpm, "eeee...": each e 50 ms, 175 ms of silence after it. The third e is heard from
-    // about 1005 ms after the run click (the output's lead and the stream's opening, the lead-in
-    // and two characters); on a busy machine the window takes the run click a little later.
-    QTest::newRow("80 ms before the third e") << 925 << 2;
+    // 20 wpm, "eeee...": each e's step is 150 ms of character gap, the e (50 ms) and the 25 ms
+    // left of the step timer's countdown; a step is heard from its character gap on. The third e
+    // is heard from about 1005 ms after the run click (the output's lead and the stream's
+    // opening, the lead-in and two characters), its step from about 855 ms; on a busy machine
+    // the window takes the run click a little later.
+    QTest::newRow("60 ms before the third e's step") << 795 << 2;
+    QTest::newRow("inside the third e's character gap") << 930 << 3;
     QTest::newRow("inside the third e") << 1030 << 3;
-    QTest::newRow("10 ms into the gap after it") << 1065 << 3;
-    QTest::newRow("50 ms into the gap after it") << 1105 << 3;
-    QTest::newRow("90 ms into the gap after it") << 1145 << 3;
+    QTest::newRow("in the fourth e's character gap") << 1130 << 4;
 }
 
 void Form1XInputTest::pauseActsWhereTheEarIs() {
@@ -121,13 +122,16 @@ void Form1XInputTest::pauseActsWhereTheEarIs() {
     QTest::qWait(atMs + 1500);
     const std::vector<Mark> marks = Marks();
     // Where the click landed against what was heard (the device plays from its open in real
-    // time): 50 ms or more before the third e, or from its onset to 50 ms before the fourth.
+    // time): before the third e's step (150 ms before its tone), inside that step (to 75 ms
+    // after the tone), or inside the fourth's; 10 ms from either edge.
     const std::vector<RecordingDevice::Stream> streams = window_->device.Streams();
     QVERIFY(!streams.empty() && marks.size() >= 2);
     const double thirdMs =
         static_cast<double>(streams.front().openedUs - sentUs) / 1000 + marks[1].startMs + 225;
     const double clickToThird = atMs - thirdMs;
-    const bool landed = tones == 2 ? clickToThird <= -50 : clickToThird >= 0 && clickToThird <= 175;
+    const double stepStart = -150 + 225 * (tones - 3);
+    const bool landed =
+        (tones == 2 || clickToThird >= stepStart + 10) && clickToThird <= stepStart + 225 - 10;
     QVERIFY2(landed, qPrintable(QString("click %1 ms from the third e").arg(clickToThird)));
     QCOMPARE(static_cast<int>(marks.size()), tones);
     QCOMPARE(f.Sequencer().Position, tones + 1);

@@ -9,11 +9,16 @@
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
 #include <cmath>
 #include <map>
 #include <memory>
+#include <set>
 
+#include "practice/unit3.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/two_windows.h"
 
@@ -75,6 +80,7 @@ class PaletteContrastTest : public QObject {
     void cleanup();
     void paletteIsTheOneAskedFor();
     void programColouredTextsAreReadable();
+    void copyPracticeResultIsReadable();
 
   private:
     // Checks one drawn text; `what` names it in a failure.
@@ -152,6 +158,59 @@ void PaletteContrastTest::programColouredTextsAreReadable() {
     form2.show();
     QVERIFY(QTest::qWaitForWindowExposed(&form2));
     ExpectReadable("local address (network window)", Drawn(form2.Label5, 0));
+}
+
+void PaletteContrastTest::copyPracticeResultIsReadable() {
+    // A round of the copy practice stopped in its second group, copied with a substitution, an
+    // omission and an insertion, so that its result shows every colour the alignment has.
+    TForm1& f = windows_->form1;
+    f.Edit2->setText(QStringLiteral("40"));
+    TForm3 form3(f);
+    f.Copy1->trigger();
+    QVERIFY(QTest::qWaitForWindowExposed(&form3));
+    QTest::mouseClick(form3.Button1, Qt::LeftButton);
+    // "已发：8 · 0:02 / 1:00"
+    const QRegularExpression keyed(QString::fromUtf8("已发：(\\d+) · "));
+    QTRY_VERIFY_WITH_TIMEOUT(keyed.match(form3.Edit1->text()).captured(1).toInt() >= 8, 20000);
+    ExpectReadable("copy practice progress (Edit1)", Drawn(form3.Edit1, 3));
+    QTest::mouseClick(form3.Button2, Qt::LeftButton);
+    QTRY_VERIFY_WITH_TIMEOUT(form3.WaitingForCopy(), 5000);
+    ExpectReadable("copy practice waiting for the copy (Edit1)", Drawn(form3.Edit1, 3));
+    const QString sent = QString::fromStdU32String(form3.Round().Groups()).left(5);
+    const QString wrong = sent[0] == QLatin1Char('k') ? QStringLiteral("m") : QStringLiteral("k");
+    // The first group with its first character wrong and its last left out, and a second
+    // group of more e's than were keyed after it.
+    form3.Memo1->setPlainText(wrong + sent.mid(1, 3) + QStringLiteral(" ") + QString(16, 'e'));
+    QTest::mouseClick(form3.Button5, Qt::LeftButton);
+    QTRY_VERIFY(!form3.Results().empty());
+    const CopyScore& score = form3.Results().back().score;
+    QVERIFY(score.substitutions > 0 && score.omissions > 0 && score.insertions > 0);
+    ExpectReadable("copy practice accuracy (Edit2)", Drawn(form3.Edit2, 3));
+
+    // The result box: every colour its text is drawn in, against the background drawn.
+    const QImage drawn = Drawn(form3.Memo2->viewport(), 0);
+    const QRgb background = Measure(drawn).background;
+    std::set<QRgb> colours;
+    const QTextDocument* document = form3.Memo2->document();
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next()) {
+        for (auto it = block.begin(); !it.atEnd(); ++it) {
+            const QTextCharFormat format = it.fragment().charFormat();
+            colours.insert((format.hasProperty(QTextFormat::ForegroundBrush)
+                                ? format.foreground().color()
+                                : form3.Memo2->palette().color(QPalette::Text))
+                               .rgb() |
+                           0xFF000000u);
+        }
+    }
+    QVERIFY2(colours.size() >= 4, "the text and the three marks");
+    for (const QRgb colour : colours) {
+        const double ratio = Contrast(colour, background);
+        const QString found = QStringLiteral("result text %1 on %2, %3:1")
+                                  .arg(QColor(colour).name(), QColor(background).name())
+                                  .arg(ratio, 0, 'f', 2);
+        qInfo().noquote() << found;
+        QVERIFY2(ratio >= 4.5, qPrintable(found));
+    }
 }
 
 KEYLARK_GUI_TEST_MAIN(PaletteContrastTest)

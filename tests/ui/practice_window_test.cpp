@@ -109,7 +109,8 @@ void PracticeWindowTest::generatorsFromTheirControls_data() {
     QTest::addColumn<QString>("alphabet");
     const QString letters = QStringLiteral("abcdefghijklmnopqrstuvwxyz");
     const QString digits = QStringLiteral("0123456789");
-    const QString punctuation = QStringLiteral("+,-./0123456789:;<=>?@");
+    // '<' and '>' are drawn again (playback would go back to the first character at them).
+    const QString punctuation = QStringLiteral("+,-./0123456789:;=?@");
     const QString aoa = QString::fromUtf8("åæ");
     QTest::newRow("Button2") << "Button2" << 3000 << letters;
     QTest::newRow("Button3") << "Button3" << 3000 << digits;
