@@ -159,6 +159,13 @@ This is free software: you are free to change and redistribute it. There is NO W
     </message>
 </context>
 <context>
+    <name>ItemSources</name>
+    <message>
+        <source>第 %1 行：“%2”无法发报</source>
+        <translation>Line %1: “%2” cannot be keyed</translation>
+    </message>
+</context>
+<context>
     <name>KeyingTimings</name>
     <message>
         <source>速度不能为负数</source>
