@@ -33,6 +33,10 @@ const std::vector<const char*> kHistoryMigrations = {
     "CREATE TABLE round_items("
     " round_id INTEGER NOT NULL, position INTEGER NOT NULL, item TEXT NOT NULL,"
     " right INTEGER NOT NULL, wpm REAL NOT NULL, PRIMARY KEY(round_id, position)) WITHOUT ROWID;",
+    // 2 → 3: the progress view's sums per character and per confused pair read from indexes
+    // (at ten years of rounds a sort of every character result took most of its time).
+    "CREATE INDEX round_characters_by_character ON round_characters(character, sent, correct);"
+    "CREATE INDEX round_confusions_by_pair ON round_confusions(sent, copied, count);",
 };
 
 namespace {
