@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <QRegularExpression>
+#include <QString>
+
 #include <set>
 
 #include "keying/code_table.h"
@@ -53,16 +55,19 @@ TEST(ItemSources, CallsignsFollowThePatternsOfTheAir) {
     for (const std::u32string& p : WorldPrefixes().items) {
         prefixes += (prefixes.empty() ? "" : "|") + ToUtf8(p);
     }
-    const std::regex chinese("b[a-z][0-9][a-z]{2,3}(/p)?");
-    const std::regex world("(" + prefixes + ")[0-9][a-z]{1,3}(/p)?");
+    // (std::regex trips a false maybe-uninitialized warning of GCC 12 under the sanitizers.)
+    const QRegularExpression chinese("^b[a-z][0-9][a-z]{2,3}(/p)?$");
+    const QRegularExpression world(
+        QString::fromStdString("^(" + prefixes + ")[0-9][a-z]{1,3}(/p)?$"));
     EngineRandom random(30);
     int fromChina = 0, portable = 0;
     std::set<std::u32string> distinct;
     for (int i = 0; i < 3000; ++i) {
         const std::u32string call = MakeCallsign(random);
         const std::string text = ToUtf8(call);
-        const bool isChinese = std::regex_match(text, chinese);
-        EXPECT_TRUE(isChinese || std::regex_match(text, world)) << text;
+        const QString q = QString::fromStdString(text);
+        const bool isChinese = chinese.match(q).hasMatch();
+        EXPECT_TRUE(isChinese || world.match(q).hasMatch()) << text;
         for (const char32_t c : call) EXPECT_TRUE(Keyable(c)) << text;
         fromChina += isChinese;
         portable += text.ends_with("/p");
@@ -79,7 +84,9 @@ TEST(ItemSources, AQsoExchangeComesInTheUsualOrder) {
     for (int i = 0; i < 20; ++i) {
         const std::vector<std::u32string> qso = MakeQsoExchange(random);
         ASSERT_EQ(qso.size(), 5u);
-        EXPECT_TRUE(std::regex_match(ToUtf8(qso[0]), std::regex("rst [1-5][1-9][1-9]")));
+        EXPECT_TRUE(QRegularExpression("^rst [1-5][1-9][1-9]$")
+                        .match(QString::fromStdString(ToUtf8(qso[0])))
+                        .hasMatch());
         EXPECT_TRUE(qso[1].starts_with(U"name "));
         EXPECT_TRUE(qso[2].starts_with(U"qth "));
         EXPECT_TRUE(qso[3].starts_with(U"rig "));
