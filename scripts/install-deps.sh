@@ -14,6 +14,7 @@ packages=(
     espeak-ng-data
     fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth pulseaudio pulseaudio-utils
+    pipewire pipewire-bin pipewire-pulse wireplumber
     imagemagick poppler-utils
     xdotool qt6ct
     librsvg2-bin

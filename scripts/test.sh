@@ -5,7 +5,8 @@
 # UndefinedBehaviorSanitizer, and the threaded tests (ctest label "threaded") once more under
 # ThreadSanitizer. Warnings are errors here. The window tests run on Qt's offscreen platform (a
 # test that needs a real X server starts its own with scripts/with-xvfb.sh); the sound tests play to a
-# private PulseAudio server with a null sink. Installs the Debian packages it needs first.
+# private PulseAudio server with a null sink, and those that judge a recording of a real server
+# also to a private PipeWire graph (scripts/with-pipewire.sh, started by their ctest entries). Installs the Debian packages it needs first.
 #
 #   KEYLARK_BUILD_ROOT=dir   where the build directories go (default: the source tree)
 #   KEYLARK_JOBS=n           parallel compile and test jobs (default: the number of cores)

@@ -28,14 +28,19 @@ class AlsaBackend final : public AudioBackend {
     bool Open(std::int32_t sampleRate, std::int32_t bufferFrames) override {
         Close();
         SilenceAlsa();
-        if (snd_pcm_open(&pcm_, "default", SND_PCM_STREAM_PLAYBACK, 0) < 0) {
+        failure_ = {};
+        if (const int error = snd_pcm_open(&pcm_, kDevice, SND_PCM_STREAM_PLAYBACK, 0); error < 0) {
             pcm_ = nullptr;
+            Refused(error);
             return false;
         }
         const auto latencyUs =
             static_cast<unsigned>(std::int64_t{bufferFrames} * 1'000'000 / sampleRate);
-        if (snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
-                               static_cast<unsigned>(sampleRate), 1, latencyUs) < 0) {
+        if (const int error =
+                snd_pcm_set_params(pcm_, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, 1,
+                                   static_cast<unsigned>(sampleRate), 1, latencyUs);
+            error < 0) {
+            Refused(error);
             Close();
             return false;
         }
@@ -67,10 +72,43 @@ class AlsaBackend final : public AudioBackend {
         }
     }
 
-    std::string Name() const override { return "alsa"; }
+    // A device written directly keeps what it was given when its writes are held: it plays on
+    // from where it stood.
+    bool CatchesUp() const override { return false; }
+
+    std::string Name() const override { return "ALSA"; }
+    OpenFailure Failure() const override { return failure_; }
 
   private:
+    void Refused(int error) {
+        failure_ = {"ALSA", kDevice, OpenFailure::Why::Other, snd_strerror(error)};
+        switch (-error) {
+            case ENOENT:
+            case ENODEV:
+            case ENXIO:
+                failure_.why = OpenFailure::Why::NoDevice;
+                break;
+            case EBUSY:
+            case EAGAIN:
+                failure_.why = OpenFailure::Why::Busy;
+                break;
+            case EACCES:
+            case EPERM:
+                failure_.why = OpenFailure::Why::NoAccess;
+                break;
+            case EINVAL:
+                failure_.why = OpenFailure::Why::NotSupported;
+                break;
+            case ECONNREFUSED:
+                failure_.why = OpenFailure::Why::NoServer;
+                break;
+            default:
+                break;
+        }
+    }
+    static constexpr const char* kDevice = "default";
     snd_pcm_t* pcm_ = nullptr;
+    OpenFailure failure_;
 };
 
 }  // namespace

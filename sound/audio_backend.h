@@ -12,6 +12,8 @@
 #include <span>
 #include <string>
 
+#include "sound/open_failure.h"
+
 namespace keylark {
 
 class AudioBackend {
@@ -29,15 +31,26 @@ class AudioBackend {
     // them over at once, so that the server holds the rest whole whatever happens after.
     virtual bool TakesAhead() const { return false; }
     // Such a stream waits here for room for `frames`, so that the caller decides what to write
-    // once the server takes it (the writes after it then return at once).
-    virtual bool WaitForRoom(std::size_t frames) {
+    // once the server takes it (the writes after it then return at once). Late: no room came
+    // within `timeoutUs` (the stream still stands; the caller may wait again).
+    enum class Room { Ready, Late, Failed };
+    virtual Room WaitForRoom(std::size_t frames, std::int64_t timeoutUs) {
         (void)frames;
-        return true;
+        (void)timeoutUs;
+        return Room::Ready;
     }
     virtual bool WriteAhead(std::span<const std::int16_t> frames, std::size_t roomFrames) {
         (void)roomFrames;
         return Write(frames);
     }
+    // Whether a stream that has stalled may come back catching up with its clock (a sound
+    // server; a device written directly plays on from where it stood).
+    virtual bool CatchesUp() const { return true; }
+    // Whether the server's clock plays on without a stream it does not serve (PipeWire's graph
+    // while its PulseAudio service stands still): what it held of the sound being played is cut
+    // there, so a stream stalled that long inside a sound is given up and its sounds go to the
+    // next one (the sound again whole).
+    virtual bool CutsWhenStalled() const { return false; }
     // Whether the stream still stands, asked between the chunks a write handed over ahead (a
     // server that went meanwhile is noticed then, not only at the next write).
     virtual bool Alive() { return true; }
@@ -55,6 +68,8 @@ class AudioBackend {
     // Closes the stream (what has been written is dropped; callers write trailing silence).
     virtual void Close() = 0;
     virtual std::string Name() const = 0;
+    // After a refused open: what was tried and why it was refused.
+    virtual OpenFailure Failure() const { return {Name(), {}, OpenFailure::Why::Other, {}}; }
 };
 
 using AudioBackendFactory = std::function<std::unique_ptr<AudioBackend>()>;

@@ -76,6 +76,9 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
             if (!view_.open) {
                 shiftSeen_ = p.shifted;
                 line_.StreamOpened(seen, nowUs);
+                // Sound plays: a failure after this is told again.
+                failureTold_ = false;
+                failure_.clear();
             }
             if (p.shifted != shiftSeen_) {
                 line_.StreamShifted(p.shiftFrom, p.shifted - shiftSeen_);
@@ -86,6 +89,7 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
         }
         case StreamFeeder::State::Failed:
             if (lost_) {
+                NoteRefused();
                 feeder_.reset();  // still no server: tried again later
                 return;
             }
@@ -103,6 +107,7 @@ void AudioOutput::Refresh(std::int64_t nowUs) {
                 return;
             }
             failed_ = true;
+            NoteRefused();
             [[fallthrough]];
         case StreamFeeder::State::Closed:
             // The clock goes on from the stream's last write, where it closed.
@@ -310,6 +315,19 @@ std::int64_t AudioOutput::RunDueCues() {
 
 void AudioOutput::RetryAfterFailure() {
     failed_ = false;
+}
+
+void AudioOutput::NoteRefused() {
+    if (failureTold_ || !feeder_) return;
+    failure_ = feeder_->Refusals();
+    if (failure_.empty()) failure_.push_back({"?", {}, OpenFailure::Why::Other, {}});
+}
+
+std::vector<OpenFailure> AudioOutput::TakeFailure() {
+    Refresh(time_.NowUs());
+    if (failureTold_ || failure_.empty()) return {};
+    failureTold_ = true;
+    return std::exchange(failure_, {});
 }
 
 void AudioOutput::Release() {

@@ -106,6 +106,7 @@ class AudioOutput final : public SoundOutput {
     void StepEnded() override { line_.StepEnded(); }
     std::int64_t RunDueCues() override;
     void RetryAfterFailure() override;
+    std::vector<OpenFailure> TakeFailure() override;
     void SetBlocking(bool blocking) override { blocking_ = blocking; }
     void FadeOut() override;
     // HeardLine; a stalled (or lost) server does not hold the caller: it returns at once then.
@@ -154,6 +155,13 @@ class AudioOutput final : public SoundOutput {
     std::int64_t carriedFrom_ = 0;
     std::int64_t retryUs_ = 0;
     bool failed_ = false;  // an open was refused (or a stream failed)
+    // Why no stream opened, not yet given to TakeFailure(); whether it was given since the
+    // last stream that opened.
+    std::vector<OpenFailure> failure_;
+    bool failureTold_ = false;
+    // An open was refused: what was tried waits to be told, unless it has been since sound
+    // last played.
+    void NoteRefused();
     StreamFrameConverter converter_;
     bool blocking_ = true;
 };

@@ -12,7 +12,12 @@
 #include <pulse/operation.h>
 #include <pulse/stream.h>
 
+#include <pulse/introspect.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 
 #include "sound/audio_backend.h"
 
@@ -27,17 +32,24 @@ class PulseBackend final : public AudioBackend {
         Close();
         loop_ = pa_mainloop_new();
         if (loop_ == nullptr) return false;
+        failure_ = {};
+        serverName_.clear();
         context_ = pa_context_new(pa_mainloop_get_api(loop_), "Keylark");
         if (context_ == nullptr ||
             pa_context_connect(context_, nullptr, PA_CONTEXT_NOFLAGS, nullptr) < 0) {
-            Close();
-            return false;
+            return Refused();
         }
         while (pa_context_get_state(context_) != PA_CONTEXT_READY) {
             if (!PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) || !Iterate(true)) {
-                Close();
-                return false;
+                return Refused();
             }
+        }
+        // Which server this is: PipeWire's PulseAudio service names itself "(on PipeWire ...)".
+        if (pa_operation* o =
+                pa_context_get_server_info(context_, &PulseBackend::ServerInfo, this)) {
+            while (pa_operation_get_state(o) == PA_OPERATION_RUNNING && Iterate(true)) {
+            }
+            pa_operation_unref(o);
         }
         pa_sample_spec sampleSpec{};
         sampleSpec.format = PA_SAMPLE_S16LE;
@@ -57,14 +69,10 @@ class PulseBackend final : public AudioBackend {
         if (stream_ == nullptr ||
             pa_stream_connect_playback(stream_, nullptr, &attr, PA_STREAM_ADJUST_LATENCY, nullptr,
                                        nullptr) < 0) {
-            Close();
-            return false;
+            return Refused();
         }
         while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
-            if (!Good() || !Iterate(true)) {
-                Close();
-                return false;
-            }
+            if (!Good() || !Iterate(true)) return Refused();
         }
         rate_ = sampleRate;
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
@@ -78,21 +86,33 @@ class PulseBackend final : public AudioBackend {
 
     bool TakesAhead() const override { return true; }
 
-    bool WaitForRoom(std::size_t frames) override {
-        if (stream_ == nullptr) return false;
+    Room WaitForRoom(std::size_t frames, std::int64_t timeoutUs) override {
+        if (stream_ == nullptr) return Room::Failed;
         AskWherePlayed();
         // The server asks for what its buffer lacks.
         const std::size_t room = std::min<std::size_t>(frames * 2, targetBytes_);
+        const auto start = std::chrono::steady_clock::now();
         while (pa_stream_writable_size(stream_) < room) {
-            if (!Good() || !Iterate(true)) return false;
+            std::int64_t leftUs = -1;
+            if (timeoutUs >= 0) {
+                leftUs = timeoutUs - std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count();
+                // What it said it had played before it stood still stands: PipeWire's service
+                // answers for itself while its graph stands still, ahead of what was heard.
+                if (leftUs <= 0) return Room::Late;
+            }
+            if (!Good() || !IterateFor(leftUs)) return Room::Failed;
         }
-        return true;
+        return Room::Ready;
     }
+
+    bool CutsWhenStalled() const override { return onPipeWire_; }
 
     bool WriteAhead(std::span<const std::int16_t> frames, std::size_t roomFrames) override {
         // Room for the first `roomFrames`, then all of it in one write: what goes beyond the
         // buffer the server keeps.
-        if (!WaitForRoom(roomFrames)) return false;
+        if (WaitForRoom(roomFrames, -1) != Room::Ready) return false;
         if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0) {
             return false;
@@ -103,7 +123,11 @@ class PulseBackend final : public AudioBackend {
 
     std::int64_t PlayedFrames() const override { return played_; }
 
-    bool Alive() override { return stream_ != nullptr && Iterate(false) && Good(); }
+    bool Alive() override {
+        if (stream_ == nullptr || !Iterate(false) || !Good()) return false;
+        AskWherePlayed();
+        return true;
+    }
 
     bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
         if (stream_ == nullptr) return false;
@@ -138,9 +162,50 @@ class PulseBackend final : public AudioBackend {
         }
     }
 
-    std::string Name() const override { return "pulse"; }
+    std::string Name() const override {
+        return serverName_.empty() ? std::string("PulseAudio") : serverName_;
+    }
+    OpenFailure Failure() const override { return failure_; }
 
   private:
+    bool Refused() {
+        const int error = context_ != nullptr ? pa_context_errno(context_) : PA_ERR_INTERNAL;
+        failure_ = {"PulseAudio", {}, OpenFailure::Why::Other, pa_strerror(error)};
+        if (const char* server = std::getenv("PULSE_SERVER")) failure_.place = server;
+        switch (error) {
+            case PA_ERR_CONNECTIONREFUSED:
+            case PA_ERR_NOENTITY:
+            case PA_ERR_CONNECTIONTERMINATED:
+            case PA_ERR_TIMEOUT:
+                failure_.why = OpenFailure::Why::NoServer;
+                break;
+            case PA_ERR_ACCESS:
+            case PA_ERR_AUTHKEY:
+                failure_.why = OpenFailure::Why::NoAccess;
+                break;
+            case PA_ERR_NOTSUPPORTED:
+            case PA_ERR_INVALID:
+                failure_.why = OpenFailure::Why::NotSupported;
+                break;
+            case PA_ERR_BUSY:
+                failure_.why = OpenFailure::Why::Busy;
+                break;
+            default:
+                if (error != PA_ERR_INTERNAL &&
+                    pa_context_get_state(context_) != PA_CONTEXT_FAILED) {
+                    failure_.why = OpenFailure::Why::Refused;
+                }
+                break;
+        }
+        Close();
+        return false;
+    }
+    static void ServerInfo(pa_context*, const pa_server_info* info, void* self) {
+        auto* b = static_cast<PulseBackend*>(self);
+        if (info == nullptr || info->server_name == nullptr) return;
+        b->serverName_ = info->server_name;
+        b->onPipeWire_ = std::strstr(info->server_name, "PipeWire") != nullptr;
+    }
     // Asks the server where it stands (one question at a time); the answer comes while the
     // loop runs.
     void AskWherePlayed() {
@@ -164,6 +229,12 @@ class PulseBackend final : public AudioBackend {
                PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
     }
     bool Iterate(bool block) { return pa_mainloop_iterate(loop_, block ? 1 : 0, nullptr) >= 0; }
+    // One iteration that waits at most `timeoutUs` for an event (-1: for ever).
+    bool IterateFor(std::int64_t timeoutUs) {
+        if (pa_mainloop_prepare(loop_, static_cast<int>(timeoutUs)) < 0) return false;
+        if (pa_mainloop_poll(loop_) < 0) return false;
+        return pa_mainloop_dispatch(loop_) >= 0;
+    }
 
     pa_mainloop* loop_ = nullptr;
     pa_context* context_ = nullptr;
@@ -172,6 +243,9 @@ class PulseBackend final : public AudioBackend {
     std::int64_t rate_ = 0;
     pa_operation* asking_ = nullptr;
     std::int64_t played_ = -1;  // PlayedFrames()
+    std::string serverName_;
+    bool onPipeWire_ = false;
+    OpenFailure failure_;  // why the last open was refused
 };
 
 }  // namespace

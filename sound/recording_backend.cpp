@@ -14,12 +14,24 @@ class RecordingBackend final : public AudioBackend {
     ~RecordingBackend() override { Close(); }
 
     bool Open(std::int32_t sampleRate, std::int32_t bufferFrames) override {
+        std::int64_t waitUs = 0;
+        {
+            std::lock_guard lock(device_.mutex_);
+            waitUs = device_.stallEndsUs_;
+        }
+        // A server that stands still answers once it goes on.
+        if (device_.time_.NowUs() < waitUs) device_.time_.SleepUntilUs(waitUs);
         std::lock_guard lock(device_.mutex_);
         ++device_.openAttempts_;
         if (device_.refusing_ || (device_.down_ && device_.time_.NowUs() < device_.backUs_)) {
             return false;
         }
         takesAhead_ = device_.takesAhead_;
+        cuts_ = device_.cutsWhenStalled_;
+        paced_ = device_.paced_;
+        mayCatchUp_ = device_.mayCatchUp_;
+        latencyFrames_ = device_.latencyUs_ * sampleRate / 1'000'000;
+        played_ = 0;
         rate_ = sampleRate;
         buffer_ = bufferFrames;
         written_ = 0;
@@ -38,13 +50,28 @@ class RecordingBackend final : public AudioBackend {
 
     bool TakesAhead() const override { return takesAhead_; }
 
-    bool WaitForRoom(std::size_t frames) override {
-        if (!takesAhead_) return true;
+    Room WaitForRoom(std::size_t frames, std::int64_t timeoutUs) override {
+        if (!takesAhead_) return Room::Ready;
         Stall();
+        if (const std::int64_t nowUs = device_.time_.NowUs(); nowUs < cutStallEndsUs_) {
+            // Standing still, its clock playing on without the stream.
+            const std::int64_t untilUs =
+                timeoutUs < 0 ? cutStallEndsUs_ : std::min(cutStallEndsUs_, nowUs + timeoutUs);
+            device_.time_.SleepUntilUs(untilUs);
+            if (untilUs < cutStallEndsUs_) return Room::Late;
+        }
+        NotePlayed();
         const std::int64_t waiting = written_ + static_cast<std::int64_t>(frames) - buffer_;
-        if (waiting > 0) device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
-        return true;
+        if (waiting > 0 && paced_) {
+            device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        }
+        return Room::Ready;
     }
+
+    bool CutsWhenStalled() const override { return cuts_; }
+    bool CatchesUp() const override { return mayCatchUp_; }
+
+    std::int64_t PlayedFrames() const override { return played_; }
 
     bool WriteAhead(std::span<const std::int16_t> frames, std::size_t roomFrames) override {
         // A stream that takes frames ahead is held in the wait for room, not in a write.
@@ -68,7 +95,10 @@ class RecordingBackend final : public AudioBackend {
         // room for the first `roomFrames`, and the device keeps the rest ahead of that.
         const std::int64_t waiting = written_ + static_cast<std::int64_t>(roomFrames) - buffer_;
         written_ += static_cast<std::int64_t>(frames.size());
-        if (waiting > 0) device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        if (waiting > 0 && paced_) {
+            device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        }
+        NotePlayed();
         return true;
     }
 
@@ -86,16 +116,41 @@ class RecordingBackend final : public AudioBackend {
     void Close() override {
         std::lock_guard lock(device_.mutex_);
         if (!open_) return;
+        if (device_.time_.NowUs() < cutStallEndsUs_) {
+            // Given up while the server stood still: what it held is never heard.
+            auto& recorded = device_.streams_[index_].frames;
+            recorded.resize(std::min(recorded.size(), cutAt_));
+        }
         device_.streams_[index_].closedUs = device_.time_.NowUs();
         open_ = false;
     }
 
     std::string Name() const override { return "recording"; }
+    OpenFailure Failure() const override {
+        return {"recording", "memory", OpenFailure::Why::NoServer, {}};
+    }
 
   private:
     bool Alive() override {
+        {
+            std::lock_guard lock(device_.mutex_);
+            if (!open_ || KilledLocked()) return false;
+        }
+        NotePlayed();
+        return true;
+    }
+
+    // The stream position the device has taken up to, and up to which it has been heard.
+    std::int64_t TakenTo() const {
+        if (!paced_) return written_;
+        const std::int64_t to = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
+        return std::clamp<std::int64_t>(to, 0, written_);
+    }
+    std::int64_t HeardTo() const { return std::max<std::int64_t>(TakenTo() - latencyFrames_, 0); }
+    // What the stream reports as played, as a server answers: read at the calls.
+    void NotePlayed() {
         std::lock_guard lock(device_.mutex_);
-        return open_ && !KilledLocked();
+        played_ = std::max(played_, HeardTo());
     }
 
     // A kill that is due: the server goes, and what it had not played is never heard.
@@ -103,12 +158,13 @@ class RecordingBackend final : public AudioBackend {
         if (device_.killAtUs_ < 0 || device_.time_.NowUs() < device_.killAtUs_) return false;
         device_.killAtUs_ = -1;
         device_.down_ = true;
-        // Its buffer, and what it was given ahead of that.
+        // Its buffer, and what it was given ahead of that, and what it had taken and not yet
+        // played out of its latency.
         auto& recorded = device_.streams_[index_].frames;
-        const std::int64_t playedTo = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
-        const auto unplayed =
-            static_cast<std::size_t>(std::max<std::int64_t>(buffer_, written_ - playedTo));
-        recorded.resize(recorded.size() - std::min(recorded.size(), unplayed));
+        const std::int64_t unplayed = std::max<std::int64_t>(
+            written_ - HeardTo(), paced_ && latencyFrames_ == 0 ? buffer_ : 0);
+        recorded.resize(recorded.size() -
+                        std::min(recorded.size(), static_cast<std::size_t>(unplayed)));
         return true;
     }
 
@@ -118,9 +174,23 @@ class RecordingBackend final : public AudioBackend {
         bool catchesUp = false;
         {
             std::lock_guard lock(device_.mutex_);
-            if (device_.stallForUs_ > 0 && device_.time_.NowUs() >= device_.stallAtUs_) {
-                stallUs += std::exchange(device_.stallForUs_, 0);
-                catchesUp = device_.catchesUp_;
+            const std::int64_t nowUs = device_.time_.NowUs();
+            if (device_.stallForUs_ > 0 && nowUs >= device_.stallAtUs_) {
+                if (cuts_) {
+                    // Its clock plays on: silence in the stream from what it has heard on, for
+                    // as long as it stands still.
+                    const std::int64_t forUs = std::exchange(device_.stallForUs_, 0);
+                    auto& recorded = device_.streams_[index_].frames;
+                    cutAt_ = std::min(recorded.size(), static_cast<std::size_t>(HeardTo()));
+                    recorded.insert(recorded.begin() + static_cast<std::ptrdiff_t>(cutAt_),
+                                    static_cast<std::size_t>(forUs * rate_ / 1'000'000), 0);
+                    cutStallEndsUs_ = nowUs + forUs;
+                    device_.stallEndsUs_ = cutStallEndsUs_;
+                    openedUs_ += forUs;
+                } else {
+                    stallUs += std::exchange(device_.stallForUs_, 0);
+                    catchesUp = device_.catchesUp_;
+                }
             }
         }
         if (stallUs > 0) {
@@ -144,6 +214,13 @@ class RecordingBackend final : public AudioBackend {
     std::int64_t startDelayUs_ = 0;  // before the first write of a slow start
     bool behind_ = false;            // catching up after a stall
     bool takesAhead_ = true;
+    bool cuts_ = false;
+    bool paced_ = true;
+    bool mayCatchUp_ = true;
+    std::int64_t latencyFrames_ = 0;
+    std::int64_t played_ = 0;          // PlayedFrames, as last noted
+    std::int64_t cutStallEndsUs_ = 0;  // a stall that cuts this stream: when it ends
+    std::size_t cutAt_ = 0;            // where it cut the recording
 };
 
 void RecordingDevice::SetRefusing(bool refusing) {
@@ -154,6 +231,26 @@ void RecordingDevice::SetRefusing(bool refusing) {
 void RecordingDevice::SetTakesAhead(bool takesAhead) {
     std::lock_guard lock(mutex_);
     takesAhead_ = takesAhead;
+}
+
+void RecordingDevice::SetCutsWhenStalled(bool cuts) {
+    std::lock_guard lock(mutex_);
+    cutsWhenStalled_ = cuts;
+}
+
+void RecordingDevice::SetPaced(bool paced) {
+    std::lock_guard lock(mutex_);
+    paced_ = paced;
+}
+
+void RecordingDevice::SetMayCatchUp(bool may) {
+    std::lock_guard lock(mutex_);
+    mayCatchUp_ = may;
+}
+
+void RecordingDevice::SetLatency(std::int64_t latencyUs) {
+    std::lock_guard lock(mutex_);
+    latencyUs_ = latencyUs;
 }
 
 void RecordingDevice::StallAt(std::int64_t atUs, std::int64_t forUs, bool catchesUp) {

@@ -32,6 +32,23 @@ class RecordingDevice {
     // missed, and what is written meanwhile is lost (taken at once, recorded as silence).
     void StallAt(std::int64_t atUs, std::int64_t forUs, bool catchesUp = false);
 
+    // A server whose clock plays on without a stream it does not serve (PipeWire's graph while
+    // its PulseAudio service stands still): during a stall of StallAt it plays silence in place
+    // of the stream, so that the sound it was playing is cut there, and goes on with the rest
+    // when the stall ends; its streams say so (AudioBackend::CutsWhenStalled). A stream closed
+    // during the stall is never heard again, and an open then waits for the stall's end.
+    void SetCutsWhenStalled(bool cuts);
+    // A device that does not pace: it takes every write at once, as fast as it comes (a null or
+    // file device), and plays it as it comes.
+    void SetPaced(bool paced);
+    // Whether its streams may come back from a stall catching up with their clock
+    // (AudioBackend::CatchesUp; they may unless told otherwise: a device written directly
+    // never does).
+    void SetMayCatchUp(bool may);
+    // What the device has taken is heard `latencyUs` later; its streams report as played
+    // (AudioBackend::PlayedFrames) what has been heard, and a kill loses the rest.
+    void SetLatency(std::int64_t latencyUs);
+
     // A server that goes away: the first write at or after `atUs` fails, what the stream's
     // buffer held is never heard (it is not recorded), and opens fail until `backUs`. The server
     // that comes then takes the first write on a stream only after `slowStartUs`, and plays
@@ -63,6 +80,11 @@ class RecordingDevice {
     std::int64_t stallAtUs_ = 0;
     std::int64_t stallForUs_ = 0;
     bool catchesUp_ = false;
+    bool cutsWhenStalled_ = false;
+    std::int64_t stallEndsUs_ = 0;  // a stall that cuts: when it ends
+    bool paced_ = true;
+    bool mayCatchUp_ = true;
+    std::int64_t latencyUs_ = 0;
     std::int64_t killAtUs_ = -1;
     std::int64_t backUs_ = 0;
     std::int64_t slowStartUs_ = 0;

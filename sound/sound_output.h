@@ -11,10 +11,13 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "keying/heard_line.h"
 #include "keying/playback_clock.h"
 #include "keying/sequencer_ports.h"
+#include "sound/open_failure.h"
 #include "sound/sound_player.h"
 
 namespace keylark {
@@ -28,6 +31,10 @@ class SoundOutput : public SoundPlayer, public Pacer, public PlaybackClock, publ
     // Allows the next sound to try the sound system again after it was found missing (the
     // window calls it at every start of playback).
     virtual void RetryAfterFailure() = 0;
+    // The sound system has been found missing and that has not been said yet: what was tried
+    // and why it failed, for a message that says why nothing is heard; empty otherwise. It is
+    // given once, and again only after sound has played since and failed anew.
+    virtual std::vector<OpenFailure> TakeFailure() = 0;
     // Whether the calls of SoundPlayer and Pacer wait until real time reaches the end of what
     // they placed (the default), or return as soon as it is placed: the time line is the same,
     // and the caller's timers (PlaybackClock) keep the rhythm.

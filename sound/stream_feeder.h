@@ -36,6 +36,7 @@
 #include <deque>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -55,11 +56,43 @@ struct StreamFormat {
     std::int64_t aheadFrames = 14400;
 };
 
+// What the feeder is doing. Its transitions are all made in one place (StreamFeeder::Go), on
+// the events below; an event that does not apply to the phase it comes in changes nothing.
+enum class FeedPhase {
+    Starting,     // the thread has not yet told the time source that it runs
+    Opening,      // the backends are tried in order
+    Playing,      // the queue goes out at the server's pace
+    Stalled,      // a chunk waited for the stall limit: the next one tells how the server resumed
+    HoldingBack,  // that chunk held back a sound that would have begun in it
+    CatchingUp,   // the server catches up with its clock: silence until it takes at its pace
+    Refading,     // a fade-out came while chunks handed over ahead play: their rest goes again
+    Closed,       // the stream was closed (nothing to play, asked to, or the owner went)
+    Failed,       // no backend opened, or the stream failed
+};
+enum class FeedEvent {
+    ThreadRuns,   // Starting: Opening
+    Opened,       // Opening: Playing
+    Refused,      // Opening: Failed (no backend opened)
+    HeldLong,     // Playing: Stalled (a chunk waited for the stall limit)
+    HeldBack,     // Stalled: HoldingBack (the first chunk after it held back a sound)
+    TakenAtOnce,  // Stalled, HoldingBack: CatchingUp (the next chunk was taken at once)
+    TakenAtPace,  // Stalled, HoldingBack: Playing (it waited for room: the server plays on)
+    CaughtUp,     // CatchingUp: Playing
+    FadedAhead,   // Playing: Refading
+    Rewritten,    // Refading: Playing
+    Lost,         // any phase with a stream: Failed (a write failed, or the server cut it)
+    Ended,        // any phase with a stream: Closed
+};
+// The phase an event leads to from `from` (`from` itself when it does not apply).
+FeedPhase NextFeedPhase(FeedPhase from, FeedEvent event);
+const char* FeedPhaseName(FeedPhase phase);
+
 class StreamFeeder {
   public:
     enum class State { Opening, Open, Closed, Failed };
     struct Progress {
         State state = State::Opening;
+        FeedPhase phase = FeedPhase::Starting;
         std::int64_t taken = 0;      // stream position up to which chunks have been taken
         std::int64_t written = 0;    // stream position up to which the writes have returned
         std::int64_t writtenUs = 0;  // real time of that return (of the open before any write)
@@ -102,14 +135,26 @@ class StreamFeeder {
         std::vector<std::int16_t> frames;
     };
     std::vector<Sound> TakeUnheard(std::int64_t& from);
+    // The phases the feeder has been in, in order (the last 64).
+    std::vector<FeedPhase> Phases() const;
+    // The backends tried at the open and why each was refused (empty when one opened).
+    std::vector<OpenFailure> Refusals() const;
 
   private:
     struct Shared;
+    // The one place where the phase changes: the transition and what goes with it.
+    static void Go(Shared& s, FeedEvent event);
     static void Run(const std::shared_ptr<Shared>& shared,
                     const std::vector<AudioBackendFactory>& backends);
     // The next chunk from the queue (or several, a short tone whole); false when the stream is
     // to close now.
     static bool TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk);
+    // A device that takes the writes as fast as they come (a null or file device) is written at
+    // the pace of real time: never more than its buffer ahead of where the last write that it
+    // held, or the open, stood.
+    static void PaceLocked(Shared& s, std::unique_lock<std::mutex>& lock);
+    // A sound was sounding, or about to, where the server last said it had played.
+    static bool SoundingLocked(const Shared& s);
     // The stream has taken the next chunk after `heldUs` (from `sinceUs` on): notes a stall,
     // how the server resumed, or the end of the catch-up after one.
     static void WaitedLocked(Shared& s, std::int64_t sinceUs, std::int64_t heldUs);

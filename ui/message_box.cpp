@@ -82,6 +82,23 @@ QMessageBox::StandardButton MessageBox::Ask(QWidget* parent, const QString& titl
                : escape;
 }
 
+void MessageBox::ShowBeside(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                            const QString& text) {
+    auto* box = new QMessageBox(icon, title, text, QMessageBox::Ok, parent);
+    box->setTextFormat(Qt::PlainText);
+    box->button(QMessageBox::Ok)->setText(QStringLiteral("OK"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setModal(false);
+    box->show();
+    if (Hook()) {
+        OpenHook hook = Hook();
+        QPointer<QMessageBox> guard(box);
+        QTimer::singleShot(0, box, [guard, hook] {
+            if (guard) hook(*guard);
+        });
+    }
+}
+
 void MessageBox::ShowError(QWidget* parent, const QString& message) {
     Show(parent, QMessageBox::Critical, ApplicationTitle(), ErrorText(message));
 }

@@ -33,6 +33,11 @@ class MessageBox {
                                            QMessageBox::StandardButton byDefault,
                                            QMessageBox::StandardButton escape);
 
+    // Shows a box with one OK button that does not hold its caller: the window goes on (and
+    // so does keying) while it is open. The hook sees it once it is shown.
+    static void ShowBeside(QWidget* parent, QMessageBox::Icon icon, const QString& title,
+                           const QString& text);
+
     // The error box: error icon, the application's title, and a closing full stop added when
     // the message ends in a character that sorts after the full stop.
     static void ShowError(QWidget* parent, const QString& message);

@@ -3,6 +3,9 @@
 
 #include "ui/unit1.h"
 
+#include <QCoreApplication>
+#include <QStringList>
+
 #include <QAction>
 #include <QCloseEvent>
 #include <QEvent>
@@ -132,7 +135,10 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     // heard, input that comes withdraws it and is handled first (keying/step_rules.h).
     dispatcher_.Rules().SetHeardLine(&audio);
     dispatcher_.Rules().AddState(*sequencer_);
-    dispatcher_.SetAfterStep([this] { RunHeardCues(); });
+    dispatcher_.SetAfterStep([this] {
+        RunHeardCues();
+        TellSoundFailure();
+    });
     audio.SetBlocking(false);
 
     Connect();
@@ -315,7 +321,58 @@ void TForm1::Step(void (TForm1::*handler)()) {
 void TForm1::Handle(void (TForm1::*handler)()) {
     dispatcher_.RunHandler([this, handler] { (this->*handler)(); });
     // What the handler changed on the displays may wait behind the displays of steps heard.
-    if (!dispatcher_.InStep()) RunHeardCues();
+    if (!dispatcher_.InStep()) {
+        RunHeardCues();
+        TellSoundFailure();
+    }
+}
+
+QString TForm1::SoundFailureText(const std::vector<OpenFailure>& tried) {
+    QStringList lines;
+    for (const OpenFailure& f : tried) {
+        QString why;
+        switch (f.why) {
+            case OpenFailure::Why::NoServer:
+                why = QCoreApplication::translate("TForm1", "没有声音服务器在运行");
+                break;
+            case OpenFailure::Why::Refused:
+                why = QCoreApplication::translate("TForm1", "声音服务器拒绝了连接");
+                break;
+            case OpenFailure::Why::NoDevice:
+                why = QCoreApplication::translate("TForm1", "没有这个声音设备");
+                break;
+            case OpenFailure::Why::Busy:
+                why = QCoreApplication::translate("TForm1", "设备正被其他程序占用");
+                break;
+            case OpenFailure::Why::NoAccess:
+                why = QCoreApplication::translate("TForm1", "没有使用权限");
+                break;
+            case OpenFailure::Why::NotSupported:
+                why = QCoreApplication::translate("TForm1", "不支持所需的声音格式");
+                break;
+            case OpenFailure::Why::Other:
+                why = QCoreApplication::translate("TForm1", "出错（%1）")
+                          .arg(QString::fromStdString(f.detail));
+                break;
+        }
+        const QString system = QString::fromStdString(f.system);
+        const QString what = f.place.empty() ? system
+                                             : QCoreApplication::translate("TForm1", "%1（%2）")
+                                                   .arg(system, QString::fromStdString(f.place));
+        lines << QCoreApplication::translate("TForm1", "%1：%2").arg(what, why);
+    }
+    return QCoreApplication::translate(
+               "TForm1", "没有可用的声音输出，键出的电码听不到（显示照常进行）。已尝试：")
+        .append(QLatin1Char('\n'))
+        .append(lines.join(QLatin1Char('\n')));
+}
+
+void TForm1::TellSoundFailure() {
+    const std::vector<OpenFailure> tried = services_.audio.TakeFailure();
+    if (tried.empty()) return;
+    // Beside the window, not in a step: keying goes on at its pace while it is open.
+    MessageBox::ShowBeside(this, QMessageBox::Warning, MessageBox::ApplicationTitle(),
+                           SoundFailureText(tried));
 }
 
 void TForm1::Connect() {

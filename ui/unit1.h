@@ -56,6 +56,8 @@ class TForm1 : public QMainWindow {
     ~TForm1() override;
 
     PlaybackSequencer& Sequencer() { return *sequencer_; }
+    // The message that says why nothing is heard, in the window's language.
+    static QString SoundFailureText(const std::vector<OpenFailure>& tried);
     StepDispatcher& Dispatcher() { return dispatcher_; }
     FormKeyingPanel& KeyingPanelPort() { return *panel_; }
     // The same panel as a step sees it: its writes follow the ear's time line.
@@ -188,6 +190,9 @@ class TForm1 : public QMainWindow {
     void Step(void (TForm1::*handler)());
     // Runs any other handler: its failure is shown, but it holds no timer event.
     void Handle(void (TForm1::*handler)());
+    // The sound output found no sound system and has not said so yet: a message beside the
+    // window says what was tried and why it failed.
+    void TellSoundFailure();
     // Paints a display of the keying engine that has changed.
     void PaintDisplay(QWidget* widget);
     // Runs the display cues that are due and waits for the next.

@@ -276,6 +276,46 @@ This is free software: you are free to change and redistribute it. There is NO W
 <context>
     <name>TForm1</name>
     <message>
+        <source>没有可用的声音输出，键出的电码听不到（显示照常进行）。已尝试：</source>
+        <translation>No sound output is available: the Morse code is keyed without sound (the displays go on as usual). Tried:</translation>
+    </message>
+    <message>
+        <source>没有声音服务器在运行</source>
+        <translation>no sound server is running</translation>
+    </message>
+    <message>
+        <source>声音服务器拒绝了连接</source>
+        <translation>the sound server refused the connection</translation>
+    </message>
+    <message>
+        <source>没有这个声音设备</source>
+        <translation>no such sound device</translation>
+    </message>
+    <message>
+        <source>设备正被其他程序占用</source>
+        <translation>the device is in use by another program</translation>
+    </message>
+    <message>
+        <source>没有使用权限</source>
+        <translation>not allowed to use it</translation>
+    </message>
+    <message>
+        <source>不支持所需的声音格式</source>
+        <translation>the sound format needed is not supported</translation>
+    </message>
+    <message>
+        <source>出错（%1）</source>
+        <translation>failed (%1)</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>%1：%2</source>
+        <translation>%1: %2</translation>
+    </message>
+    <message>
         <source>练习文本</source>
         <translation>Practice text</translation>
     </message>

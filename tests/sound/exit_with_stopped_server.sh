@@ -8,7 +8,8 @@
 #
 #   exit_with_stopped_server.sh KEYLARK SEND_CLOSE
 #
-# Runs under its own X server (scripts/with-xvfb.sh) and its own PulseAudio server (with-pulse.sh), so it
+# Runs under its own X server (scripts/with-xvfb.sh) and its own sound server: PulseAudio
+# (with-pulse.sh), or with SERVER=pipewire PipeWire's PulseAudio service (with-pipewire.sh), so it
 # stops nobody else's. Exits 77 (skipped) when either cannot be had.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,10 +22,10 @@ if [ -z "${KEYLARK_E2E_X:-}" ]; then
     exec env KEYLARK_E2E_X=1 "$root/scripts/with-xvfb.sh" -s "-screen 0 1024x768x24" "$0" "$@"
 fi
 if [ -z "${KEYLARK_E2E_PULSE:-}" ]; then
-    exec env KEYLARK_E2E_PULSE=1 "$root/scripts/with-pulse.sh" "$0" "$@"
+    exec env KEYLARK_E2E_PULSE=1 "$root/scripts/with-${SERVER:-pulse}.sh" "$0" "$@"
 fi
 if [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
-    echo "SKIP: no private PulseAudio server"
+    echo "SKIP: no private ${SERVER:-pulse} server"
     exit 77
 fi
 command -v xdotool >/dev/null || { echo "SKIP: no xdotool"; exit 77; }

@@ -127,6 +127,7 @@ class Form1Test : public QObject {
     void refusedSpeedAndSpacingShowTheirMessage();
     void sampleRateMessageHoldsTheNextStep();
     void aboutBoxDuringPlaybackHoldsNothing();
+    void noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew();
     void enterOnAFocusedButtonClicksIt();
     void pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode();
 
@@ -712,6 +713,53 @@ void Form1Test::aboutBoxDuringPlaybackHoldsNothing() {
     QVERIFY2(whenClosed >= whenOpened + 3,
              qPrintable(QString("%1 -> %2").arg(whenOpened).arg(whenClosed)));
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ". . . . . . . . . . . .");
+}
+
+void Form1Test::noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew() {
+    TForm1& f = Form();
+    testing::Retype(f.Edit2, "25");
+    TypeText("eeee");
+    bool modal = true;
+    int stepWhenShown = -1;
+    MessageBox::SetOpenHook([&](QMessageBox& box) {
+        boxes_.push_back(Describe(box));
+        modal = box.isModal();
+        stepWhenShown = f.Sequencer().Position;
+        box.done(QMessageBox::Ok);
+    });
+    // A run, from its click until its end has been heard.
+    const auto run = [&] {
+        Click(f.Button1);
+        QTRY_VERIFY_WITH_TIMEOUT(f.Edit6->text().startsWith(kRate), 5000);
+        WaitForFinish();
+    };
+    window_->device.SetRefusing(true);
+    run();
+    // Said when the run started, beside the window: the steps went on at their pace.
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY(!modal);
+    QVERIFY2(stepWhenShown <= 2, qPrintable(QString::number(stepWhenShown)));
+    QCOMPARE(boxes_[0].icon, QMessageBox::Warning);
+    QVERIFY2(boxes_[0].text.startsWith(QString::fromUtf8("没有可用的声音输出")),
+             qPrintable(boxes_[0].text));
+    QVERIFY2(
+        boxes_[0].text.contains(QString::fromUtf8("recording（memory）：没有声音服务器在运行")),
+        qPrintable(boxes_[0].text));
+    QVERIFY(Marks().empty());
+
+    // Not again while nothing has played since.
+    run();
+    QCOMPARE(boxes_.size(), std::size_t{1});
+
+    // Sound comes, plays, its stream closes after a spell of silence, and then fails anew.
+    window_->device.SetRefusing(false);
+    run();
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY(!Marks().empty());
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->audio->StreamOpen(), 6000);
+    window_->device.SetRefusing(true);
+    run();
+    QCOMPARE(boxes_.size(), std::size_t{2});
 }
 
 void Form1Test::enterOnAFocusedButtonClicksIt() {
