@@ -106,8 +106,11 @@ rec1=$rec
 if [ "${TWICE:-0}" = 1 ] && [ "$server" = pipewire ]; then
     record "$work/rec-b.raw"
     rec_b=$rec
-    # With it, the graph's profiler: for every cycle of the null sink, whether each node (the
-    # two recorders, the PulseAudio service's stream "Keylark") finished in time.
+fi
+# On PipeWire, the graph's profiler beside the recording: for every cycle of the null sink,
+# whether each node (the recorders, the PulseAudio service's stream "Keylark") finished in it.
+# A node that did not lost that cycle (128 frames at the quantum the graph runs at here).
+if [ "$server" = pipewire ] && command -v pw-profiler >/dev/null 2>&1; then
     pw-profiler -o "$work/profile.log" >"$work/profiler.txt" 2>&1 &
     profiler=$!
 fi
@@ -183,6 +186,20 @@ fi
 case "$server" in
     alsa-*) cp "$KEYLARK_ALSA_OUT" "$work/rec.raw" ;;
 esac
+if [ -n "$profiler" ]; then
+    kill -INT "$profiler" 2>/dev/null
+    wait "$profiler" 2>/dev/null
+    profiler=""
+    # Cycles a node did not finish, by name: "pw-record" the recorder(s), "Keylark" the stream
+    # (it stands still with a stopped PulseAudio service, and with a stream given up).
+    awk 'FNR == NR { while (match($0, /follower [0-9]+ \("[^"]*"\)/)) {
+             split(substr($0, RSTART, RLENGTH), w, /[ "()]+/); name[w[2]] = w[3]
+             $0 = substr($0, RSTART + RLENGTH) }; next }
+         { ++cycles; for (i = 5; i + 7 <= NF; i += 8) if ($(i + 6) != 3) ++late[name[$i]] }
+         END { printf "the graph ran %d cycles; not finished in them:", cycles
+               for (n in late) printf " %s %d", n, late[n]; printf "\n" }' \
+        "$work/profiler.txt" "$work/profile.log"
+fi
 opens=""
 [ -n "${KEYLARK_ALSA_PIDS:-}" ] && opens=$(wc -l <"$KEYLARK_ALSA_PIDS")
 if [ "$kill_server" = 1 ]; then how=killed; else how=stopped; fi
