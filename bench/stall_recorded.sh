@@ -111,7 +111,8 @@ fi
 # whether each node (the recorders, the PulseAudio service's stream "Keylark") finished in it.
 # A node that did not lost that cycle (128 frames at the quantum the graph runs at here).
 if [ "$server" = pipewire ] && command -v pw-profiler >/dev/null 2>&1; then
-    pw-profiler -o "$work/profile.log" >"$work/profiler.txt" 2>&1 &
+    # (It writes its plotting scripts where it runs.)
+    (cd "$work" && exec pw-profiler -o "$work/profile.log") >"$work/profiler.txt" 2>&1 &
     profiler=$!
 fi
 rec=$rec1
