@@ -102,8 +102,8 @@ one() {
     printf '%s' "$text" >"$work/text"
     local speak=()
     [ "${SPEAK:-}" = before ] && speak=(--speak-before)
-    "$KEYLARK" --render "$work/rendered.wav" --text-file "$work/text" --wpm "$speed" \
-        --spacing "$spacing" "${speak[@]}" >/dev/null 2>&1
+    "$KEYLARK" --render "$work/rendered.wav" --file-rate 48000 --text-file "$work/text" \
+        --wpm "$speed" --spacing "$spacing" "${speak[@]}" >/dev/null 2>&1
     echo "== $speed/$spacing wpm, \"$text\"${STRESS:+, under stress-ng}${SPEAK:+, speech $SPEAK}, ${SERVER:-pulse}"
     /usr/bin/python3 "$here/heard.py" report "$work/seen.json" "$work/rendered.wav" "$gap"
 }
