@@ -133,6 +133,55 @@ This is free software: you are free to change and redistribute it. There is NO W
     </message>
 </context>
 <context>
+    <name>HistoryDatabase</name>
+    <message>
+        <source>历史记录文件 %1 来自较新版本的 Keylark（格式 %2）</source>
+        <translation>The history file %1 is from a newer version of Keylark (format %2)</translation>
+    </message>
+    <message>
+        <source>历史记录文件 %1 被另一个程序锁住</source>
+        <translation>The history file %1 is locked by another program</translation>
+    </message>
+    <message>
+        <source>磁盘已满，无法写入历史记录文件 %1</source>
+        <translation>The disk is full: the history file %1 cannot be written</translation>
+    </message>
+    <message>
+        <source>历史记录文件 %1 已损坏（文件未作改动）</source>
+        <translation>The history file %1 is damaged (the file was left as it is)</translation>
+    </message>
+    <message>
+        <source>无法写入历史记录文件 %1：%2</source>
+        <translation>Cannot write the history file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryStore</name>
+    <message>
+        <source>无法建立历史记录文件夹 %1：%2</source>
+        <translation>Cannot create the history folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>另一个 Keylark 正在使用历史记录 %1</source>
+        <translation>Another Keylark is using the history %1</translation>
+    </message>
+    <message>
+        <source>%1。本次练习的成绩只保存在内存中，程序关闭后不再保留</source>
+        <translation>%1. The results of this session are kept in memory only and are gone when the program closes</translation>
+    </message>
+</context>
+<context>
+    <name>ItemSources</name>
+    <message>
+        <source>第 %1 行：“%2”无法发报</source>
+        <translation>Line %1: “%2” cannot be keyed</translation>
+    </message>
+</context>
+<context>
     <name>KeyingTimings</name>
     <message>
         <source>速度不能为负数</source>
