@@ -478,14 +478,17 @@ TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
     const std::int64_t thirdEnd = heard.ends.at(2);
     struct Case {
         const char* where;
-        std::int64_t at;         // [µs]
-        std::size_t characters;  // the round that results: the first so many characters
+        std::int64_t at;               // [µs]
+        std::size_t characters;        // the round that results: the first so many characters
+        std::int64_t paintLateUs = 0;  // the displays are painted this late (a busy loop)
     };
     const Case cases[] = {
         {"inside the second character, the third already computed", third - 200'000, 2},
         {"inside the lead, 140 ms before the third", third - 140'000, 2},
         {"5 ms before the third", third - 5'000, 2},
         {"5 ms into the third's character gap", third + 5'000, 3},
+        {"5 ms into the third's character gap, its count not yet painted", third + 5'000, 3,
+         20'000},
         {"5 ms into the third's first tone", heard.onsets.at(2) + 5'000, 3},
         {"10 ms before the end of the third", thirdEnd - 10'000, 3},
         {"10 ms after the third: the fourth's character gap", thirdEnd + 10'000, 4},
@@ -499,6 +502,7 @@ TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
         }
         SoundRig rig;
         SetSpeeds(rig.w.panel);
+        rig.w.cueLateUs = c.paintLateUs;
         rig.r.StartAt(0, kGroups);
         rig.r.StopAt(c.at);
         rig.w.RunUntil(kNever);
@@ -520,6 +524,35 @@ TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
         EXPECT_FALSE(rig.r.round.Playing());
         EXPECT_TRUE(rig.w.panel.fieldsEnabled);
         EXPECT_FALSE(rig.r.t1.Enabled());
+    }
+}
+
+TEST(CopyRound, InputInTheMainWindowLeavesTheRoundAsItWouldHaveBeenHeard) {
+    // A click in the main window while a round plays is input on the same time line: the round's
+    // step computed ahead is withdrawn and keyed again where it was, so what is heard keeps its
+    // rhythm to the sample.
+    SoundRig undisturbed;
+    SetSpeeds(undisturbed.w.panel);
+    undisturbed.r.StartAt(0, kGroups);
+    undisturbed.w.RunUntil(kNever);
+    const std::vector<HeardSound> expected = undisturbed.w.Heard(&undisturbed.r.sequencer);
+    const std::int64_t third = expected.at(ElementCount(U"km")).us - kCharGapMs * 1000;
+    for (const std::int64_t at : {third - 200'000, third - 100'000, third - 5'000}) {
+        SCOPED_TRACE("input " + std::to_string(third - at) + " µs before the third's step");
+        SoundRig rig;
+        SetSpeeds(rig.w.panel);
+        rig.r.StartAt(0, kGroups);
+        rig.w.Handle(at, &PlaybackSequencer::CheckBox2Click);
+        rig.w.RunUntil(kNever);
+        const std::vector<HeardSound> heard = rig.w.Heard(&rig.r.sequencer);
+        ASSERT_EQ(heard.size(), expected.size());
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].us, expected[i].us) << "sound " << i;
+            EXPECT_EQ(heard[i].endUs, expected[i].endUs) << "sound " << i;
+        }
+        EXPECT_EQ(rig.r.ended, kGroups);
+        EXPECT_EQ(rig.r.progress, UpTo(kGroups.size()));
+        EXPECT_EQ(rig.r.endedAt, undisturbed.r.endedAt);
     }
 }
 
