@@ -50,7 +50,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     // Qt's options are written with one dash (-platform offscreen).
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     parser.setApplicationDescription(
-        QCoreApplication::translate("CommandLine", "%1：摩尔斯电码练习程序。").arg(kProductName));
+        QCoreApplication::translate(
+            "CommandLine",
+            "%1：摩尔斯电码练习程序。\n\n"
+            "--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入（不留下文件）；"
+            "2 选项或取值被拒绝（不写文件）；3 文件已写入，但在窗口会回到文本开头的字符（换行或"
+            "码表中没有的字符）处结束（--skip-unknown 跳过这样的字符）；被信号中断时以该信号结束"
+            "（不留下文件）。")
+            .arg(kProductName));
     const QCommandLineOption help({QStringLiteral("h"), QStringLiteral("help")},
                                   QtText("Displays help on commandline options."));
     const QCommandLineOption version({QStringLiteral("v"), QStringLiteral("version")},
@@ -85,11 +92,19 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QStringLiteral("W"));
     const QCommandLineOption freq(
         QStringLiteral("freq"),
-        QCoreApplication::translate("CommandLine", "声音频率 (Hz)，默认 750，至多 5000。"),
+        QCoreApplication::translate(
+            "CommandLine",
+            "声音频率 (Hz)，默认 750，1 到 5000，且低于 --rate 与 --file-rate 的一半。"),
         QStringLiteral("HZ"));
     const QCommandLineOption rate(
         QStringLiteral("rate"),
-        QCoreApplication::translate("CommandLine", "音质：采样频率 (Hz)，默认 3000，至少 3000。"),
+        QCoreApplication::translate("CommandLine",
+                                    "音质：声音的采样频率 (Hz)，默认 3000，至少 3000。"),
+        QStringLiteral("HZ"));
+    const QCommandLineOption fileRate(
+        QStringLiteral("file-rate"),
+        QCoreApplication::translate(
+            "CommandLine", "文件的采样频率 (Hz)，8000 到 192000；默认 11025（.opus：48000）。"),
         QStringLiteral("HZ"));
     const QCommandLineOption volume(
         QStringLiteral("volume"),
@@ -110,7 +125,8 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QCoreApplication::translate(
             "CommandLine",
             "跳过码表中没有的字符（换行当作空格），而不是在第一个这样的字符处停止。"));
-    const QCommandLineOption* renderValues[] = {&textFile, &wpm, &spacing, &freq, &rate, &volume};
+    const QCommandLineOption* renderValues[] = {&textFile, &wpm,    &spacing, &freq,
+                                                &rate,     &volume, &fileRate};
     const QCommandLineOption* renderFlags[] = {&speaker, &speakBefore, &speakAfter, &skipUnknown};
     parser.addOption(render);
     for (const QCommandLineOption* o : renderValues) parser.addOption(*o);
@@ -181,6 +197,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     r.freq = given(freq);
     r.rate = given(rate);
     r.volume = given(volume);
+    r.fileRate = given(fileRate);
     r.speaker = parser.isSet(speaker);
     r.speakBefore = parser.isSet(speakBefore);
     r.speakAfter = parser.isSet(speakAfter);

@@ -13,8 +13,8 @@ namespace keylark {
 // them with the window's field rules).
 struct RenderRequest {
     QString out;
-    QString textFile;                                         // "-" or empty: the standard input
-    std::optional<QString> wpm, spacing, freq, rate, volume;  // nothing when not given
+    QString textFile;  // "-" or empty: the standard input
+    std::optional<QString> wpm, spacing, freq, rate, volume, fileRate;  // nothing: not given
     bool speaker = false;
     bool speakBefore = false;
     bool speakAfter = false;

@@ -5,6 +5,7 @@
 
 #include <unistd.h>
 
+#include <QCoreApplication>
 #include <QFile>
 #include <atomic>
 #include <chrono>
@@ -13,10 +14,12 @@
 #include <string>
 
 #include "keying/field_rules.h"
+#include "keying/keying_timings.h"
 #include "keying/keylark_error.h"
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "sound/render_file.h"
+#include "sound/tone_synthesis.h"
 #include "ui/shown_text.h"
 
 namespace keylark {
@@ -54,14 +57,22 @@ class Interrupts {
 };
 
 // An option's text as its field would hold it.
-std::string FieldText(const QString& option, const QString& value, int fieldChars) {
+std::string FieldText(const QString& value, int fieldChars) {
     if (value.size() > fieldChars) {
-        throw KeylarkError(Tr("RenderCommand", "--%1 至多 %2 个字符：'%3'")
-                               .Arg(option.toStdString())
-                               .Arg(fieldChars)
-                               .Arg(value.toStdString()));
+        throw KeylarkError(
+            Tr("RenderCommand", "至多 %1 个字符：'%2'").Arg(fieldChars).Arg(value.toStdString()));
     }
     return value.toStdString();
+}
+
+// Runs `read`; a KeylarkError it throws is thrown again with the option's name before it.
+template <typename F>
+void AsOption(const char* option, F&& read) {
+    try {
+        read();
+    } catch (const KeylarkError& e) {
+        throw KeylarkError(Tr("RenderCommand", "--%1：%2").Arg(std::string(option)).Arg(e.Text()));
+    }
 }
 
 void Say(const QString& program, const UiText& message) {
@@ -76,23 +87,23 @@ class ProgressLine {
     ~ProgressLine() {
         if (drawn_) std::fputs("\n", stderr);
     }
-    void Show(std::int32_t position, std::int32_t length, std::int64_t frames) {
+    void Show(std::int64_t position, std::int64_t length, std::int64_t frames) {
         if (!shown_) return;
         const auto now = std::chrono::steady_clock::now();
         if (drawn_ && now - last_ < std::chrono::milliseconds(200)) return;
         last_ = now;
         drawn_ = true;
-        const int percent =
-            length > 0 ? static_cast<int>(std::int64_t{position} * 100 / length) : 100;
         const std::int64_t seconds = frames / rate_;
-        char done[8];
         char heard[32];
-        std::snprintf(done, sizeof done, "%3d", percent);
         std::snprintf(heard, sizeof heard, "%lld:%02lld", static_cast<long long>(seconds / 60),
                       static_cast<long long>(seconds % 60));
-        const UiText line = Tr("RenderCommand", "正在渲染：%1%，音频 %2")
-                                .Arg(std::string(done))
-                                .Arg(std::string(heard));
+        // A text that streams in has no length to count against: the characters keyed instead.
+        const UiText line = length > 0 ? Tr("RenderCommand", "正在渲染：%1%，音频 %2")
+                                             .Arg(std::to_string(position * 100 / length))
+                                             .Arg(std::string(heard))
+                                       : Tr("RenderCommand", "正在渲染：%1 个字符，音频 %2")
+                                             .Arg(position)
+                                             .Arg(std::string(heard));
         std::fprintf(stderr, "\r%s", Shown(line).toLocal8Bit().constData());
         std::fflush(stderr);
     }
@@ -104,53 +115,173 @@ class ProgressLine {
     std::chrono::steady_clock::time_point last_;
 };
 
-std::u32string ReadText(const QString& name) {
-    QFile file;
-    const bool standardInput = name.isEmpty() || name == QStringLiteral("-");
-    const bool opened = standardInput ? file.open(stdin, QIODevice::ReadOnly)
-                                      : (file.setFileName(name), file.open(QIODevice::ReadOnly));
-    if (!opened) {
-        throw KeylarkError(Tr("RenderCommand", "无法读取文本文件 \"%1\"：%2")
-                               .Arg(name.toStdString())
-                               .Arg(file.errorString().toStdString()));
+// The practice text from a UTF-8 file or the standard input, read a piece at a time. A piece
+// never ends inside a UTF-8 sequence (its bytes wait for the rest), and the line break that
+// ends a text file's last line is not part of the text (as a received message's closing line
+// break is not), so line breaks at a piece's end wait until more text follows.
+class StreamedText final : public RenderText {
+  public:
+    explicit StreamedText(const QString& name)
+        : name_(name), standardInput_(name.isEmpty() || name == QStringLiteral("-")) {
+        const bool opened = standardInput_
+                                ? file_.open(stdin, QIODevice::ReadOnly)
+                                : (file_.setFileName(name), file_.open(QIODevice::ReadOnly));
+        if (!opened) {
+            throw KeylarkError(Tr("RenderCommand", "无法读取文本文件 \"%1\"：%2")
+                                   .Arg(name.toStdString())
+                                   .Arg(file_.errorString().toStdString()));
+        }
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        throw KeylarkError(Tr("RenderCommand", "无法读取文本 \"%1\"：%2")
-                               .Arg(standardInput ? std::string("-") : name.toStdString())
-                               .Arg(file.errorString().toStdString()));
+
+    std::u32string Read() override {
+        constexpr qint64 kPieceBytes = 1 << 16;
+        while (!ended_) {
+            QByteArray bytes = file_.read(kPieceBytes);
+            if (file_.error() != QFileDevice::NoError) {
+                throw KeylarkError(Tr("RenderCommand", "无法读取文本 \"%1\"：%2")
+                                       .Arg(standardInput_ ? std::string("-") : name_.toStdString())
+                                       .Arg(file_.errorString().toStdString()));
+            }
+            ended_ = bytes.isEmpty();
+            pending_.append(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+            const std::size_t complete = ended_ ? pending_.size() : CompleteUtf8(pending_);
+            std::u32string piece =
+                breaks_ + FromUtf8(std::string_view(pending_).substr(0, complete));
+            pending_.erase(0, complete);
+            breaks_.clear();
+            if (ended_) {
+                if (!piece.empty() && piece.back() == U'\n') piece.pop_back();
+                if (!piece.empty() && piece.back() == U'\r') piece.pop_back();
+            } else {
+                // The closing line break waits: CR LF, LF or CR at the piece's end.
+                std::size_t keep = piece.size();
+                while (keep > 0 && piece.size() - keep < 2 &&
+                       (piece[keep - 1] == U'\n' || piece[keep - 1] == U'\r')) {
+                    --keep;
+                }
+                breaks_ = piece.substr(keep);
+                piece.resize(keep);
+            }
+            if (!piece.empty()) return piece;
+        }
+        return {};
     }
-    std::u32string text =
-        FromUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size())));
-    // The line break that ends a text file's last line is not part of the text (as a received
-    // message's closing line break is not).
-    if (!text.empty() && text.back() == U'\n') text.pop_back();
-    if (!text.empty() && text.back() == U'\r') text.pop_back();
-    return text;
-}
+
+  private:
+    // The length of the longest start of `bytes` that ends between two UTF-8 sequences.
+    static std::size_t CompleteUtf8(const std::string& bytes) {
+        const std::size_t n = bytes.size();
+        for (std::size_t back = 1; back <= 4 && back <= n; ++back) {
+            const auto b = static_cast<unsigned char>(bytes[n - back]);
+            if ((b & 0xC0) == 0x80) continue;  // a continuation byte
+            const std::size_t length = b < 0x80             ? 1
+                                       : (b & 0xE0) == 0xC0 ? 2
+                                       : (b & 0xF0) == 0xE0 ? 3
+                                       : (b & 0xF8) == 0xF0 ? 4
+                                                            : 1;
+            return length > back ? n - back : n;
+        }
+        return n;
+    }
+
+    QString name_;
+    bool standardInput_;
+    QFile file_;
+    bool ended_ = false;
+    std::string pending_;    // bytes of a UTF-8 sequence not yet complete
+    std::u32string breaks_;  // line breaks that end what has been read
+};
 
 }  // namespace
 
-RenderSettings RenderSettingsOf(const RenderRequest& r) {
+RenderSettings RenderSettingsOf(const RenderRequest& r, AudioFileFormat format) {
     RenderSettings s;
-    if (r.wpm) {
-        s.speed = FieldText(QStringLiteral("wpm"), *r.wpm, kSpeedFieldChars);
-        s.spacing = s.speed;  // the speed field's rule: the spacing follows it
-    }
-    if (r.spacing) s.spacing = FieldText(QStringLiteral("spacing"), *r.spacing, kSpacingFieldChars);
-    if (r.freq) {
-        s.frequency =
-            FrequencyFieldRule(FieldText(QStringLiteral("freq"), *r.freq, kFrequencyFieldChars));
-    }
-    if (r.rate) {
-        s.sampleRate =
-            SampleRateFieldRule(FieldText(QStringLiteral("rate"), *r.rate, kSampleRateFieldChars));
-    }
-    if (r.volume) s.amplitude = StrToInt(r.volume->toStdString());
     s.speaker = r.speaker;
     s.speakBefore = r.speakBefore;
     s.speakAfter = r.speakAfter;
     s.skipUnknown = r.skipUnknown;
+    // The timings the speed and spacing make (KeylarkError as the window's start fails).
+    auto checkTimings = [&s] {
+        KeyingTimings timings;
+        ComputeKeyingTimings(!s.speaker, s.speaker, StrToInt(s.speed), StrToInt(s.spacing),
+                             timings);
+    };
+    if (r.wpm) {
+        AsOption("wpm", [&] {
+            s.speed = FieldText(*r.wpm, kSpeedFieldChars);
+            s.spacing = s.speed;  // the speed field's rule: the spacing follows it
+            checkTimings();
+        });
+    }
+    if (r.spacing) {
+        AsOption("spacing", [&] {
+            s.spacing = FieldText(*r.spacing, kSpacingFieldChars);
+            checkTimings();
+        });
+    }
+    std::int32_t frequency = StrToInt(s.frequency);
+    if (r.freq) {
+        AsOption("freq", [&] {
+            s.frequency = FieldText(*r.freq, kFrequencyFieldChars);
+            frequency = StrToInt(s.frequency);
+            if (frequency <= 0 || frequency > kHighestFrequencyHz) {
+                throw KeylarkError(Tr("RenderCommand", "声音频率须在 1 到 %1 Hz 之间：%2")
+                                       .Arg(kHighestFrequencyHz)
+                                       .Arg(frequency));
+            }
+        });
+    }
+    std::int32_t rate = StrToInt(s.sampleRate);
+    if (r.rate) {
+        AsOption("rate", [&] {
+            s.sampleRate = FieldText(*r.rate, kSampleRateFieldChars);
+            rate = StrToInt(s.sampleRate);
+            if (rate < kLowestSampleRateHz) {
+                throw KeylarkError(Tr("RenderCommand", "采样频率至少为 %1 Hz：%2")
+                                       .Arg(kLowestSampleRateHz)
+                                       .Arg(rate));
+            }
+        });
+    }
+    if (r.volume) {
+        AsOption("volume", [&] {
+            s.amplitude = StrToInt(r.volume->toStdString());
+            if (s.amplitude < 0 || s.amplitude > 127) {
+                throw KeylarkError(Tr("RenderKeyer", "音量须在 0 到 127 之间"));
+            }
+        });
+    }
+    if (r.fileRate) {
+        AsOption("file-rate", [&] {
+            s.fileRate = StrToInt(r.fileRate->toStdString());
+            if (s.fileRate < kLowestFileRate || s.fileRate > kHighestFileRate) {
+                throw KeylarkError(Tr("RenderCommand", "文件采样率须在 %1 到 %2 Hz 之间：%3")
+                                       .Arg(kLowestFileRate)
+                                       .Arg(kHighestFileRate)
+                                       .Arg(s.fileRate));
+            }
+        });
+    }
+    // The tone against both rates, with the options that set them (given or not).
+    const auto given = [](const std::optional<QString>& o, const char* option, std::int32_t v) {
+        return (o ? Tr("RenderCommand", "--%1 %2 Hz") : Tr("RenderCommand", "--%1（默认）%2 Hz"))
+            .Arg(std::string(option))
+            .Arg(v);
+    };
+    if (!s.speaker && !ToneFitsSampleRate(frequency, rate)) {
+        throw KeylarkError(
+            Tr("RenderCommand", "%1 须低于 %2 的一半（至多 %3 Hz），否则音调的采样会混叠成别的音高")
+                .Arg(given(r.freq, "freq", frequency))
+                .Arg(given(r.rate, "rate", rate))
+                .Arg((rate - 1) / 2));
+    }
+    const std::int32_t fileRate = FileRateOf(s, format);
+    if (!ToneFitsFileRate(frequency, fileRate)) {
+        throw KeylarkError(Tr("RenderCommand", "%1 须低于 %2 的一半（至多 %3 Hz）")
+                               .Arg(given(r.freq, "freq", frequency))
+                               .Arg(given(r.fileRate, "file-rate", fileRate))
+                               .Arg((fileRate - 1) / 2));
+    }
     return s;
 }
 
@@ -158,9 +289,11 @@ int RunRender(const RenderRequest& request, const QString& program) {
     const std::string out = QFile::encodeName(request.out).toStdString();
     RenderSettings settings;
     try {
-        settings = RenderSettingsOf(request);
-        if (!FormatOfPath(out)) throw KeylarkError(UnknownFormatMessage(out));
+        const std::optional<AudioFileFormat> format = FormatOfPath(out);
+        if (!format) throw KeylarkError(UnknownFormatMessage(out));
+        settings = RenderSettingsOf(request, *format);
         CheckRenderSettings(settings);
+        CheckFileSettings(settings, *format);
     } catch (const KeylarkError& e) {
         Say(program, e.Text());
         return kUsageExitStatus;
@@ -169,20 +302,23 @@ int RunRender(const RenderRequest& request, const QString& program) {
     int status = 0;
     int interrupted = 0;
     try {
-        settings.text = ReadText(request.textFile);
+        StreamedText text(request.textFile);
         const Interrupts interrupts;
         RenderResult result;
         {
-            ProgressLine progress(WindowStreamRate());
+            ProgressLine progress(FileRateOf(settings, *FormatOfPath(out)));
             RenderWatch watch;
             watch.cancel = &gInterrupted;
-            watch.progress = [&progress](std::int32_t position, std::int32_t length,
+            watch.progress = [&progress](std::int64_t position, std::int64_t length,
                                          std::int64_t frames) {
                 progress.Show(position, length, frames);
             };
-            result = RenderToFile(settings, out, watch);
+            result = RenderToFile(settings, text, out, watch);
         }
-        if (result.stop) Say(program, RenderStopMessage(*result.stop));
+        if (result.stop) {
+            Say(program, RenderStopMessage(*result.stop));
+            status = kRenderStoppedStatus;
+        }
     } catch (const RenderCancelled&) {
         Say(program, Tr("RenderCommand", "已取消，未写入 \"%1\"").Arg(out));
         interrupted = gSignal.load();

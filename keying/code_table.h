@@ -24,4 +24,10 @@ inline const CodeEntry& LookUpCode(unsigned char code) {
     return CodeTable[code];
 }
 
+// Whether the character is keyed as dots and dashes (a character of the text, U+0000..U+00FF,
+// whose code has elements in the table); a blank is a word space, anything else is not keyed.
+inline bool Keyable(char32_t c) {
+    return c <= 0xFF && LookUpCode(static_cast<unsigned char>(c)).kind == EntryKind::Elements;
+}
+
 }  // namespace keylark

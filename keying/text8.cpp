@@ -36,8 +36,31 @@ Text8::Text8(std::u32string_view text) {
 }
 
 void Text8::Append(std::u32string_view text) {
+    // The codes' length first, then every code written in place: a pasted book or a long
+    // received line goes in with one allocation and one pass of writing.
+    std::size_t length = codes_.size();
     for (std::size_t i = 0; i < text.size(); ++i) {
-        Add(text[i], text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n');
+        const char32_t c = text[i];
+        if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') continue;
+        length += c <= 0xFF && c != U'\n' ? 1 : 2;
+    }
+    std::size_t at = codes_.size();
+    codes_.resize(length);
+    char* out = codes_.data();
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char32_t c = text[i];
+        if (c == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n') continue;
+        if (IsLineBreak(c)) {
+            out[at++] = '\r';
+            out[at++] = '\n';
+        } else if (c <= 0xFF) {
+            out[at++] = static_cast<char>(c);
+            capitals_ += IsCapital(c);
+        } else {
+            wide_.emplace_back(static_cast<std::int32_t>(at) + 1, c);
+            out[at++] = static_cast<char>(kWideHalfCode);
+            out[at++] = static_cast<char>(kWideHalfCode);
+        }
     }
 }
 
@@ -61,18 +84,83 @@ Text8::Text8(std::u16string_view utf16) {
     }
 }
 
+template <typename At>
+void Text8::Build(std::size_t n, const At& at) {
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t units = 1;
+        const char32_t c = at(i, &units);
+        length += c <= 0xFF && c != U'\n' ? 1 : 2;
+        i += units;
+    }
+    codes_.resize(length);
+    char* out = codes_.data();
+    std::size_t k = 0;
+    for (std::size_t i = 0; i < n;) {
+        std::size_t units = 1;
+        const char32_t c = at(i, &units);
+        if (c == U'\n') {
+            out[k++] = '\r';
+            out[k++] = '\n';
+        } else if (c <= 0xFF) {
+            out[k++] = static_cast<char>(c);
+            capitals_ += IsCapital(c);
+        } else {
+            wide_.emplace_back(static_cast<std::int32_t>(k) + 1, c);
+            out[k++] = static_cast<char>(kWideHalfCode);
+            out[k++] = static_cast<char>(kWideHalfCode);
+        }
+        i += units;
+    }
+}
+
+Text8 Text8::FromPlainText(std::u16string_view utf16) {
+    Text8 text;
+    text.Build(utf16.size(), [&](std::size_t i, std::size_t* units) -> char32_t {
+        const char16_t u = utf16[i];
+        const char16_t next = i + 1 < utf16.size() ? utf16[i + 1] : u'\0';
+        if (u == u'\r') {
+            *units = next == u'\n' ? 2 : 1;
+            return U'\n';
+        }
+        if (u == u'\u2028' || u == u'\u2029') return U'\n';
+        if (u >= 0xD800 && u <= 0xDBFF && next >= 0xDC00 && next <= 0xDFFF) {
+            *units = 2;
+            return 0x10000 + ((char32_t{u} - 0xD800) << 10) + (char32_t{next} - 0xDC00);
+        }
+        return u;
+    });
+    return text;
+}
+
+Text8 Text8::FromBytes(std::string_view codes) {
+    Text8 text;
+    text.Build(codes.size(), [&](std::size_t i, std::size_t* units) -> char32_t {
+        const auto b = static_cast<unsigned char>(codes[i]);
+        if (b == '\r') {
+            *units = i + 1 < codes.size() && codes[i + 1] == '\n' ? 2 : 1;
+            return U'\n';
+        }
+        return b;
+    });
+    return text;
+}
+
 std::vector<Text8::Wide>::const_iterator Text8::WideFrom(std::int32_t position) const {
     return std::lower_bound(wide_.begin(), wide_.end(), position,
                             [](const Wide& w, std::int32_t p) { return w.first < p; });
 }
 
 void Text8::Replace(std::int32_t at, std::int32_t count, std::u32string_view text) {
+    Replace(at, count, Text8(text));
+}
+
+void Text8::Replace(std::int32_t at, std::int32_t count, Text8 piece) {
     const auto from = static_cast<std::size_t>(at);
     const auto n = static_cast<std::size_t>(count);
     for (std::size_t i = from; i < from + n; ++i) {
         if (IsCapital(static_cast<unsigned char>(codes_[i]))) --capitals_;
     }
-    Text8 piece(text);
     capitals_ += piece.capitals_;
     const std::int32_t shift = piece.Length() - count;
     // The wide characters of the replaced codes go, those after them move by the change in
@@ -186,17 +274,18 @@ std::u32string LowercaseText(std::u32string_view text) {
 }
 
 std::u32string FromCodes(std::string_view codes) {
-    std::u32string out;
-    out.reserve(codes.size());
+    std::u32string out(codes.size(), U'\0');
+    char32_t* to = out.data();
     for (std::size_t i = 0; i < codes.size(); ++i) {
         const auto b = static_cast<unsigned char>(codes[i]);
         if (b == '\r' && i + 1 < codes.size() && codes[i + 1] == '\n') {
-            out += U'\n';
+            *to++ = U'\n';
             ++i;
         } else {
-            out += static_cast<char32_t>(b);
+            *to++ = static_cast<char32_t>(b);
         }
     }
+    out.resize(static_cast<std::size_t>(to - out.data()));
     return out;
 }
 

@@ -29,12 +29,19 @@ class Text8 {
     // From UTF-16 (the text box's own form); an unpaired surrogate counts as a wide character.
     explicit Text8(std::u16string_view utf16);
 
+    // Text from outside, in one pass however long: CR LF, a lone CR or LF and the line and
+    // paragraph separators (U+2028, U+2029) each become one line break. From UTF-16 (the
+    // clipboard's form; an unpaired surrogate counts as a wide character), and from 8-bit codes
+    // that arrived as bytes (every other byte is its own code).
+    static Text8 FromPlainText(std::u16string_view utf16);
+    static Text8 FromBytes(std::string_view codes);
     // Extends the view by text added at the end (a CR LF within `text` is one line break).
     void Append(std::u32string_view text);
     // Replaces the `count` codes from the 0-based offset `at` by `text`; `at` and `at + count`
     // must lie between characters (see IsBoundary). Costs time in proportion to the text after
     // `at` (one move of its codes), not to a conversion of the whole text.
     void Replace(std::int32_t at, std::int32_t count, std::u32string_view text);
+    void Replace(std::int32_t at, std::int32_t count, Text8 piece);
     // The characters of the codes [from, to) (both between characters), line breaks as '\n'.
     std::u32string TextOf(std::int32_t from, std::int32_t to) const;
     std::u32string Text() const { return TextOf(0, Length()); }
@@ -67,6 +74,10 @@ class Text8 {
 
   private:
     void Add(char32_t c, bool crBeforeLf);
+    // Builds the view of `n` characters, the i-th from `at(i, &units)` (a line break as '\n'),
+    // in one allocation.
+    template <typename At>
+    void Build(std::size_t n, const At& at);
     // The first entry of wide_ whose first position is at or after the 1-based position.
     std::vector<Wide>::const_iterator WideFrom(std::int32_t position) const;
 

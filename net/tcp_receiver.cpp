@@ -39,6 +39,13 @@ void Drain(int eventFd) {
     [[maybe_unused]] const ssize_t n = read(eventFd, &value, sizeof value);
 }
 
+// The steady clock's time [ns].
+std::int64_t SteadyNs() {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
 UiText ListenFailure(std::uint16_t port, int error) {
     switch (error) {
         case EACCES:
@@ -56,12 +63,14 @@ UiText ListenFailure(std::uint16_t port, int error) {
 }  // namespace
 
 LineReader::LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes,
-                       ReceivedBudget& budget)
+                       ReceivedBudget& budget, int giveWayFd, ReaderWatch* watch)
     : fd_(fd),
       stopFd_(stopFd),
       idleTimeoutMs_(idleTimeoutMs),
       maxBytes_(maxBytes),
-      budget_(budget) {}
+      budget_(budget),
+      giveWayFd_(giveWayFd),
+      watch_(watch) {}
 
 bool LineReader::Next(std::string& line) {
     for (;;) {
@@ -100,8 +109,11 @@ void LineReader::Limit() {
 }
 
 void LineReader::Receive() {
-    pollfd waits[2] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}};
-    const int ready = poll(waits, 2, idleTimeoutMs_);
+    // A negative give-way descriptor is left out by poll().
+    pollfd waits[3] = {{fd_, POLLIN, 0}, {stopFd_, POLLIN, 0}, {giveWayFd_, POLLIN, 0}};
+    if (watch_) watch_->waitingSince.store(SteadyNs(), std::memory_order_relaxed);
+    const int ready = poll(waits, 3, idleTimeoutMs_);
+    if (watch_) watch_->waitingSince.store(0, std::memory_order_relaxed);
     if (ready < 0) {
         if (errno != EINTR) ended_ = true;
         return;
@@ -110,8 +122,8 @@ void LineReader::Receive() {
         stopped_ = ended_ = true;
         return;
     }
-    if (ready == 0) {
-        ended_ = true;  // idle for too long
+    if (ready == 0 || waits[2].revents != 0) {
+        ended_ = true;  // idle for too long, or a new peer takes the worker
         return;
     }
     // Something is there (bytes or the end): what may still be taken of it.
@@ -129,6 +141,7 @@ void LineReader::Receive() {
     }
     pending_.append(buffer, got);
     received_ += got;
+    if (watch_) watch_->received.fetch_add(got, std::memory_order_relaxed);
 }
 
 TcpReceiver::TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits, Report report)
@@ -190,16 +203,38 @@ void TcpReceiver::StopListening() {
 }
 
 void TcpReceiver::ListenLoop(int listenFd) {
+    const auto maxWorkers = static_cast<std::size_t>(limits_.maxWorkers);
+    // How often a peer that waits for a worker looks again for a slow connection to take it from.
+    constexpr auto kLookAgain = std::chrono::milliseconds(50);
     for (;;) {
         {
             std::unique_lock lock(mutex_);
-            const auto maxWorkers = static_cast<std::size_t>(limits_.maxWorkers);
-            workerFree_.wait(lock, [&] {
-                return stopListening_ || shuttingDown_ || idle_ > queue_.size() ||
-                       workers_.size() < maxWorkers;
-            });
-            if (stopListening_ || shuttingDown_) return;
-            if (idle_ <= queue_.size()) {
+            for (;;) {
+                if (stopListening_ || shuttingDown_) return;
+                // Accepted peers that no worker will take unless a connection gives way.
+                const std::size_t givingWay = static_cast<std::size_t>(std::count_if(
+                    held_.begin(), held_.end(), [](const Held* h) { return h->givingWay; }));
+                std::size_t unserved = queue_.size() > idle_ ? queue_.size() - idle_ : 0;
+                unserved = unserved > givingWay ? unserved - givingWay : 0;
+                while (unserved > 0 && MakeRoom()) {
+                    --unserved;
+                    placed_.insert(queue_.back());
+                    // Said once a newcomer's message is in (a box would hold it up).
+                    if (!fullSaid_) fullSaid_ = unsaid_ = true;
+                }
+                if (unserved > 0) {
+                    workerFree_.wait_for(lock, kLookAgain);
+                    continue;
+                }
+                // One more peer may be taken in while a worker is free, may be made, or may be
+                // freed by a connection that is not yet giving way.
+                if (idle_ > queue_.size() || workers_.size() < maxWorkers ||
+                    held_.size() > givingWay) {
+                    break;
+                }
+                workerFree_.wait(lock);
+            }
+            if (idle_ <= queue_.size() && workers_.size() < maxWorkers) {
                 ++idle_;
                 workers_.emplace_back([this] { WorkLoop(); });
             }
@@ -223,29 +258,69 @@ void TcpReceiver::ListenLoop(int listenFd) {
     }
 }
 
+bool TcpReceiver::MakeRoom() {
+    const std::int64_t now = SteadyNs();
+    Held* slowest = nullptr;
+    std::int64_t longest = -1;
+    for (Held* h : held_) {
+        if (h->giveWayFd < 0 || h->givingWay) continue;
+        const ConnectionPace pace{h->taken, h->watch.waitingSince.load(std::memory_order_relaxed),
+                                  h->watch.received.load(std::memory_order_relaxed)};
+        const std::optional<std::int64_t> waited = GiveWayWait(limits_.giveWay, pace, now);
+        if (waited && *waited > longest) {
+            slowest = h;
+            longest = *waited;
+        }
+    }
+    if (!slowest) return false;
+    slowest->givingWay = true;
+    Signal(slowest->giveWayFd);
+    return true;
+}
+
 void TcpReceiver::WorkLoop() {
+    Held held;
+    // Without a descriptor of its own (the system is out of them) this worker's peers never give
+    // way; they still end at the idle time-out.
+    held.giveWayFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     for (;;) {
         int fd = -1;
+        bool placed = false;  // this peer took the place of a slow one
         {
             std::unique_lock lock(mutex_);
             workArrived_.wait(lock, [&] { return shuttingDown_ || !queue_.empty(); });
-            if (shuttingDown_) return;
+            if (shuttingDown_) break;
             fd = queue_.front();
             queue_.pop_front();
+            placed = placed_.erase(fd) > 0;
             --idle_;
+            if (held.giveWayFd >= 0) Drain(held.giveWayFd);  // a call that came too late
+            held.givingWay = false;
+            held.taken = SteadyNs();
+            held.watch.waitingSince.store(0, std::memory_order_relaxed);
+            held.watch.received.store(0, std::memory_order_relaxed);
+            held_.push_back(&held);
         }
-        Serve(fd);
+        workerFree_.notify_all();  // the listener may make room in this connection later
+        Serve(fd, held);
+        bool say = false;
         {
             std::lock_guard lock(mutex_);
+            held_.erase(std::find(held_.begin(), held_.end(), &held));
             ++idle_;
+            if (idle_ > queue_.size()) fullSaid_ = false;  // a worker is free: the spell is over
+            if (placed && unsaid_) say = !(unsaid_ = false);
         }
+        if (say && report_) report_(TurnedAwayMessage(limits_.maxWorkers));
         workerFree_.notify_all();
     }
+    if (held.giveWayFd >= 0) close(held.giveWayFd);
 }
 
-void TcpReceiver::Serve(int fd) {
+void TcpReceiver::Serve(int fd, Held& held) {
     budget_.Begin();
-    LineReader reader(fd, stopWorkers_, limits_.idleTimeoutMs, limits_.maxMessageBytes, budget_);
+    LineReader reader(fd, stopWorkers_, limits_.idleTimeoutMs, limits_.maxMessageBytes, budget_,
+                      held.giveWayFd, &held.watch);
     std::size_t passed = 0;  // of the bytes received, those handed over with their lines
     bool cut = false;
     const auto finish = [&] {
@@ -314,6 +389,12 @@ std::optional<std::size_t> TcpReceiver::Make(TextChange change, std::size_t byte
 UiText CutMessage(std::size_t kept) {
     return Tr("TcpReceiver", "收到的文本超出上限，多余的部分已丢弃：练习文本保留了 %1 个字符")
         .Arg(kept);
+}
+
+UiText TurnedAwayMessage(int workers) {
+    return Tr("TcpReceiver",
+              "接收器的 %1 个连接都已占用：最久没有发来数据的连接已断开，让位给新的连接")
+        .Arg(workers);
 }
 
 void TcpReceiver::Shutdown() {

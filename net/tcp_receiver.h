@@ -8,16 +8,28 @@
 //
 // Threads: Listen() starts a listening thread; accepted connections are served by worker
 // threads (at most ReceiverLimits::maxWorkers, created as needed, kept for the next
-// connection). While every worker is busy nothing is accepted, so further peers wait in the
-// system's listen queue. A worker only reads; each change of the text goes through the hand-over
-// to the user-interface thread, which returns once the change has been made (or false when it
-// never will be: the program is closing).
+// connection). A worker only reads; each change of the text goes through the hand-over to the
+// user-interface thread, which returns once the change has been made (or false when it never
+// will be: the program is closing).
+//
+// Slow peers cannot hold the receiver: while every worker is busy, a new peer is still accepted,
+// and it takes the worker of a connection that is slow to send (net/give_way.h: one that has
+// waited a second for its next byte, or sends less than 512 bytes a second), the one that has
+// waited longest. That connection ends as if its stream had ended there: its lines stay as
+// received, the bytes after its last line break are its last line. Nothing bounds how long a
+// peer may take, or how slowly it sends, while no one else wants its worker; so an honest sender
+// on a slow or stalling network is cut only when the receiver is full, someone waits, and it is
+// the slowest of them all (and a new message empties the practice text anyway). When no
+// connection is slow, the new peer waits for a worker, and further peers wait in the system's
+// listen queue. That peers were turned away is said once for each spell in which every worker
+// stays busy.
 //
 // What the received text holds is bounded over all connections together (ReceivedBudget), and
 // what one connection delivers on its own; a stream that meets a bound is cut there and ends as
 // a message that ended there. That text was cut is said once, when no connection is left, with
 // the length the text kept.
 
+#include <atomic>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -25,11 +37,13 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "keying/ui_text.h"
+#include "net/give_way.h"
 #include "net/received_budget.h"
 
 namespace keylark {
@@ -59,6 +73,14 @@ struct ReceiverLimits {
     std::size_t maxTextLines = 200000;
     int maxWorkers = 10;
     int backlog = 5;
+    // Which connection gives way to a new peer while every worker is busy.
+    GiveWayRule giveWay;
+};
+
+// What the listening thread sees of a connection's reader.
+struct ReaderWatch {
+    std::atomic<std::int64_t> waitingSince{0};  // the reader waits for bytes; 0: it does not [ns]
+    std::atomic<std::size_t> received{0};       // [bytes]
 };
 
 class TcpReceiver {
@@ -73,6 +95,9 @@ class TcpReceiver {
     // Says (in the user's language) that received text was cut at a bound and how much the text
     // kept; from a worker, without waiting. Once per message, however many connections met a
     // bound.
+    // Also says that peers have been turned away to make room for new ones (TurnedAwayMessage):
+    // once for each spell in which every worker stays busy, when the first message of a peer that
+    // took a place is in (a box opened before would hold the message up).
     using Report = std::function<void(const UiText& message)>;
 
     TcpReceiver(HandOver handOver, Apply apply, ReceiverLimits limits = {}, Report report = {});
@@ -95,9 +120,20 @@ class TcpReceiver {
     void Shutdown();
 
   private:
+    // A connection being served, as the listening thread may make it give way.
+    struct Held {
+        int giveWayFd = -1;      // eventfd of its worker: give way to a new peer
+        std::int64_t taken = 0;  // when the worker took it [ns]; guarded by mutex_
+        bool givingWay = false;  // guarded by mutex_
+        ReaderWatch watch;
+    };
+
     void ListenLoop(int listenFd);
     void WorkLoop();
-    void Serve(int fd);
+    void Serve(int fd, Held& held);
+    // Under mutex_: makes the slow connection that has waited longest give way; false when none
+    // may.
+    bool MakeRoom();
     // Hands the change over and counts it as it is made. Received lines beyond the text's bound
     // are dropped there (then *cut is set): `bytes` is the room their reader took for them. The
     // lines the text took; nothing when the change will never be made.
@@ -120,24 +156,33 @@ class TcpReceiver {
     std::deque<int> queue_;                // accepted connections not yet taken by a worker
     std::size_t idle_ = 0;                 // workers that are not serving a connection
     std::vector<std::thread> workers_;
+    std::vector<Held*> held_;  // the connections being served
+    bool fullSaid_ = false;    // turning a peer away has been said while every worker stays busy
+    bool unsaid_ = false;      // peers gave way, not yet said
+    std::set<int> placed_;     // accepted peers that took the place of a slow one
     bool stopListening_ = false;
     bool shuttingDown_ = false;
 };
 
 // The message that says the received text was cut, with the length the text kept.
 UiText CutMessage(std::size_t kept);
+// The message that says peers were turned away to make room for new ones, with the number of
+// workers that were all busy.
+UiText TurnedAwayMessage(int workers);
 
 // The lines that arrive together in one receive go over to the user-interface thread in one
 // hand-over; each is still a change of its own there, and the worker waits for all of them.
 //
 // Reads a connection's stream as CR LF lines, taking at most 511 bytes per receive, each within
 // the room the budget gives. The stream ends at its real end, at a receive failure, after the
-// idle time-out, when the stop descriptor becomes readable (then Stopped() is true), or, while
-// more is to come, when the connection has delivered the most bytes allowed or the budget has no
-// room left (then Limited() is true).
+// idle time-out, when the give-way descriptor becomes readable (a new peer takes the worker),
+// when the stop descriptor becomes readable (then Stopped() is true), or, while more is to come,
+// when the connection has delivered the most bytes allowed or the budget has no room left (then
+// Limited() is true). `watch`, when given, follows its waits and what it receives.
 class LineReader {
   public:
-    LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes, ReceivedBudget& budget);
+    LineReader(int fd, int stopFd, int idleTimeoutMs, std::size_t maxBytes, ReceivedBudget& budget,
+               int giveWayFd = -1, ReaderWatch* watch = nullptr);
 
     // The next line, without its separator. At the end of the stream the bytes after the last
     // separator are the last line; false when nothing is left.
@@ -163,6 +208,8 @@ class LineReader {
     int idleTimeoutMs_;
     std::size_t maxBytes_;
     ReceivedBudget& budget_;
+    int giveWayFd_;
+    ReaderWatch* watch_;
     std::size_t received_ = 0;
     std::size_t taken_ = 0;
     std::string pending_;

@@ -24,10 +24,6 @@ std::u32string Range(char32_t first, char32_t last) {
     return s;
 }
 
-bool Keyable(char32_t c) {
-    return c <= 0xFF && LookUpCode(static_cast<unsigned char>(c)).kind == EntryKind::Elements;
-}
-
 }  // namespace
 
 std::u32string RoundCharacters(RoundSource source, int lesson, std::u32string_view fillSet) {

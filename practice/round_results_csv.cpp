@@ -11,12 +11,10 @@
 
 namespace keylark {
 
-namespace {
-
 // A cell that a spreadsheet would run as a formula (one that begins with =, +, -, @, a tab or a
 // carriage return) is kept as text by a leading apostrophe; a cell holding a comma, a quote or a
 // line break is quoted.
-std::string Field(const std::string& cell) {
+std::string CsvCell(const std::string& cell) {
     std::string text = cell;
     if (!text.empty() && std::string_view("=+-@\t\r").find(text[0]) != std::string_view::npos) {
         text.insert(0, 1, '\'');
@@ -29,6 +27,8 @@ std::string Field(const std::string& cell) {
     }
     return quoted + "\"";
 }
+
+namespace {
 
 // One decimal, with a full stop whatever the locale.
 std::string Decimal(double value) {
@@ -77,7 +77,7 @@ std::string ResultsCsv(const std::vector<RoundResult>& results) {
         for (const std::string& f : fields) {
             if (!first) csv += ',';
             first = false;
-            csv += Field(f);
+            csv += CsvCell(f);
         }
         csv += "\r\n";
     }

@@ -35,4 +35,8 @@ inline constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
 
 std::string ResultsCsv(const std::vector<RoundResult>& results);
 
+// One cell as the program's CSV files write it: never read as a formula, quoted where it holds a
+// comma, a quote or a line break. Every CSV file of the program writes its cells through this.
+std::string CsvCell(const std::string& text);
+
 }  // namespace keylark

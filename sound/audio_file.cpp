@@ -58,14 +58,17 @@ int WriteAll(int fd, const void* data, std::size_t length) {
 // (a full disk) is known by the system's error number.
 class SndfileEncoder final : public AudioFile::Encoder {
   public:
-    SndfileEncoder(int fd, AudioFileFormat format, std::int32_t rate, const std::string& path)
-        : fd_(fd), path_(path) {
+    SndfileEncoder(int fd, AudioFileFormat format, std::int32_t rate, const std::string& path,
+                   const AudioFileOptions& options)
+        : fd_(fd), path_(path), holes_(options.silenceAsHoles) {
         SF_INFO info{};
         info.samplerate = rate;
         info.channels = 1;
         switch (format) {
             case AudioFileFormat::Wav:
-                info.format = SF_FORMAT_WAV | SF_FORMAT_PCM_16;
+                // RIFF sizes are 32 bits: past 4 GiB a WAV header wraps. RF64 holds any size and
+                // is turned into a plain WAV header when the file closes smaller.
+                info.format = SF_FORMAT_RF64 | SF_FORMAT_PCM_16;
                 break;
             case AudioFileFormat::Flac:
                 info.format = SF_FORMAT_FLAC | SF_FORMAT_PCM_16;
@@ -77,6 +80,17 @@ class SndfileEncoder final : public AudioFile::Encoder {
         static SF_VIRTUAL_IO io{&Length, &Seek, &Read, &Write, &Tell};
         file_ = sf_open_virtual(&io, SFM_WRITE, &info, this);
         if (!file_) Fail(path_, Why(nullptr));
+        if (format == AudioFileFormat::Wav) {
+            if (sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE) != SF_TRUE) {
+                Fail(path_, sf_strerror(file_));
+            }
+        } else if (format == AudioFileFormat::OggVorbis) {
+            double quality = kVorbisQuality;
+            if (sf_command(file_, SFC_SET_VBR_ENCODING_QUALITY, &quality, sizeof quality) !=
+                SF_TRUE) {
+                Fail(path_, sf_strerror(file_));
+            }
+        }
     }
     ~SndfileEncoder() override {
         if (file_) sf_close(file_);
@@ -89,6 +103,7 @@ class SndfileEncoder final : public AudioFile::Encoder {
         SNDFILE* file = file_;
         file_ = nullptr;
         const int error = sf_close(file);
+        if (writeError_ == 0 && holes_ && ::ftruncate(fd_, end_) != 0) writeError_ = errno;
         if (writeError_ != 0) Fail(path_, SystemError(writeError_));
         if (error != SF_ERR_NO_ERROR) Fail(path_, sf_error_number(error));
     }
@@ -102,7 +117,7 @@ class SndfileEncoder final : public AudioFile::Encoder {
         const off_t here = ::lseek(Self(user)->fd_, 0, SEEK_CUR);
         const off_t end = ::lseek(Self(user)->fd_, 0, SEEK_END);
         ::lseek(Self(user)->fd_, here, SEEK_SET);
-        return end;
+        return std::max<sf_count_t>(end, Self(user)->end_);
     }
     static sf_count_t Seek(sf_count_t offset, int whence, void* user) {
         return ::lseek(Self(user)->fd_, static_cast<off_t>(offset), whence);
@@ -113,15 +128,30 @@ class SndfileEncoder final : public AudioFile::Encoder {
     }
     static sf_count_t Write(const void* data, sf_count_t count, void* user) {
         SndfileEncoder* self = Self(user);
-        const int error = WriteAll(self->fd_, data, static_cast<std::size_t>(count));
-        if (error == 0) return count;
+        const off_t at = ::lseek(self->fd_, 0, SEEK_CUR);
+        int error = 0;
+        if (self->holes_ && at >= self->end_ && AllZero(data, count)) {
+            if (::lseek(self->fd_, static_cast<off_t>(count), SEEK_CUR) < 0) error = errno;
+        } else {
+            error = WriteAll(self->fd_, data, static_cast<std::size_t>(count));
+        }
+        if (error == 0) {
+            self->end_ = std::max<sf_count_t>(self->end_, at + count);
+            return count;
+        }
         if (self->writeError_ == 0) self->writeError_ = error;
         return 0;
+    }
+    static bool AllZero(const void* data, sf_count_t count) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        return std::all_of(bytes, bytes + count, [](unsigned char b) { return b == 0; });
     }
     static sf_count_t Tell(void* user) { return ::lseek(Self(user)->fd_, 0, SEEK_CUR); }
 
     int fd_;
     std::string path_;
+    bool holes_;
+    sf_count_t end_ = 0;  // the file's length, holes at its end included [bytes]
     SNDFILE* file_ = nullptr;
     int writeError_ = 0;
 };
@@ -136,6 +166,9 @@ class OpusFileEncoder final : public AudioFile::Encoder {
         encoder_ = ope_encoder_create_callbacks(&callbacks, this, comments, rate, 1, 0, &error);
         ope_comments_destroy(comments);
         if (!encoder_) Fail(path_, ope_strerror(error));
+        Check(ope_encoder_ctl(encoder_, OPUS_SET_BITRATE(kOpusBitrate)));
+        Check(ope_encoder_ctl(encoder_, OPUS_SET_SIGNAL(OPUS_SIGNAL_MUSIC)));
+        Check(ope_encoder_ctl(encoder_, OPUS_SET_COMPLEXITY(kOpusComplexity)));
     }
     ~OpusFileEncoder() override {
         if (encoder_) ope_encoder_destroy(encoder_);
@@ -212,7 +245,12 @@ UiText UnknownFormatMessage(const std::string& path) {
     return Tr("AudioFile", "\"%1\"：音频文件名须以 .wav、.flac、.ogg 或 .opus 结尾").Arg(path);
 }
 
-AudioFile::AudioFile(const std::string& path, AudioFileFormat format, std::int32_t rate)
+std::int32_t DefaultFileRate(AudioFileFormat format) {
+    return format == AudioFileFormat::Opus ? 48000 : 11025;
+}
+
+AudioFile::AudioFile(const std::string& path, AudioFileFormat format, std::int32_t rate,
+                     const AudioFileOptions& options)
     : path_(path) {
     fd_ = CreateTemporary(path, temporary_);
     if (fd_ < 0) Fail(path_, SystemError(errno));
@@ -220,7 +258,7 @@ AudioFile::AudioFile(const std::string& path, AudioFileFormat format, std::int32
         if (format == AudioFileFormat::Opus) {
             encoder_ = std::make_unique<OpusFileEncoder>(fd_, rate, path_);
         } else {
-            encoder_ = std::make_unique<SndfileEncoder>(fd_, format, rate, path_);
+            encoder_ = std::make_unique<SndfileEncoder>(fd_, format, rate, path_, options);
         }
     } catch (...) {
         Discard();

@@ -3,6 +3,7 @@
 
 #include "sound/render_keyer.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
 
@@ -25,31 +26,89 @@ namespace {
 using Field = KeyingPanel::Field;
 using Option = KeyingPanel::Option;
 
-// The practice text box, with the change rules the sequencer relies on.
+// The pieces of a text as the keyer reads them: lowercased as the keyer lowercases it (so that
+// the keyer never has to write the text back), or with what it would go back at taken out, and
+// never ending on the CR of a line break (its LF may come with the next piece).
+class KeyedPieces {
+  public:
+    KeyedPieces(RenderText& text, bool skipUnknown) : text_(text), skipUnknown_(skipUnknown) {}
+
+    // The next piece; empty once the text has ended.
+    std::u32string Next() {
+        while (!ended_) {
+            std::u32string piece = text_.Read();
+            ended_ = piece.empty();
+            piece.insert(0, carry_);
+            carry_.clear();
+            if (!ended_ && piece.back() == U'\r') {
+                carry_ = U"\r";
+                piece.pop_back();
+            }
+            piece = skipUnknown_ ? KeyableText(piece) : LowercaseText(piece);
+            if (!piece.empty()) return piece;
+        }
+        return {};
+    }
+
+  private:
+    RenderText& text_;
+    bool skipUnknown_;
+    std::u32string carry_;
+    bool ended_ = false;
+};
+
+// The practice text box, with the change rules the sequencer relies on. It holds a window of the
+// text around the position being keyed: the keyer reads one position at a time, forward, so what
+// lies behind it is let go and what lies ahead is read in as the keying comes near it.
 class RenderMemo final : public PracticeTextBox {
   public:
-    std::u32string Text() const override { return text_; }
-    const Text8& View() const override {
-        if (!view_) view_.emplace(text_);
-        return *view_;
-    }
+    explicit RenderMemo(std::int32_t heldPositions)
+        : high_(std::max(heldPositions, 3)), low_(std::max(high_ / 16, 2)) {}
+
+    std::u32string Text() const override { return view_.Text(); }
+    const Text8& View() const override { return view_; }
     void SetText(const std::u32string& text) override {
-        if (text == text_) return;
-        text_ = text;
-        view_.reset();
+        if (text == view_.Text()) return;
+        view_ = Text8(text);
         if (onChange) onChange();
     }
-    void Clear() override {
-        text_.clear();
-        view_.reset();
-    }
+    void Clear() override { view_ = Text8(); }
     void SetFontColour(Colour) override {}
+
+    // The text's start: enough of it to key for a while.
+    void Start(KeyedPieces& pieces) {
+        std::u32string start;
+        while (Length8(start) < high_) {
+            const std::u32string piece = pieces.Next();
+            if (piece.empty()) break;
+            start += piece;
+        }
+        SetText(start);
+    }
+
+    // Called between steps with the position to be keyed next: when little of the text lies ahead
+    // of it, lets go of what lies behind it and reads more. Returns how many positions were let
+    // go (the position of every character left moves back by that many).
+    std::int32_t Slide(std::int32_t position, KeyedPieces& pieces) {
+        if (view_.Length() - position >= low_) return 0;
+        std::int32_t behind = std::clamp(position - 1, 0, view_.Length());
+        while (behind > 0 && !view_.IsBoundary(behind)) --behind;
+        if (behind > 0) view_.Replace(0, behind, U"");
+        while (view_.Length() < high_) {
+            const std::u32string piece = pieces.Next();
+            if (piece.empty()) break;
+            view_.Append(piece);
+        }
+        return behind;
+    }
 
     std::function<void()> onChange;
 
   private:
-    std::u32string text_;
-    mutable std::optional<Text8> view_;
+    // The memo holds up to about high_ positions, and at least low_ of them lie ahead of the
+    // keying unless the text ends sooner: a step at the memo's last position would end the run.
+    std::int32_t high_, low_;
+    Text8 view_;
 };
 
 // The settings as the window's fields, check boxes and device buttons; the displays show nothing.
@@ -108,8 +167,9 @@ class RenderToneWindow final : public ToneSynthesisWindow {
 // The engine wired as the window wires it, with the renderer as its sound, pacer and clock.
 class Keyer final : private StepHost {
   public:
-    Keyer(const RenderSettings& settings, RenderOutput& output)
+    Keyer(const RenderSettings& settings, RenderOutput& output, std::int32_t heldPositions)
         : output_(output),
+          memo_(heldPositions),
           panel_(settings),
           toneWindow_(settings.sampleRate),
           tone_(toneWindow_, output),
@@ -120,30 +180,38 @@ class Keyer final : private StepHost {
         memo_.onChange = [this] { steps_.RunHandler([this] { sequencer_.Memo1Change(); }); };
     }
 
-    RenderResult Run(const std::u32string& text, const RenderWatch& watch) {
+    RenderResult Run(KeyedPieces& pieces, std::int64_t length, const RenderWatch& watch) {
         steps_.RunHandler([this] { sequencer_.FormCreate(); });
-        memo_.SetText(text);
+        memo_.Start(pieces);
         RenderResult result;
+        result.mostHeld = memo_.View().Length();
+        // Positions of the text let go before the memo's first [8-bit positions].
+        std::int64_t behind = 0;
         std::int32_t played = sequencer_.Position;
         steps_.RunStep([this] { sequencer_.Button1Click(); });
         for (;;) {
             if (failure_) throw KeylarkError(*failure_);
             if (watch.cancel && watch.cancel->load()) throw RenderCancelled();
-            if (watch.progress) {
-                watch.progress(sequencer_.Position, sequencer_.TextLength, output_.WrittenFrames());
-            }
-            if (!sequencer_.Running) break;  // finished
             // A step that did not move on to the next character went back to the lead-in: the
             // window would key the text from its start again, for ever.
-            if (played >= 1 && sequencer_.Position != played + 1) {
-                result.stop = RenderStop{played, memo_.View().CharAt(played)};
+            if (sequencer_.Running && played >= 1 && sequencer_.Position != played + 1) {
+                result.stop = RenderStop{behind + played, memo_.View().CharAt(played)};
                 break;
+            }
+            if (!sequencer_.Running) break;  // finished
+            if (watch.progress) {
+                watch.progress(behind + sequencer_.Position, length, output_.WrittenFrames());
             }
             DrivenTimer* next = FirstDue({&timer1_, &timer2_, &timer3_, &timer4_});
             if (!next) break;
+            const std::int32_t slid = memo_.Slide(sequencer_.Position, pieces);
+            result.mostHeld = std::max(result.mostHeld, memo_.View().Length());
+            sequencer_.Position -= slid;
+            behind += slid;
             played = sequencer_.Position;
             next->CountdownEnded();
         }
+        output_.Wait(std::max(sequencer_.Timings.WordGapMs, kShortestClosingMs));
         output_.Finish();
         result.frames = output_.WrittenFrames();
         return result;
@@ -231,12 +299,32 @@ UiText RenderStopMessage(const RenderStop& stop) {
         .Arg(Shown(stop.character));
 }
 
-RenderResult RenderKeying(const RenderSettings& settings, RenderOutput& output,
+std::u32string HeldText::Read() {
+    constexpr std::size_t kPiece = 16384;
+    const std::u32string_view piece = text_.substr(std::min(at_, text_.size()), kPiece);
+    at_ += piece.size();
+    return std::u32string(piece);
+}
+
+std::int64_t HeldText::Length8(bool keyable) const {
+    return keyable ? keylark::Length8(KeyableText(std::u32string(text_))) : keylark::Length8(text_);
+}
+
+RenderResult RenderKeying(const RenderSettings& settings, RenderText& text, RenderOutput& output,
                           const RenderWatch& watch) {
     CheckRenderSettings(settings);
     Amplitude = settings.amplitude;  // this thread's
-    Keyer keyer(settings, output);
-    return keyer.Run(settings.skipUnknown ? KeyableText(settings.text) : settings.text, watch);
+    Keyer keyer(settings, output, watch.heldPositions);
+    KeyedPieces pieces(text, settings.skipUnknown);
+    // What the progress counts: the positions of the text as the keyer reads it.
+    const std::int64_t length = text.Length8(settings.skipUnknown);
+    return keyer.Run(pieces, length, watch);
+}
+
+RenderResult RenderKeying(const RenderSettings& settings, RenderOutput& output,
+                          const RenderWatch& watch) {
+    HeldText text(settings.text);
+    return RenderKeying(settings, text, output, watch);
 }
 
 }  // namespace keylark

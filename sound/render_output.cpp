@@ -26,12 +26,17 @@ std::int32_t WindowStreamRate() {
 RenderOutput::RenderOutput(FrameSink& sink, std::int32_t rate)
     : sink_(sink),
       rate_(rate),
-      line_(TimeLineFormat{.rate = rate}, kNoRealTime),
+      lineRate_(WindowStreamRate()),
+      line_(TimeLineFormat{.rate = lineRate_}, kNoRealTime),
       silence_(kSilenceBlockFrames, 0),
       converter_(rate, 8) {}
 
-std::int64_t RenderOutput::LogicalFrames() {
+std::int64_t RenderOutput::LineNow() {
     return line_.LogicalNow(StreamView{}, kNoRealTime);
+}
+
+std::int64_t RenderOutput::FileFrame(std::int64_t lineFrame) const {
+    return (lineFrame * rate_ * 2 + lineRate_) / (std::int64_t{2} * lineRate_);
 }
 
 void RenderOutput::SilenceUntil(std::int64_t frame) {
@@ -50,21 +55,26 @@ void RenderOutput::PlayPcm(const PcmBlock& block) {
     // A text has a dot, a dash and a few more: each distinct tone is converted once, so the
     // conversion does not cost the render its speed.
     const std::vector<std::int16_t>& frames = converter_.Convert(block);
-    if (frames.empty()) return;
-    const auto n = static_cast<std::int64_t>(frames.size());
-    SilenceUntil(LogicalFrames());
-    sink_.Write(frames);
-    written_ += n;
-    line_.Place(StreamView{}, SoundTimeLineFrames(n, rate_), 0, kNoRealTime, true);
+    // The sound's length on the time line, as the window's stream takes it (nothing for a block
+    // that the stream cannot take either).
+    const std::size_t bytesPerSample = block.bitsPerSample == 16 ? 2 : 1;
+    const std::int64_t lineFrames =
+        StreamFrameCount(static_cast<std::int64_t>(block.bytes.size() / bytesPerSample),
+                         block.sampleRate, lineRate_);
+    if (lineFrames <= 0 || (block.bitsPerSample != 8 && block.bitsPerSample != 16)) return;
+    SilenceUntil(FileFrame(LineNow()));
+    if (!frames.empty()) sink_.Write(frames);
+    written_ += static_cast<std::int64_t>(frames.size());
+    line_.Place(StreamView{}, SoundTimeLineFrames(lineFrames, lineRate_), 0, kNoRealTime, true);
 }
 
 void RenderOutput::Wait(std::int32_t ms) {
-    const std::int64_t frames = WaitFrames(ms, rate_);
+    const std::int64_t frames = WaitFrames(ms, lineRate_);
     if (frames > 0) line_.Place(StreamView{}, frames, 0, kNoRealTime, false);
 }
 
 std::int64_t RenderOutput::NowUs() {
-    return line_.FramesToUs(LogicalFrames());
+    return line_.FramesToUs(LineNow());
 }
 
 void RenderOutput::AdvanceTo(std::int64_t logicalUs) {
@@ -72,7 +82,7 @@ void RenderOutput::AdvanceTo(std::int64_t logicalUs) {
 }
 
 void RenderOutput::Finish() {
-    SilenceUntil(LogicalFrames());
+    SilenceUntil(FileFrame(LineNow()));
 }
 
 }  // namespace keylark

@@ -33,8 +33,13 @@ class FrameSink {
 // The rate the window's audio output runs its stream at [Hz].
 std::int32_t WindowStreamRate();
 
+// The time line runs at the window's stream rate, on which every millisecond of the keying is a
+// whole number of frames, whatever the file's rate: each sound is placed where the window places
+// it, and written at the nearest frame of the file's rate, so that a file at 11 025 Hz keeps the
+// window's rhythm to the frame and does not drift from it over an hour.
 class RenderOutput final : public SoundPlayer, public Pacer, public PlaybackClock {
   public:
+    // Frames at `rate` [Hz] into `sink`.
     explicit RenderOutput(FrameSink& sink, std::int32_t rate = WindowStreamRate());
 
     void PlayWaveImage(std::span<const std::uint8_t> image) override;
@@ -51,15 +56,18 @@ class RenderOutput final : public SoundPlayer, public Pacer, public PlaybackCloc
     void Finish();
 
     std::int32_t Rate() const { return rate_; }
-    // Frames handed to the sink so far.
+    // Frames handed to the sink so far [frames at Rate()].
     std::int64_t WrittenFrames() const { return written_; }
-    // Logical now [frames]: the length of the audio once it is finished.
-    std::int64_t LogicalFrames();
 
   private:
+    // Logical now [frames of the time line].
+    std::int64_t LineNow();
+    // The file's frame at a frame of the time line.
+    std::int64_t FileFrame(std::int64_t lineFrame) const;
     void SilenceUntil(std::int64_t frame);
     FrameSink& sink_;
     std::int32_t rate_;
+    std::int32_t lineRate_;
     TimeLine line_;
     std::int64_t written_ = 0;
     std::vector<std::int16_t> silence_;

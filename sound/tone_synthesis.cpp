@@ -22,9 +22,31 @@ void ToneSynthesis::PlayTone(std::int32_t frequencyHz, std::int32_t durationMs,
         window_.ShowMessage(SampleRateTooLowMessage(SampleRate));
         return;
     }
-    const std::vector<std::uint8_t> image =
-        BuildWaveImage(frequencyHz, durationMs, amplitude, SampleRate);
-    player_.PlayWaveImage(image);
+    player_.PlayWaveImage(ImageOf(frequencyHz, durationMs, amplitude, SampleRate));
+}
+
+const std::vector<std::uint8_t>& ToneSynthesis::ImageOf(std::int32_t frequencyHz,
+                                                        std::int32_t durationMs,
+                                                        std::uint8_t amplitude,
+                                                        std::int32_t sampleRate) {
+    // A dot, a dash, and the tones of a setting changed during a run.
+    constexpr std::size_t kKeep = 8;
+    for (auto it = kept_.begin(); it != kept_.end(); ++it) {
+        if (it->frequencyHz == frequencyHz && it->durationMs == durationMs &&
+            it->amplitude == amplitude && it->sampleRate == sampleRate) {
+            if (it != kept_.begin()) {
+                Kept found = std::move(*it);
+                kept_.erase(it);
+                kept_.push_front(std::move(found));
+            }
+            return kept_.front().image;
+        }
+    }
+    ++built_;
+    if (kept_.size() >= kKeep) kept_.pop_back();
+    kept_.push_front({frequencyHz, durationMs, sampleRate, amplitude,
+                      BuildWaveImage(frequencyHz, durationMs, amplitude, sampleRate)});
+    return kept_.front().image;
 }
 
 }  // namespace keylark

@@ -6,7 +6,9 @@
 // The sound card tone of one element: a sine tone built as a wave image and played from memory.
 
 #include <cstdint>
+#include <deque>
 #include <string>
+#include <vector>
 
 #include "sound/sound_player.h"
 
@@ -26,11 +28,20 @@ class ToneSynthesisWindow {
 // that keys has its own (see Amplitude): the user-interface thread's is the window's.
 extern thread_local std::int32_t SampleRate;
 
+// Whether a tone of `frequencyHz` keeps its pitch in samples at `sampleRate` [Hz]: below half the
+// rate. (The window plays up to 0.6 × the rate, as its check allows, and what sounds above half
+// the rate is the tone folded over to another pitch.)
+constexpr bool ToneFitsSampleRate(std::int64_t frequencyHz, std::int64_t sampleRate) {
+    return 2 * frequencyHz < sampleRate;
+}
+
 // The message of the sample-rate check, "Sample rate %d  too Low" with `sampleRate` for %d.
 std::string SampleRateTooLowMessage(std::int32_t sampleRate);
 
 // The tone synthesis of the main window: reads Edit8 and shows its message through `window`,
-// plays through `player`; both outlive it.
+// plays through `player`; both outlive it. A text keys the same dot and dash over and over: the
+// images of the last few tones are kept (by frequency, length, amplitude and sample rate, all that
+// decides an image's bytes), so that the same tone is not built twice. Used on one thread.
 class ToneSynthesis {
   public:
     ToneSynthesis(ToneSynthesisWindow& window, SoundPlayer& player)
@@ -45,9 +56,23 @@ class ToneSynthesis {
     // 3. Builds the wave image (BuildWaveImage) and plays it synchronously from memory.
     void PlayTone(std::int32_t frequencyHz, std::int32_t durationMs, std::uint8_t amplitude);
 
+    // How many images have been built (not found among the kept ones).
+    std::int64_t ImagesBuilt() const { return built_; }
+
   private:
+    struct Kept {
+        std::int32_t frequencyHz, durationMs, sampleRate;
+        std::uint8_t amplitude;
+        std::vector<std::uint8_t> image;
+    };
+    // The image of the tone, built once while it is among the last few used.
+    const std::vector<std::uint8_t>& ImageOf(std::int32_t frequencyHz, std::int32_t durationMs,
+                                             std::uint8_t amplitude, std::int32_t sampleRate);
+
     ToneSynthesisWindow& window_;
     SoundPlayer& player_;
+    std::deque<Kept> kept_;  // the most recently used first
+    std::int64_t built_ = 0;
 };
 
 }  // namespace keylark

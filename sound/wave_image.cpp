@@ -42,7 +42,74 @@ bool TagAt(std::span<const std::uint8_t> b, std::size_t at, const char (&tag)[4]
     return true;
 }
 
+double Omega(std::int32_t frequencyHz) {
+    return static_cast<double>(frequencyHz) * 2.0 * std::numbers::pi;
+}
+
+std::uint8_t SampleOf(int v) {
+    return static_cast<std::uint8_t>((v + 127) & 0xFF);
+}
+
+// How far from a whole number s × A must lie for the double-precision rotation to decide its
+// truncation. Up to a phase of kFastPhase the rotation's error in s stays below 1e-9 (an anchor's
+// phase, i × ω / R rounded twice, is off by at most 2 ulp of 2e6 rad, 5e-10; kAnchorEvery
+// rotations add a few ulp of 1 each), so below 1.3e-7 in s × A; the margin is more than seven
+// times that. Longer phases (far beyond the field limits) are taken sample by sample.
+constexpr double kUndecided = 1e-6;
+constexpr double kFastPhase = 2e6;  // [rad]
+// Samples between two anchors, at which sin and cos are taken afresh.
+constexpr std::uint32_t kAnchorEvery = 64;
+
+void AppendToneSamples(std::vector<std::uint8_t>& out, std::uint32_t n, std::int32_t frequencyHz,
+                       std::uint8_t amplitude, std::int32_t sampleRate) {
+    if (n == 0) return;
+    const double a = amplitude;
+    if (amplitude == 0) {
+        out.insert(out.end(), n, SampleOf(0));
+        return;
+    }
+    const double omega = Omega(frequencyHz);
+    const double rate = sampleRate;
+    const double step = omega / rate;
+    if (std::abs(step) * n > kFastPhase) {
+        for (std::uint32_t i = 0; i < n; ++i) {
+            out.push_back(ToneSample(i, frequencyHz, amplitude, sampleRate));
+        }
+        return;
+    }
+    const double stepCos = std::cos(step);
+    const double stepSin = std::sin(step);
+    double c = 1.0, s = 0.0;
+    for (std::uint32_t i = 0; i < n; ++i) {
+        if (i % kAnchorEvery == 0) {
+            const double phase = static_cast<double>(i) * omega / rate;
+            c = std::cos(phase);
+            s = std::sin(phase);
+        } else {
+            const double next = s * stepCos + c * stepSin;
+            c = c * stepCos - s * stepSin;
+            s = next;
+        }
+        const double x = s * a;
+        const double whole = std::round(x);
+        if (whole != 0.0 && std::abs(x - whole) < kUndecided) {
+            out.push_back(ToneSample(i, frequencyHz, amplitude, sampleRate));
+        } else {
+            out.push_back(SampleOf(static_cast<int>(x)));
+        }
+    }
+}
+
 }  // namespace
+
+std::uint8_t ToneSample(std::uint32_t i, std::int32_t frequencyHz, std::uint8_t amplitude,
+                        std::int32_t sampleRate) {
+    const double omega = Omega(frequencyHz);
+    const long double s =
+        std::sin(static_cast<long double>(i) * omega / static_cast<long double>(sampleRate));
+    // |s × A| <= 255, so the truncation always fits.
+    return SampleOf(static_cast<int>(s * static_cast<long double>(amplitude)));
+}
 
 std::int32_t ToneSampleCount(std::int32_t durationMs, std::int32_t sampleRate) {
     // The product wraps as a 32-bit machine product would; computed unsigned, so without UB.
@@ -75,14 +142,7 @@ std::vector<std::uint8_t> BuildWaveImage(std::int32_t frequencyHz, std::int32_t 
     PutTag(image, kDataTag);
     PutU32(image, n);
 
-    const double omega = static_cast<double>(frequencyHz) * 2.0 * std::numbers::pi;
-    const long double rate = static_cast<long double>(sampleRate);
-    for (std::uint32_t i = 0; i < n; ++i) {
-        const long double s = std::sin(static_cast<long double>(i) * omega / rate);
-        // |s × A| <= 255, so the truncation always fits.
-        const int v = static_cast<int>(s * static_cast<long double>(amplitude));
-        image.push_back(static_cast<std::uint8_t>((v + 127) & 0xFF));
-    }
+    AppendToneSamples(image, n, frequencyHz, amplitude, sampleRate);
     return image;
 }
 

@@ -29,11 +29,19 @@ inline constexpr std::size_t kWaveHeaderBytes = 46;
 // field limits: 3000 ms × 99999 Hz = 299 997 samples), the division truncating toward zero.
 std::int32_t ToneSampleCount(std::int32_t durationMs, std::int32_t sampleRate);
 
+// Sample i of a tone, by its definition: (trunc(sin(i × ω / R) × A) + 127) mod 256 with
+// ω = F × 2π held as a double and the product i × ω and the quotient formed in extended
+// precision.
+std::uint8_t ToneSample(std::uint32_t i, std::int32_t frequencyHz, std::uint8_t amplitude,
+                        std::int32_t sampleRate);
+
 // The complete image of a sine tone: the 46-byte header (format block of 18 bytes, PCM, mono,
 // 8 bits, `sampleRate` samples per second) followed by N = ToneSampleCount(D, R) unsigned
-// bytes, sample i being (trunc(sin(i × ω / R) × A) + 127) mod 256 with ω = F × 2π and the
-// quotient formed in extended precision. No pad byte follows an odd N. A negative N (negative
-// duration or rate) gives a header-only image with an empty data chunk, as N = 0 does.
+// bytes, sample i being ToneSample(i, F, A, R). No pad byte follows an odd N. A negative N
+// (negative duration or rate) gives a header-only image with an empty data chunk, as N = 0
+// does. The sine is followed by a rotation in double precision, re-anchored every few samples;
+// a sample whose product with A lies too near a whole number for that precision to decide its
+// truncation is taken from ToneSample, so the bytes are ToneSample's, at a fraction of the cost.
 std::vector<std::uint8_t> BuildWaveImage(std::int32_t frequencyHz, std::int32_t durationMs,
                                          std::uint8_t amplitude, std::int32_t sampleRate);
 

@@ -7,10 +7,13 @@
 #include <unistd.h>
 
 #include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QLabel>
 #include <QPointer>
 #include <QProgressDialog>
 #include <utility>
@@ -69,7 +72,7 @@ void AudioExport::SetProgressHook(std::function<void(QProgressDialog&)> hook) {
     ProgressHook() = std::move(hook);
 }
 
-QString AudioExport::ChooseFile(bool& skipUnknown) {
+QString AudioExport::ChooseFile(bool& skipUnknown, std::int32_t& fileRate) {
     QFileDialog dialog(owner_, tr("导出音频"));
     dialog.setObjectName(QStringLiteral("ExportAudioDialog"));
     // Our own dialog, so that it can carry the check box.
@@ -82,8 +85,24 @@ QString AudioExport::ChooseFile(bool& skipUnknown) {
     auto* skip = new QCheckBox(tr("跳过码表中没有的字符（换行当作空格）"), &dialog);
     skip->setObjectName(QStringLiteral("SkipUnknown"));
     skip->setChecked(skipUnknown);
+    // The file's own rate: by default the one that suits the chosen format.
+    auto* rateLabel = new QLabel(tr("文件采样率："), &dialog);
+    auto* rate = new QComboBox(&dialog);
+    rate->setObjectName(QStringLiteral("FileRate"));
+    rate->addItem(tr("按格式（%1 Hz，Opus %2 Hz）")
+                      .arg(DefaultFileRate(AudioFileFormat::Wav))
+                      .arg(DefaultFileRate(AudioFileFormat::Opus)),
+                  0);
+    for (const int hz : {8000, 11025, 16000, 22050, 32000, 44100, 48000}) {
+        rate->addItem(QStringLiteral("%1 Hz").arg(hz), hz);
+    }
+    rate->setCurrentIndex(std::max(rate->findData(fileRate), 0));
+    rateLabel->setBuddy(rate);
     if (auto* grid = qobject_cast<QGridLayout*>(dialog.layout())) {
-        grid->addWidget(skip, grid->rowCount(), 0, 1, grid->columnCount());
+        const int row = grid->rowCount();
+        grid->addWidget(rateLabel, row, 0);
+        grid->addWidget(rate, row, 1, 1, grid->columnCount() - 1);
+        grid->addWidget(skip, row + 1, 0, 1, grid->columnCount());
     }
     if (const auto& hook = FileHook()) {
         QPointer<QFileDialog> guard(&dialog);
@@ -93,6 +112,7 @@ QString AudioExport::ChooseFile(bool& skipUnknown) {
     }
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
     skipUnknown = skip->isChecked();
+    fileRate = rate->currentData().toInt();
     QString path = dialog.selectedFiles().first();
     // A name of a format we write keeps it; any other takes the chosen file type's extension.
     if (!FormatOfPath(path.toStdString())) {
@@ -106,10 +126,16 @@ QString AudioExport::ChooseFile(bool& skipUnknown) {
 void AudioExport::Start(RenderSettings settings) {
     if (Running()) return;
     bool skip = settings.skipUnknown;
-    path_ = ChooseFile(skip);
+    std::int32_t fileRate = settings.fileRate;
+    path_ = ChooseFile(skip, fileRate);
     if (path_.isEmpty()) return;
     settings.skipUnknown = skip;
-    CheckRenderSettings(settings);  // before any file is made
+    settings.fileRate = fileRate;
+    // Before any file is made.
+    CheckRenderSettings(settings);
+    if (const std::optional<AudioFileFormat> format = FormatOfPath(path_.toStdString())) {
+        CheckFileSettings(settings, *format);
+    }
 
     cancel_.store(false);
     done_.store(false);
@@ -124,9 +150,10 @@ void AudioExport::Start(RenderSettings settings) {
             setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), kRenderNice);
             RenderWatch watch;
             watch.cancel = &cancel_;
-            watch.progress = [this](std::int32_t position, std::int32_t length, std::int64_t) {
-                position_.store(position);
-                length_.store(length);
+            // The window's text fits its 32-bit positions.
+            watch.progress = [this](std::int64_t position, std::int64_t length, std::int64_t) {
+                position_.store(static_cast<std::int32_t>(position));
+                length_.store(static_cast<std::int32_t>(length));
             };
             try {
                 result_ = RenderToFile(settings, path, watch);

@@ -4,10 +4,11 @@
 #pragma once
 
 // "导出音频…": the practice text rendered into an audio file from the window. A file dialog
-// (the format follows the chosen file type; a check box skips the characters that are not in the
-// code table), then the render on a thread of its own with a progress dialog that can cancel it.
-// The window goes on keying meanwhile: the render has its own engine, time line, amplitude and
-// sample rate, and takes turns with the window only at the speech engine.
+// (the format follows the chosen file type; the file's rate is chosen beside it, by default the
+// format's; a check box skips the characters that are not in the code table), then the render on a
+// thread of its own with a progress dialog that can cancel it. The window goes on keying meanwhile:
+// the render has its own engine, time line, amplitude and sample rate, and takes turns with the
+// window only at the speech engine.
 
 #include <QCoreApplication>
 #include <QObject>
@@ -56,8 +57,9 @@ class AudioExport : public QObject {
     std::function<void()> onFinished;
 
   private:
-    // Runs the file dialog; the chosen name with the file type's extension, or empty.
-    QString ChooseFile(bool& skipUnknown);
+    // Runs the file dialog; the chosen name with the file type's extension, or empty; the check
+    // box and the file rate (0: the format's) as the user left them.
+    QString ChooseFile(bool& skipUnknown, std::int32_t& fileRate);
     void Poll();
     void Finish();
 

@@ -203,18 +203,18 @@ void PracticeMemo::AppendLine(const std::u32string& line) {
 }
 
 void PracticeMemo::AppendReceivedLine(std::string_view codes) {
-    constexpr std::size_t kPiece = std::size_t{1} << 16;  // [codes]
+    // Straight from the bytes to the codes, a piece at a time, each wrapped as far as is shown;
+    // the rest of the wrap follows while the box is idle.
+    constexpr std::size_t kPiece = std::size_t{1} << 20;  // [codes]
     const std::string& held = text_.Codes();
-    std::u32string piece = !held.empty() && !held.ends_with("\r\n") ? U"\n" : U"";
-    do {
+    if (!held.empty() && !held.ends_with("\r\n")) ReplaceCodes(text_.Length(), 0, Text8(U"\n"));
+    while (!codes.empty()) {
         std::size_t n = std::min(kPiece, codes.size());
         if (n < codes.size() && codes[n - 1] == '\r') ++n;  // a CR LF stays in one piece
-        piece += Normalised(FromCodes(codes.substr(0, n)));
+        ReplaceCodes(text_.Length(), 0, Text8::FromBytes(codes.substr(0, n)));
         codes.remove_prefix(n);
-        if (codes.empty()) piece += U'\n';
-        ReplaceRange(text_.Length(), 0, piece);
-        piece.clear();
-    } while (!codes.empty());
+    }
+    ReplaceCodes(text_.Length(), 0, Text8(U"\n"));
     LineAppended();
 }
 
@@ -247,11 +247,15 @@ void PracticeMemo::SetFontColour(Colour colour) {
 // --- Editing ------------------------------------------------------------------------------------
 
 void PracticeMemo::ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text) {
+    ReplaceCodes(at, count, Text8(text));
+}
+
+void PracticeMemo::ReplaceCodes(std::int32_t at, std::int32_t count, Text8 piece) {
     const bool tell = MemoAccessibilityActive();
     const QString removed =
         tell ? QString::fromStdU32String(text_.TextOf(at, at + count)) : QString();
     const std::int32_t before = text_.Length();
-    text_.Replace(at, count, text);
+    text_.Replace(at, count, std::move(piece));
     ++revision_;
     const std::int32_t inserted = text_.Length() - before + count;
     units_.Edited(text_, at, count, inserted);
@@ -276,13 +280,17 @@ std::int32_t PracticeMemo::OffsetOfUtf16(std::int64_t units) const {
 }
 
 void PracticeMemo::UserReplace(std::u32string_view text, bool typing) {
+    UserReplaceCodes(Text8(text), typing);
+}
+
+void PracticeMemo::UserReplaceCodes(Text8 piece, bool typing) {
     const std::int32_t at = SelectionStart();
     const std::int32_t count = SelectionEnd() - at;
-    if (count == 0 && text.empty()) return;
+    if (count == 0 && piece.Length() == 0) return;
     const std::int32_t before = text_.Length();
     Text8 removed;
     if (count > 0) removed = Text8(text_.TextOf(at, at + count));
-    ReplaceRange(at, count, text);
+    ReplaceCodes(at, count, std::move(piece));
     const std::int32_t inserted = text_.Length() - before + count;
     // Typing goes on where it left off: one step of undo for the run of characters, until the
     // cursor is moved.
@@ -351,7 +359,12 @@ void PracticeMemo::redo() {
 
 void PracticeMemo::paste() {
     const QString text = QGuiApplication::clipboard()->text();
-    if (!text.isEmpty()) UserReplace(Normalised(text));
+    // Straight from the clipboard's UTF-16 to the codes, in one pass (a book pasted at once).
+    if (!text.isEmpty()) {
+        UserReplaceCodes(Text8::FromPlainText(
+            std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()),
+                                static_cast<std::size_t>(text.size()))));
+    }
 }
 
 void PracticeMemo::copy() const {

@@ -145,10 +145,13 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
 
     // Replaces a range (on character boundaries) and re-wraps around it; no change raised.
     void ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text);
+    // As ReplaceRange, with text already in codes.
+    void ReplaceCodes(std::int32_t at, std::int32_t count, Text8 piece);
     // After a line has been appended: the cursor at the end, shown; a change.
     void LineAppended();
     // An edit by the user: replaces the selection, records it for undo and raises the change.
     void UserReplace(std::u32string_view text, bool typing = false);
+    void UserReplaceCodes(Text8 piece, bool typing = false);
     // Deletes the selection, or else the range from the cursor to `to`.
     void UserDelete(std::int32_t to);
     void ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to);

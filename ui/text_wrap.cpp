@@ -178,6 +178,7 @@ void TextWrap::Reset(const Text8& text, double width, CharacterWidths widths) {
     widths_ = std::move(widths);
     wideWidths_.clear();
     seams_.clear();
+    roughFrom_ = roughTo_ = -1;
     starts_.assign(1, 0);
     for (std::int32_t s = 0; (s = NextStart(text, s)) >= 0;) starts_.push_back(s);
 }
@@ -196,35 +197,111 @@ bool TextWrap::Settle(const Text8& text, std::int32_t maxLines) {
     return seams_.empty();
 }
 
+void TextWrap::Provisional(const Text8& text, std::int32_t from, std::int32_t to,
+                           std::vector<std::int32_t>& fresh) const {
+    // As many codes as fit when each is as wide as the widest (a wide character, two codes, is
+    // seldom wider than two of them; a line that is, is only drawn past the edge until settled).
+    // A tab is a blank, which may run past the edge.
+    double widest = 1;
+    for (std::size_t c = 0; c < widths_.code.size(); ++c) {
+        if (c != '\t') widest = std::max(widest, widths_.code[c]);
+    }
+    const auto run = static_cast<std::int32_t>(std::max(1.0, std::floor(width_ / widest)));
+    const std::string& codes = text.Codes();
+    for (std::int32_t p = from; p < to;) {
+        const void* lf = std::memchr(codes.data() + p, '\n', static_cast<std::size_t>(to - p));
+        // A LF is always the second half of a CR LF.
+        const std::int32_t end =
+            lf ? static_cast<std::int32_t>(static_cast<const char*>(lf) - codes.data()) - 1 : to;
+        for (;;) {
+            std::int32_t q = std::min(p + run, end);
+            // A tab ends its line (it may run past the edge, as blanks do).
+            if (const void* tab =
+                    std::memchr(codes.data() + p, '\t', static_cast<std::size_t>(q - p))) {
+                q = static_cast<std::int32_t>(static_cast<const char*>(tab) - codes.data()) + 1;
+            }
+            // Not between the halves of a wide character: before it, or after it when it is alone.
+            if (q < end && !text.IsBoundary(q)) q += q - 1 > p ? -1 : 1;
+            if (q >= end) break;
+            fresh.push_back(q);
+            p = q;
+        }
+        if (!lf) break;
+        p = end + 2;
+        if (p < to || p == text.Length()) fresh.push_back(p);
+    }
+}
+
 void TextWrap::Rewrap(const Text8& text, std::int32_t first, std::int32_t at, std::int32_t removed,
                       std::int32_t inserted, std::int32_t maxLines) {
     const std::int32_t shift = inserted - removed;
+    // The provisional lines move with the text; an edit inside them widens their range.
+    if (roughTo_ >= 0) {
+        if (roughFrom_ >= at + removed) {
+            roughFrom_ += shift;
+            roughTo_ += shift;
+        } else if (roughTo_ >= at) {
+            roughTo_ = std::max(roughTo_ + shift, at + inserted);
+        }
+    }
+    const auto rough = [&](std::int32_t start) { return start > roughFrom_ && start <= roughTo_; };
     std::vector<std::int32_t> fresh;
     std::size_t rejoin = starts_.size();  // the first old line that the new lines meet again
     std::int32_t seam = -1;
     for (std::int32_t s = starts_[Index(first)];;) {
         const std::int32_t next = NextStart(text, s);
         if (next < 0) break;
+        if (next < at + inserted && static_cast<std::int32_t>(fresh.size()) >= maxLines) {
+            // Deep inside what was inserted: the rest of it gets provisional lines, and the old
+            // lines from the edit's end on stay (the first from where it ends, a piece of an old
+            // line, fits).
+            seam = s;
+            roughFrom_ = roughTo_ >= 0 ? std::min(roughFrom_, s) : s;
+            roughTo_ = std::max(roughTo_, at + inserted);
+            Provisional(text, s, at + inserted, fresh);
+            auto it = std::lower_bound(starts_.begin() + static_cast<std::ptrdiff_t>(first) + 1,
+                                       starts_.end(), at + removed);
+            // (The old line after a line break that ends what was inserted starts where the
+            // provisional lines put it already.)
+            while (it != starts_.end() && !fresh.empty() && *it + shift <= fresh.back()) ++it;
+            rejoin = static_cast<std::size_t>(it - starts_.begin());
+            const std::int32_t end = at + inserted;
+            if (end < text.Length() && (fresh.empty() || fresh.back() < end) &&
+                (it == starts_.end() || *it + shift != end)) {
+                fresh.push_back(end);
+            }
+            break;
+        }
         if (next >= at + inserted) {
             const std::int32_t old = next - shift;
             const auto it = std::lower_bound(starts_.begin(), starts_.end(), old);
-            if (old >= at + removed && it != starts_.end() && *it == old) {
+            if (old >= at + removed && it != starts_.end() && *it == old && !rough(next)) {
                 rejoin = static_cast<std::size_t>(it - starts_.begin());
                 break;
             }
             if (static_cast<std::int32_t>(fresh.size()) >= maxLines && s >= at + inserted) {
                 // Enough for now: the line from s ends at the first old line start after it,
                 // short of where this line would end, so that it fits.
+                // (A provisional line that happens to end where this one does: this line is right,
+                // the next is where settling goes on.)
                 const auto after = std::upper_bound(starts_.begin(), starts_.end(), s - shift);
-                if (after != starts_.end() && *after >= at + removed && *after + shift < next) {
+                if (after != starts_.end() && *after >= at + removed && *after + shift <= next) {
                     rejoin = static_cast<std::size_t>(after - starts_.begin());
-                    seam = s;
+                    seam = *after + shift == next ? next : s;
                     break;
                 }
             }
         }
         fresh.push_back(next);
         s = next;
+    }
+    // Provisional lines re-wrapped are gone.
+    if (roughTo_ >= 0) {
+        if (seam >= 0 && seam >= roughFrom_ && seam < roughTo_) {
+            roughFrom_ = seam;
+        } else if (!fresh.empty() && fresh.back() >= roughTo_) {
+            roughFrom_ = roughTo_ = -1;
+        }
     }
     // The seams in what was re-wrapped are gone; those after it move with the text.
     const std::int32_t from = starts_[Index(first)];

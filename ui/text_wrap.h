@@ -12,8 +12,11 @@
 // Where lines break inside words (ideographs, a text without blanks) an edit moves every line
 // break after it. An edit then re-wraps a bounded number of lines and leaves a seam: a line that
 // ends early, where the lines after it are still the old ones (each fits and starts where it
-// did). Settle() takes the seams away, a bounded number of lines at a time, until the lines are
-// those a fresh wrap gives.
+// did). What an edit inserts beyond those lines (a pasted book, a received line of megabytes)
+// gets provisional lines: each ends early too, a run of codes short enough to fit however wide
+// its characters are, or at a line break, found without measuring a character. Settle() takes
+// the seams away, a bounded number of lines at a time, until the lines are those a fresh wrap
+// gives.
 
 #include <array>
 #include <cstdint>
@@ -70,12 +73,20 @@ class TextWrap {
     double Advance(const Text8& text, std::int32_t i, double x, std::int32_t* codes) const;
     // The width of a character outside U+0000..U+00FF, asked once per character.
     double WideWidth(char32_t c) const;
+    // Provisional line starts after `from` up to `to` (not included) for `fresh`: at each line
+    // break, and within a written line after as many codes as surely fit.
+    void Provisional(const Text8& text, std::int32_t from, std::int32_t to,
+                     std::vector<std::int32_t>& fresh) const;
     // Re-wraps from line `first` after an edit [at, at + removed) -> [at, at + inserted).
     void Rewrap(const Text8& text, std::int32_t first, std::int32_t at, std::int32_t removed,
                 std::int32_t inserted, std::int32_t maxLines);
 
     std::vector<std::int32_t> starts_{0};
-    std::vector<std::int32_t> seams_;        // the starts of lines that end early, in order
+    std::vector<std::int32_t> seams_;  // the starts of lines that end early, in order
+    // Where provisional lines may stand: the starts in (roughFrom_, roughTo_] are not those a
+    // wrap gives, so a re-wrap that meets one goes on. Empty when roughTo_ < 0.
+    std::int32_t roughFrom_ = -1;
+    std::int32_t roughTo_ = -1;
     mutable std::vector<float> wideWidths_;  // by character below U+10000; negative: not asked
     double width_ = 0;
     CharacterWidths widths_;

@@ -19,6 +19,14 @@
         <source>取消</source>
         <translation>Cancel</translation>
     </message>
+    <message>
+        <source>文件采样率：</source>
+        <translation>File sample rate:</translation>
+    </message>
+    <message>
+        <source>按格式（%1 Hz，Opus %2 Hz）</source>
+        <translation>By format (%1 Hz, Opus %2 Hz)</translation>
+    </message>
 </context>
 <context>
     <name>AudioFile</name>
@@ -33,10 +41,6 @@
 </context>
 <context>
     <name>CommandLine</name>
-    <message>
-        <source>%1：摩尔斯电码练习程序。</source>
-        <translation>%1: Morse-code practice.</translation>
-    </message>
     <message>
         <source>窗口和命令行的语言：zh（简体中文，默认）或 en（英语）。</source>
         <translation>The language of the windows and the command line: zh (Simplified Chinese, the default) or en (English).</translation>
@@ -60,14 +64,6 @@
     <message>
         <source>间隔时间 (wpm)，默认与速度相同。</source>
         <translation>Character spacing [wpm], default the speed.</translation>
-    </message>
-    <message>
-        <source>声音频率 (Hz)，默认 750，至多 5000。</source>
-        <translation>Tone frequency [Hz], default 750, at most 5000.</translation>
-    </message>
-    <message>
-        <source>音质：采样频率 (Hz)，默认 3000，至少 3000。</source>
-        <translation>Tone sample rate [Hz], default 3000, at least 3000.</translation>
     </message>
     <message>
         <source>音量 0（无声）到 127（最响），默认 7，与窗口的音量滑块开始时相同。</source>
@@ -106,6 +102,26 @@
         <translation>&apos;-&apos; and --text-file exclude each other.</translation>
     </message>
     <message>
+        <source>%1：摩尔斯电码练习程序。
+
+--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入（不留下文件）；2 选项或取值被拒绝（不写文件）；3 文件已写入，但在窗口会回到文本开头的字符（换行或码表中没有的字符）处结束（--skip-unknown 跳过这样的字符）；被信号中断时以该信号结束（不留下文件）。</source>
+        <translation>%1: Morse-code practice.
+
+Exit status of --render: 0 the file holds the whole text; 1 the text could not be read or the file not written (no file is left); 2 an option or a value was refused (nothing is written); 3 the file is written but ends at a character where the window goes back to the start of the text (a line break or a character not in the code table; --skip-unknown skips them); interrupted by a signal, it ends by that signal (no file is left).</translation>
+    </message>
+    <message>
+        <source>声音频率 (Hz)，默认 750，1 到 5000，且低于 --rate 与 --file-rate 的一半。</source>
+        <translation>Tone frequency [Hz], default 750, 1 to 5000 and below half of --rate and --file-rate.</translation>
+    </message>
+    <message>
+        <source>音质：声音的采样频率 (Hz)，默认 3000，至少 3000。</source>
+        <translation>Tone sample rate [Hz], default 3000, at least 3000.</translation>
+    </message>
+    <message>
+        <source>文件的采样频率 (Hz)，8000 到 192000；默认 11025（.opus：48000）。</source>
+        <translation>The file&apos;s sample rate [Hz], 8000 to 192000; default 11025 (.opus: 48000).</translation>
+    </message>
+    <message>
         <source>版权所有 © %1
 许可证：%2（GNU 通用公共许可证第 3 版或任何更新的版本）&lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
 本程序是自由软件：你可以自由地修改和再发布它。在法律允许的范围内，本程序不提供任何担保。
@@ -114,6 +130,55 @@
 License: %2 (the GNU General Public License, version 3 or any later version) &lt;https://www.gnu.org/licenses/gpl-3.0.html&gt;
 This is free software: you are free to change and redistribute it. There is NO WARRANTY, to the extent permitted by law.
 </translation>
+    </message>
+</context>
+<context>
+    <name>HistoryDatabase</name>
+    <message>
+        <source>历史记录文件 %1 来自较新版本的 Keylark（格式 %2）</source>
+        <translation>The history file %1 is from a newer version of Keylark (format %2)</translation>
+    </message>
+    <message>
+        <source>历史记录文件 %1 被另一个程序锁住</source>
+        <translation>The history file %1 is locked by another program</translation>
+    </message>
+    <message>
+        <source>磁盘已满，无法写入历史记录文件 %1</source>
+        <translation>The disk is full: the history file %1 cannot be written</translation>
+    </message>
+    <message>
+        <source>历史记录文件 %1 已损坏（文件未作改动）</source>
+        <translation>The history file %1 is damaged (the file was left as it is)</translation>
+    </message>
+    <message>
+        <source>无法写入历史记录文件 %1：%2</source>
+        <translation>Cannot write the history file %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>HistoryStore</name>
+    <message>
+        <source>无法建立历史记录文件夹 %1：%2</source>
+        <translation>Cannot create the history folder %1: %2</translation>
+    </message>
+    <message>
+        <source>无法打开 %1：%2</source>
+        <translation>Cannot open %1: %2</translation>
+    </message>
+    <message>
+        <source>另一个 Keylark 正在使用历史记录 %1</source>
+        <translation>Another Keylark is using the history %1</translation>
+    </message>
+    <message>
+        <source>%1。本次练习的成绩只保存在内存中，程序关闭后不再保留</source>
+        <translation>%1. The results of this session are kept in memory only and are gone when the program closes</translation>
+    </message>
+</context>
+<context>
+    <name>ItemSources</name>
+    <message>
+        <source>第 %1 行：“%2”无法发报</source>
+        <translation>Line %1: “%2” cannot be keyed</translation>
     </message>
 </context>
 <context>
@@ -178,10 +243,6 @@ This is free software: you are free to change and redistribute it. There is NO W
 <context>
     <name>RenderCommand</name>
     <message>
-        <source>--%1 至多 %2 个字符：&apos;%3&apos;</source>
-        <translation>--%1 takes at most %2 characters: &apos;%3&apos;</translation>
-    </message>
-    <message>
         <source>正在渲染：%1%，音频 %2</source>
         <translation>Rendering: %1%, audio %2</translation>
     </message>
@@ -196,6 +257,57 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>已取消，未写入 &quot;%1&quot;</source>
         <translation>Cancelled, &quot;%1&quot; not written</translation>
+    </message>
+    <message>
+        <source>至多 %1 个字符：&apos;%2&apos;</source>
+        <translation>takes at most %1 characters: &apos;%2&apos;</translation>
+    </message>
+    <message>
+        <source>--%1：%2</source>
+        <translation>--%1: %2</translation>
+    </message>
+    <message>
+        <source>正在渲染：%1 个字符，音频 %2</source>
+        <translation>Rendering: %1 characters, audio %2</translation>
+    </message>
+    <message>
+        <source>声音频率须在 1 到 %1 Hz 之间：%2</source>
+        <translation>The tone frequency must be from 1 to %1 Hz: %2</translation>
+    </message>
+    <message>
+        <source>采样频率至少为 %1 Hz：%2</source>
+        <translation>The sample rate must be at least %1 Hz: %2</translation>
+    </message>
+    <message>
+        <source>文件采样率须在 %1 到 %2 Hz 之间：%3</source>
+        <translation>The file&apos;s sample rate must be from %1 to %2 Hz: %3</translation>
+    </message>
+    <message>
+        <source>--%1 %2 Hz</source>
+        <translation>--%1 %2 Hz</translation>
+    </message>
+    <message>
+        <source>--%1（默认）%2 Hz</source>
+        <translation>--%1 (default) %2 Hz</translation>
+    </message>
+    <message>
+        <source>%1 须低于 %2 的一半（至多 %3 Hz），否则音调的采样会混叠成别的音高</source>
+        <translation>%1 must be below half of %2 (at most %3 Hz), or the tone&apos;s samples fold over to another pitch</translation>
+    </message>
+    <message>
+        <source>%1 须低于 %2 的一半（至多 %3 Hz）</source>
+        <translation>%1 must be below half of %2 (at most %3 Hz)</translation>
+    </message>
+</context>
+<context>
+    <name>RenderFile</name>
+    <message>
+        <source>文件采样率须在 %1 到 %2 Hz 之间：%3</source>
+        <translation>The file&apos;s sample rate must be from %1 to %2 Hz: %3</translation>
+    </message>
+    <message>
+        <source>声音频率 %1 Hz 须低于文件采样率 %2 Hz 的一半</source>
+        <translation>The tone frequency %1 Hz must be below half of the file&apos;s sample rate %2 Hz</translation>
     </message>
 </context>
 <context>
@@ -694,6 +806,10 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>收到的文本超出上限，多余的部分已丢弃：练习文本保留了 %1 个字符</source>
         <translation>The received text went past the bound and the rest was dropped: the practice text kept %1 characters</translation>
+    </message>
+    <message>
+        <source>接收器的 %1 个连接都已占用：最久没有发来数据的连接已断开，让位给新的连接</source>
+        <translation>All %1 connections of the receiver were busy: the one that had sent nothing for longest was closed to make room for a new one</translation>
     </message>
 </context>
 <context>

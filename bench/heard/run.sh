@@ -96,7 +96,7 @@ one() {
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     printf '%s' "$text" >"$work/text"
-    "$KEYLARK" --render "$work/rendered.wav" --text-file "$work/text" --wpm "$speed" \
+    "$KEYLARK" --render "$work/rendered.wav" --file-rate 48000 --text-file "$work/text" --wpm "$speed" \
         --spacing "$spacing" >/dev/null 2>&1
     echo "== $speed/$spacing wpm, \"$text\"${STRESS:+, under stress-ng}, ${SERVER:-pulse}"
     /usr/bin/python3 "$here/heard.py" report "$work/seen.json" "$work/rendered.wav" "$gap"

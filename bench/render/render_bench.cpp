@@ -1,15 +1,17 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
-// The renderer's speed and memory: an hour of practice text at 20 wpm keyed into WAV and Opus on
-// one core. Reports for each format the audio's length, the CPU time it took (the render's own
-// thread), the speed as a multiple of real time, and the resident memory after a tenth and at
-// the end of the render.
+// The renderer's speed and memory: an hour of practice text at 20 wpm keyed into WAV, Vorbis and
+// Opus on one core, each at its format's file rate. Reports for each format the audio's length,
+// the CPU time it took (the render's own thread), the speed as a multiple of real time, and the
+// resident memory after a tenth and at the end of the render. Then the cost of a tone's wave
+// image: built by its rule's extended-precision sine, sample by sample, and as the tone synthesis
+// builds it.
 //
 //   keylark_render_bench [DIR] [MINUTES]   (defaults $TMPDIR or /tmp, 60)
 //
-// Targets: WAV at least 200x real time, Opus at least 50x, memory at the end within 8 MiB of
-// the figure after a tenth. Exits 1 when a target is missed.
+// Targets: WAV at least 200x real time, Vorbis and Opus at least 50x, memory at the end within
+// 8 MiB of the figure after a tenth. Exits 1 when a target is missed.
 
 #include <cstdio>
 #include <filesystem>
@@ -19,6 +21,7 @@
 #include "bench/process_usage.h"
 #include "sound/render_file.h"
 #include "sound/render_output.h"
+#include "sound/wave_image.h"
 
 namespace {
 
@@ -69,19 +72,20 @@ int main(int argc, char* argv[]) {
         double times;  // real time
     };
     int status = 0;
-    for (const Target& t : {Target{"wav", 200}, Target{"opus", 50}}) {
+    for (const Target& t : {Target{"wav", 200}, Target{"ogg", 50}, Target{"opus", 50}}) {
         const std::filesystem::path file =
             dir / (std::string("keylark-render-bench.") + t.extension);
         long rssTenth = -1;
         keylark::RenderWatch watch;
-        watch.progress = [&](std::int32_t position, std::int32_t length, std::int64_t) {
+        watch.progress = [&](std::int64_t position, std::int64_t length, std::int64_t) {
             if (rssTenth < 0 && position * 10 >= length) rssTenth = keylark::bench::RssKib();
         };
         const std::int64_t cpu0 = keylark::bench::ThreadCpuUs();
         const keylark::RenderResult r = keylark::RenderToFile(settings, file.string(), watch);
         const double cpuS = (keylark::bench::ThreadCpuUs() - cpu0) / 1e6;
         const long rssEnd = keylark::bench::RssKib();
-        const double audioS = static_cast<double>(r.frames) / keylark::WindowStreamRate();
+        const double audioS = static_cast<double>(r.frames) /
+                              keylark::FileRateOf(settings, *keylark::FormatOfPath(file.string()));
         const double times = audioS / cpuS;
         const bool flat = rssEnd - rssTenth < 8 * 1024;
         std::printf(
@@ -93,5 +97,19 @@ int main(int argc, char* argv[]) {
         if (times < t.times || !flat) status = 1;
         std::filesystem::remove(file);
     }
+
+    // A 428 ms dash (7 wpm) at the highest sample rate, 99 999 Hz: 42 799 samples.
+    constexpr int kImages = 50;
+    std::int64_t cpu0 = keylark::bench::ThreadCpuUs();
+    unsigned sum = 0;
+    for (int k = 0; k < kImages; ++k) {
+        for (std::uint32_t i = 0; i < 42799; ++i) sum += keylark::ToneSample(i, 750, 100, 99999);
+    }
+    const double ruleUs = static_cast<double>(keylark::bench::ThreadCpuUs() - cpu0) / kImages;
+    cpu0 = keylark::bench::ThreadCpuUs();
+    for (int k = 0; k < kImages; ++k) sum += keylark::BuildWaveImage(750, 428, 100, 99999)[100];
+    const double builtUs = static_cast<double>(keylark::bench::ThreadCpuUs() - cpu0) / kImages;
+    std::printf("tone image of 42799 samples: rule's sine %.0f us, built %.0f us (%.1fx) [%u]\n",
+                ruleUs, builtUs, ruleUs / builtUs, sum & 1);
     return status;
 }

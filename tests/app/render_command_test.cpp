@@ -5,10 +5,13 @@
 // not ours (sox, opusdec) and a Morse decoder (multimon-ng).
 
 #include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRegularExpression>
@@ -93,7 +96,9 @@ std::vector<std::int16_t> Decode(const QString& file, const QString& dir) {
     return frames;
 }
 
-// What the Morse decoder reads in the file (Opus decoded by opusdec first), blanks removed.
+// What the Morse decoder reads in the file (Opus decoded by opusdec first), blanks removed. The
+// file is read as it ends, with nothing added after it: its own closing silence lets the
+// decoder end the last character.
 QString MorseOf(QString file) {
     if (file.endsWith(QLatin1String(".opus"))) {
         const QString wav = file + QStringLiteral(".wav");
@@ -105,7 +110,7 @@ QString MorseOf(QString file) {
     QProcess sox, multimon;
     sox.setStandardOutputProcess(&multimon);
     sox.start(QStringLiteral("sox"), {file, "-t", "raw", "-r", "22050", "-e", "signed", "-b", "16",
-                                      "-c", "1", "-", "gain", "-n", "-3", "pad", "0", "1"});
+                                      "-c", "1", "-", "gain", "-n", "-3"});
     multimon.start(QStringLiteral("multimon-ng"), {"-q", "-a", "MORSE_CW", "-t", "raw", "-"});
     sox.waitForFinished(60000);
     multimon.waitForFinished(60000);
@@ -127,7 +132,11 @@ class RenderCommandTest : public QObject {
     void badOptionsAreRefusedWithTheWindowsMessage_data();
     void badOptionsAreRefusedWithTheWindowsMessage();
     void textFromAFileOrTheStandardInput();
-    void aTextStopsWhereTheWindowWouldGoBack();
+    void exitStatuses_data();
+    void exitStatuses();
+    void helpTellsTheExitStatuses();
+    void theFilesRateAndBitrate();
+    void aLongTextTakesLittleMemory();
     void speechIsPartOfTheAudio();
     void unwritablePathsLeaveNothing();
     void aFullDiskLeavesNothing();
@@ -150,7 +159,7 @@ void RenderCommandTest::decodersReadBackTheTextAndTheEngineTimes() {
     QTemporaryDir dir;
     const QString file = dir.filePath("practice." + extension);
     const Run run = Keylark({"--render", file, "--wpm", "20", "--spacing", "15", "--volume", "127",
-                             "--freq", "700", "-"},
+                             "--freq", "700", "--file-rate", "48000", "-"},
                             "CQ de Keylark 73\n");
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
@@ -190,9 +199,10 @@ void RenderCommandTest::decodersReadBackTheTextAndTheEngineTimes() {
         QVERIFY2(std::abs(tones[i].frequencyHz - 700) < 18,
                  qPrintable(QString("tone %1 at %2 Hz").arg(i).arg(tones[i].frequencyHz)));
     }
-    // The audio ends with the last tone.
+    // The audio ends 500 ms after the last tone: a word space (4000 / 15 = 266 ms), at least the
+    // time a decoder needs to end the last character.
     QVERIFY(std::abs(static_cast<std::int64_t>(frames.size()) - model.back().startMs * 48 -
-                     model.back().lengthMs * 48) <= (lossless ? 0 : 48));
+                     model.back().lengthMs * 48 - 500 * 48) <= (lossless ? 0 : 48));
 }
 
 void RenderCommandTest::badOptionsAreRefusedWithTheWindowsMessage_data() {
@@ -200,29 +210,51 @@ void RenderCommandTest::badOptionsAreRefusedWithTheWindowsMessage_data() {
     QTest::addColumn<int>("status");
     QTest::addColumn<QString>("message");
     QTest::newRow("speed not a number")
-        << QStringList{"--wpm", "x"} << 2 << "keylark: 'x' 不是有效的整数值\n";
-    QTest::newRow("speed 0") << QStringList{"--wpm", "0"} << 2 << "keylark: Division by zero\n";
+        << QStringList{"--wpm", "x"} << 2 << "keylark: --wpm：'x' 不是有效的整数值\n";
+    QTest::newRow("speed 0") << QStringList{"--wpm", "0"} << 2
+                             << "keylark: --wpm：Division by zero\n";
     QTest::newRow("spacing 0") << QStringList{"--spacing", "0"} << 2
-                               << "keylark: Division by zero\n";
+                               << "keylark: --spacing：Division by zero\n";
     QTest::newRow("spacing blank")
-        << QStringList{"--spacing", " 5 "} << 2 << "keylark: ' 5 ' 不是有效的整数值\n";
+        << QStringList{"--spacing", " 5 "} << 2 << "keylark: --spacing：' 5 ' 不是有效的整数值\n";
     QTest::newRow("negative speed")
-        << QStringList{"--wpm", "-5"} << 2 << "keylark: 速度不能为负数\n";
+        << QStringList{"--wpm", "-5"} << 2 << "keylark: --wpm：速度不能为负数\n";
     QTest::newRow("speed too long")
-        << QStringList{"--wpm", "100"} << 2 << "keylark: --wpm 至多 2 个字符：'100'\n";
+        << QStringList{"--wpm", "100"} << 2 << "keylark: --wpm：至多 2 个字符：'100'\n";
     QTest::newRow("frequency empty")
-        << QStringList{"--freq", ""} << 2 << "keylark: '' 不是有效的整数值\n";
-    QTest::newRow("tone above the rate")
-        << QStringList{"--freq", "2000"} << 2 << "keylark: Sample rate 3000  too Low\n";
-    QTest::newRow("rate clamped to 3000, still too low")
-        << QStringList{"--freq", "1801", "--rate", "100"} << 2
-        << "keylark: Sample rate 3000  too Low\n";
+        << QStringList{"--freq", ""} << 2 << "keylark: --freq：'' 不是有效的整数值\n";
+    QTest::newRow("frequency below 1") << QStringList{"--freq", "-5"} << 2
+                                       << "keylark: --freq：声音频率须在 1 到 5000 Hz 之间：-5\n";
+    QTest::newRow("frequency 0") << QStringList{"--freq", "0"} << 2
+                                 << "keylark: --freq：声音频率须在 1 到 5000 Hz 之间：0\n";
+    QTest::newRow("frequency above 5000")
+        << QStringList{"--freq", "5001", "--rate", "20000"} << 2
+        << "keylark: --freq：声音频率须在 1 到 5000 Hz 之间：5001\n";
+    // The tone against the rates: both options named, the one not given with its default.
+    QTest::newRow("tone folds over at the default rate")
+        << QStringList{"--freq", "1801"} << 2
+        << "keylark: --freq 1801 Hz 须低于 --rate（默认）3000 Hz 的一半（至多 1499 Hz），否则音调的"
+           "采样会混叠成别的音高\n";
+    QTest::newRow("tone folds over at the rate given")
+        << QStringList{"--freq", "5000", "--rate", "9000"} << 2
+        << "keylark: --freq 5000 Hz 须低于 --rate 9000 Hz 的一半（至多 4499 Hz），否则音调的采样会"
+           "混叠成别的音高\n";
+    QTest::newRow("rate too low for the default tone")
+        << QStringList{"--rate", "1500"} << 2 << "keylark: --rate：采样频率至少为 3000 Hz：1500\n";
+    QTest::newRow("tone above the file's rate")
+        << QStringList{"--freq", "4000", "--rate", "9999", "--file-rate", "8000"} << 2
+        << "keylark: --freq 4000 Hz 须低于 --file-rate 8000 Hz 的一半（至多 3999 Hz）\n";
+    QTest::newRow("file rate out of range")
+        << QStringList{"--file-rate", "7999"} << 2
+        << "keylark: --file-rate：文件采样率须在 8000 到 192000 Hz 之间：7999\n";
+    QTest::newRow("file rate not a number") << QStringList{"--file-rate", "44.1k"} << 2
+                                            << "keylark: --file-rate：'44.1k' 不是有效的整数值\n";
     QTest::newRow("rate not a number")
-        << QStringList{"--rate", "3e3"} << 2 << "keylark: '3e3' 不是有效的整数值\n";
+        << QStringList{"--rate", "3e3"} << 2 << "keylark: --rate：'3e3' 不是有效的整数值\n";
     QTest::newRow("volume") << QStringList{"--volume", "128"} << 2
-                            << "keylark: 音量须在 0 到 127 之间\n";
+                            << "keylark: --volume：音量须在 0 到 127 之间\n";
     QTest::newRow("volume not a number")
-        << QStringList{"--volume", "loud"} << 2 << "keylark: 'loud' 不是有效的整数值\n";
+        << QStringList{"--volume", "loud"} << 2 << "keylark: --volume：'loud' 不是有效的整数值\n";
     // The command line's own messages and Qt's are in the windows' language too.
     QTest::newRow("unknown option")
         << QStringList{"--tempo", "3"} << 2 << "keylark: 未知选项“tempo”。\n";
@@ -230,17 +262,19 @@ void RenderCommandTest::badOptionsAreRefusedWithTheWindowsMessage_data() {
                                << "keylark: “-”与 --text-file 不能同时使用。\n";
     // In English on request: every message, none half Chinese.
     QTest::newRow("en: speed not a number") << QStringList{"--lang", "en", "--wpm", "x"} << 2
-                                            << "keylark: 'x' is not a valid integer value\n";
+                                            << "keylark: --wpm: 'x' is not a valid integer value\n";
     QTest::newRow("en: speed 0") << QStringList{"--lang=en", "--wpm", "0"} << 2
-                                 << "keylark: Division by zero\n";
+                                 << "keylark: --wpm: Division by zero\n";
     QTest::newRow("en: negative speed") << QStringList{"--lang", "en", "--wpm", "-5"} << 2
-                                        << "keylark: The speed cannot be negative\n";
+                                        << "keylark: --wpm: The speed cannot be negative\n";
     QTest::newRow("en: speed too long") << QStringList{"--lang", "en", "--wpm", "100"} << 2
-                                        << "keylark: --wpm takes at most 2 characters: '100'\n";
-    QTest::newRow("en: tone above the rate") << QStringList{"--lang", "en", "--freq", "2000"} << 2
-                                             << "keylark: Sample rate 3000  too Low\n";
+                                        << "keylark: --wpm: takes at most 2 characters: '100'\n";
+    QTest::newRow("en: tone above the rate")
+        << QStringList{"--lang", "en", "--freq", "2000"} << 2
+        << "keylark: --freq 2000 Hz must be below half of --rate (default) 3000 Hz (at most "
+           "1499 Hz), or the tone's samples fold over to another pitch\n";
     QTest::newRow("en: volume") << QStringList{"--lang", "en", "--volume", "128"} << 2
-                                << "keylark: The volume must be from 0 to 127\n";
+                                << "keylark: --volume: The volume must be from 0 to 127\n";
     QTest::newRow("en: unknown option")
         << QStringList{"--lang", "en", "--tempo", "3"} << 2 << "keylark: Unknown option 'tempo'.\n";
     QTest::newRow("en: two texts") << QStringList{"--lang", "en", "--text-file", "a.txt", "-"} << 2
@@ -294,27 +328,218 @@ void RenderCommandTest::textFromAFileOrTheStandardInput() {
     QVERIFY(!QFile::exists(dir.filePath("d.wav")));
 }
 
-void RenderCommandTest::aTextStopsWhereTheWindowWouldGoBack() {
+void RenderCommandTest::exitStatuses_data() {
+    QTest::addColumn<QStringList>("options");
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<int>("status");
+    QTest::addColumn<QString>("message");  // how stderr begins
+    QTest::addColumn<QString>("morse");    // what the file reads as; empty: no file is left
+    QTest::newRow("the whole text") << QStringList{} << QByteArray("cq de k") << 0 << ""
+                                    << "CQDEK";
+    QTest::newRow("the closing line break is no line break")
+        << QStringList{} << QByteArray("cq de k\r\n") << 0 << ""
+        << "CQDEK";
+    // At a line break or a character not in the table the window goes back to the start of the
+    // text, for ever: the file holds what comes before, and the status says it is not the text.
+    QTest::newRow("a line break") << QStringList{} << QByteArray("cq\nde&k") << 3
+                                  << "keylark: 第 3 个字符 换行 不在码表中"
+                                  << "CQ";
+    QTest::newRow("a character not in the table")
+        << QStringList{} << QByteArray("cq de&k") << 3 << "keylark: 第 6 个字符 “&” 不在码表中"
+        << "CQDE";
+    QTest::newRow("a wide character")
+        << QStringList{} << QByteArray("cq 中 k") << 3 << "keylark: 第 4 个字符 “中” 不在码表中"
+        << "CQ";
+    QTest::newRow("skipped") << QStringList{"--skip-unknown"} << QByteArray("cq\nde&k中") << 0 << ""
+                             << "CQDEK";
+    QTest::newRow("a value refused")
+        << QStringList{"--freq", "0"} << QByteArray("cq") << 2 << "keylark: --freq："
+        << "";
+    QTest::newRow("no text to read") << QStringList{"--text-file", "/no/such"} << QByteArray() << 1
+                                     << "keylark: 无法读取文本文件 \"/no/such\""
+                                     << "";
+}
+
+void RenderCommandTest::exitStatuses() {
+    QFETCH(QStringList, options);
+    QFETCH(QByteArray, text);
+    QFETCH(int, status);
+    QFETCH(QString, message);
+    QFETCH(QString, morse);
     if (!HaveTools()) QSKIP("sox or multimon-ng is missing (scripts/install-deps.sh)");
     QTemporaryDir dir;
-    const QString file = dir.filePath("stop.wav");
-    const Run stop = Keylark({"--render", file, "--volume", "127", "-"}, "cq\nde&k");
-    QCOMPARE(stop.exitCode, 0);
-    QVERIFY2(stop.err.startsWith("keylark: 第 3 个字符 换行 不在码表中"), qPrintable(stop.err));
-    QCOMPARE(MorseOf(file), QStringLiteral("CQ"));
-    const Run skip = Keylark({"--render", file, "--volume", "127", "--skip-unknown"}, "cq\nde&k");
-    QCOMPARE(skip.err, QString());
-    QCOMPARE(MorseOf(file), QStringLiteral("CQDEK"));
-    const Run amp = Keylark({"--render", file, "--volume", "127"}, "cq de&k");
-    QVERIFY2(amp.err.startsWith("keylark: 第 6 个字符 “&” 不在码表中"), qPrintable(amp.err));
-    QCOMPARE(MorseOf(file), QStringLiteral("CQDE"));
+    const QString file = dir.filePath("out.wav");
+    const Run run = Keylark(QStringList{"--render", file, "--volume", "127"} + options, text);
+    QVERIFY(!run.crashed);
+    QCOMPARE(run.exitCode, status);
+    if (message.isEmpty()) {
+        QCOMPARE(run.err, QString());
+    } else {
+        QVERIFY2(run.err.startsWith(message), qPrintable(run.err));
+    }
+    if (morse.isEmpty()) {
+        QCOMPARE(Entries(dir.path()), QStringList());
+    } else {
+        QCOMPARE(Entries(dir.path()), QStringList{"out.wav"});
+        QCOMPARE(MorseOf(file), morse);
+    }
+}
+
+void RenderCommandTest::helpTellsTheExitStatuses() {
+    struct Case {
+        QStringList options;
+        std::vector<const char*> parts;
+    };
+    const Case cases[] = {
+        {{"--help"},
+         {"--render 的退出状态：0 文件包含整个文本；1 文本无法读取或文件无法写入",
+          "2 选项或取值被拒绝", "3 文件已写入，但在窗口会回到文本开头的字符", "--file-rate <HZ>"}},
+        {{"--lang", "en", "--help"},
+         {"Exit status of --render: 0 the file holds the whole text; 1 the text could not be read",
+          "2 an option or a value was refused", "3 the file is written but ends at a character",
+          "--file-rate <HZ>"}},
+    };
+    for (const Case& c : cases) {
+        const Run help = Keylark(c.options);
+        QCOMPARE(help.exitCode, 0);
+        const QString out = QString::fromUtf8(help.out).simplified();
+        for (const char* part : c.parts) QVERIFY2(out.contains(QString::fromUtf8(part)), part);
+    }
+}
+
+// The file's rate is the user's, by default one that suits the format; lossy formats at a rate
+// of bits that suits a pure tone.
+void RenderCommandTest::theFilesRateAndBitrate() {
+    if (!HaveTools()) QSKIP("sox or opusdec is missing (scripts/install-deps.sh)");
+    if (QStandardPaths::findExecutable("opusinfo").isEmpty()) QSKIP("opusinfo is missing");
+    QTemporaryDir dir;
+    QByteArray text;
+    for (int i = 0; i < 30; ++i) text += "paris ";  // about 100 s at 15 wpm
+    struct Case {
+        const char* name;
+        QStringList options;
+        int rate;
+        double highestKbits;  // 0: lossless
+    };
+    const Case cases[] = {{"a.wav", {}, 11025, 0},
+                          {"b.flac", {}, 11025, 0},
+                          {"c.ogg", {}, 11025, 12},
+                          {"d.opus", {}, 48000, 26},
+                          {"e.wav", {"--file-rate", "22050"}, 22050, 0},
+                          {"f.ogg", {"--file-rate", "8000"}, 8000, 12},
+                          {"g.opus", {"--file-rate", "16000"}, 16000, 26}};
+    for (const Case& c : cases) {
+        const QString file = dir.filePath(c.name);
+        const Run run = Keylark(
+            QStringList{"--render", file, "--wpm", "15", "--volume", "100"} + c.options, text);
+        QCOMPARE(run.exitCode, 0);
+        int rate = 0;
+        double seconds = 0;
+        if (file.endsWith(".opus")) {
+            // Opus codes at 48 kHz; the header keeps the rate it was given.
+            const QString info = QString::fromUtf8(Tool("opusinfo", {file}).value_or(""));
+            const QRegularExpressionMatch m =
+                QRegularExpression("Original sample rate: (\\d+) Hz").match(info);
+            QVERIFY2(m.hasMatch(), qPrintable(info));
+            rate = m.captured(1).toInt();
+            seconds = static_cast<double>(Decode(file, dir.path()).size()) / 48000;
+        } else {
+            rate = QString::fromUtf8(Tool("soxi", {"-r", file}).value_or("")).trimmed().toInt();
+            seconds = QString::fromUtf8(Tool("soxi", {"-D", file}).value_or("")).toDouble();
+        }
+        QCOMPARE(rate, c.rate);
+        QVERIFY2(seconds > 90 && seconds < 110, qPrintable(QString::number(seconds)));
+        if (c.highestKbits > 0) {
+            const double kbits = QFileInfo(file).size() * 8.0 / seconds / 1000;
+            QVERIFY2(kbits <= c.highestKbits,
+                     qPrintable(QString("%1: %2 kbit/s").arg(c.name).arg(kbits)));
+        }
+        QCOMPARE(MorseOf(file), QString("PARIS").repeated(30));
+    }
+}
+
+// A text far longer than a render's memory streams through it: 200 MB of characters that are
+// skipped, then one that is keyed.
+void RenderCommandTest::aLongTextTakesLittleMemory() {
+#ifdef KEYLARK_SANITIZED
+    QSKIP("SKIPPED LOUDLY: a sanitizer build's memory says nothing of the program's");
+#endif
+    if (!HaveTools()) QSKIP("sox or multimon-ng is missing (scripts/install-deps.sh)");
+    QTemporaryDir dir;
+    const QString file = dir.filePath("long.wav");
+    int in[2];
+    QVERIFY(::pipe(in) == 0);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::dup2(in[0], 0);
+        ::close(in[0]);
+        ::close(in[1]);
+        const QByteArray out = file.toUtf8();
+        ::execl(KEYLARK_PROGRAM, KEYLARK_PROGRAM, "--render", out.constData(), "--skip-unknown",
+                "--volume", "127", "-", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(in[0]);
+    const QByteArray block = QByteArray("&中").repeated(1 << 15);  // 128 KiB
+    constexpr std::int64_t kTextBytes = 200'000'000;
+    for (std::int64_t sent = 0; sent < kTextBytes; sent += block.size()) {
+        for (qsizetype at = 0; at < block.size();) {
+            const ssize_t n = ::write(in[1], block.constData() + at, block.size() - at);
+            QVERIFY(n > 0);
+            at += n;
+        }
+    }
+    QVERIFY(::write(in[1], "k", 1) == 1);
+    ::close(in[1]);
+    int status = 0;
+    struct rusage usage {};
+    QCOMPARE(::wait4(pid, &status, 0, &usage), pid);
+    QVERIFY(WIFEXITED(status));
+    QCOMPARE(WEXITSTATUS(status), 0);
+    qInfo("200 MB of text rendered in at most %ld KiB", usage.ru_maxrss);
+    QVERIFY2(usage.ru_maxrss <= 50 * 1024, qPrintable(QString::number(usage.ru_maxrss)));
+    QCOMPARE(MorseOf(file), QStringLiteral("K"));
+
+    // 200 MB of text that is keyed (years of audio): the render starts at once, in little memory,
+    // and is interrupted after a few seconds.
+    QFile book(dir.filePath("book.txt"));
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    const QByteArray page = QByteArray("paris ").repeated(1 << 16);
+    for (std::int64_t written = 0; written < kTextBytes; written += page.size()) {
+        QCOMPARE(book.write(page), page.size());
+    }
+    book.close();
+    QProcess p;
+    p.setProcessEnvironment(Environment());
+    p.start(QStringLiteral(KEYLARK_PROGRAM),
+            {"--render", dir.filePath("book.ogg"), "--text-file", book.fileName()});
+    QVERIFY(p.waitForStarted());
+    const QString procStatus = QStringLiteral("/proc/%1/status").arg(p.processId());
+    long peakKib = 0;
+    for (int i = 0; i < 30; ++i) {  // 3 s
+        QTest::qWait(100);
+        QFile f(procStatus);
+        if (!f.open(QIODevice::ReadOnly)) break;
+        const QRegularExpressionMatch m =
+            QRegularExpression("VmHWM:\\s+(\\d+) kB").match(QString::fromLatin1(f.readAll()));
+        if (m.hasMatch()) peakKib = m.captured(1).toLong();
+    }
+    ::kill(static_cast<pid_t>(p.processId()), SIGTERM);
+    QVERIFY(p.waitForFinished(20000));
+    qInfo("a render of 200 MB of text peaked at %ld KiB in its first 3 s", peakKib);
+    QVERIFY(peakKib > 0);
+    QVERIFY2(peakKib <= 50 * 1024, qPrintable(QString::number(peakKib)));
+    QCOMPARE(p.exitStatus(), QProcess::CrashExit);  // ended by the signal
+    QVERIFY(!QFile::exists(dir.filePath("book.ogg")));
 }
 
 void RenderCommandTest::speechIsPartOfTheAudio() {
     QTemporaryDir dir;
     const QString plain = dir.filePath("plain.wav"), spoken = dir.filePath("spoken.wav");
-    QCOMPARE(Keylark({"--render", plain, "--volume", "127"}, "e").exitCode, 0);
-    const Run run = Keylark({"--render", spoken, "--volume", "127", "--speak-before"}, "e");
+    QCOMPARE(Keylark({"--render", plain, "--volume", "127", "--file-rate", "48000"}, "e").exitCode,
+             0);
+    const Run run = Keylark(
+        {"--render", spoken, "--volume", "127", "--speak-before", "--file-rate", "48000"}, "e");
     QCOMPARE(run.err, QString());
     QCOMPARE(run.exitCode, 0);
     const auto a = Decode(plain, dir.path()), b = Decode(spoken, dir.path());

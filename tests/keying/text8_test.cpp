@@ -82,6 +82,42 @@ TEST(Text8, TheTextBoxsUtf16GivesTheSameView) {
     EXPECT_EQ(Text8(std::u16string_view(u"\u00a0")).CodeAt(1), 160);
 }
 
+TEST(Text8, TextFromOutsideTakesEveryLineBreakInOnePass) {
+    // Pasted text (UTF-16) and received bytes: every kind of line break is one CR LF; the rest
+    // as the view of the same characters built one by one.
+    const std::u16string lone = {u'a', char16_t{0xD800}, u'b'};
+    struct Case {
+        std::u16string pasted;
+        std::u32string as;  // the same text with its line breaks as '\n'
+    };
+    const Case pastes[] = {
+        {u"", U""},
+        {u"Cq\r\nde\rk\nAB", U"Cq\nde\nk\nAB"},
+        {u"\r\r\n\u2028\u2029x", U"\n\n\n\nx"},
+        {u"\U0001F600\u4e2d\u00e5", U"\U0001F600\u4e2d\u00e5"},
+        {lone, std::u32string{U'a', char32_t{0xD800}, U'b'}},
+    };
+    for (const Case& c : pastes) {
+        SCOPED_TRACE(ToUtf8(c.as));
+        const Text8 fast = Text8::FromPlainText(c.pasted);
+        const Text8 slow(c.as);
+        EXPECT_EQ(fast.Codes(), slow.Codes());
+        EXPECT_EQ(fast.Text(), slow.Text());
+        EXPECT_EQ(fast.HasCapitals(), slow.HasCapitals());
+    }
+    const std::pair<std::string, std::u32string> bytes[] = {
+        {"", U""},
+        {"cq\r\nde\rk\n", U"cq\nde\nk\n"},
+        {std::string("A\0\x1a\xff\r\r\n", 7), std::u32string(U"A\0\x1a\xff\n\n", 6)},
+    };
+    for (const auto& [received, as] : bytes) {
+        SCOPED_TRACE(ToUtf8(as));
+        const Text8 fast = Text8::FromBytes(received);
+        EXPECT_EQ(fast.Codes(), Text8(as).Codes());
+        EXPECT_EQ(fast.HasCapitals(), Text8(as).HasCapitals());
+    }
+}
+
 TEST(Text8, Lowercasing) {
     EXPECT_EQ(LowercaseText(U"CQ DE AB1XYZ"), U"cq de ab1xyz");
     // Accented Latin-1 capitals become small letters; the multiplication sign stays.

@@ -211,6 +211,7 @@ class Form2Test : public QObject {
     void aLargeMessageToItsOwnReceiverArrivesWhole();
     void whatABoundCutsIsSaidOnce_data();
     void whatABoundCutsIsSaidOnce();
+    void slowPeersGiveWayAndThatIsSaidOnce();
     void failedSendsAreReported_data();
     void failedSendsAreReported();
     void closesPromptlyWhilePeersAndWorkersWait();
@@ -785,6 +786,32 @@ void Form2Test::whatABoundCutsIsSaidOnce() {
     flood.join();
     QCOMPARE(boxes_.size(), 1);
     QCOMPARE(F1().Memo1->View().Length(), length);
+}
+
+void Form2Test::slowPeersGiveWayAndThatIsSaidOnce() {
+    // Twelve peers that hold their connections with a byte each, then a message: it replaces the
+    // practice text, and that peers were turned away for it is said once, in one box.
+    TForm2::Limits limits;
+    limits.receiver.giveWay.afterMs = 200;
+    form2_.reset();
+    form2_ = std::make_unique<TForm2>(F1(), limits);
+    SwitchOn();
+    F2().CheckBox1->setChecked(false);  // no auto play meanwhile
+    std::vector<int> slow;
+    for (int k = 0; k < 12; ++k) {
+        slow.push_back(ConnectLoopback(Port()));
+        QVERIFY(slow.back() >= 0 && SendAll(slow.back(), "x"));
+    }
+    const int real = ConnectLoopback(Port());
+    QVERIFY(real >= 0 && SendAll(real, "cq\r\nde\r\n"));
+    shutdown(real, SHUT_WR);
+    QTRY_COMPARE_WITH_TIMEOUT(F1().Memo1->toPlainText(), QStringLiteral("cq\nde"), 5000);
+    QTest::qWait(300);
+    QCOMPARE(boxes_,
+             QStringList{MessageBox::ErrorText(QString::fromUtf8(
+                 "接收器的 10 个连接都已占用：最久没有发来数据的连接已断开，让位给新的连接"))});
+    close(real);
+    for (const int fd : slow) close(fd);
 }
 
 void Form2Test::failedSendsAreReported_data() {

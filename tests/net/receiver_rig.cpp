@@ -3,6 +3,7 @@
 
 #include "tests/net/receiver_rig.h"
 
+#include <algorithm>
 #include <chrono>
 
 #include "net/received_text.h"
@@ -103,12 +104,19 @@ ReceiverRig::ReceiverRig(ReceiverLimits limits)
           [this](const UiText& message) {
               std::lock_guard lock(reportsMutex_);
               reports_.push_back(message.Compose());
-          }) {}
+          }),
+      workers_(limits.maxWorkers) {}
 
 ReceiverRig::~ReceiverRig() {
     handover.Close();
     receiver.Shutdown();
     ui.Stop();  // no work runs on what is gone
+}
+
+int ReceiverRig::TurnedAway() const {
+    const std::string said = TurnedAwayMessage(workers_).Compose();
+    std::lock_guard lock(reportsMutex_);
+    return static_cast<int>(std::count(reports_.begin(), reports_.end(), said));
 }
 
 std::vector<std::string> ReceiverRig::Reports() const {

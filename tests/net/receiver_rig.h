@@ -6,6 +6,7 @@
 // The receiver with a stand-in for the user-interface thread: a thread that runs the posted
 // work in order, and a practice text kept as 8-bit bytes the way the text box counts them.
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <functional>
@@ -65,11 +66,14 @@ struct ReceiverRig {
 
     // What the receiver has said, in order.
     std::vector<std::string> Reports() const;
+    // How often it has said that peers were turned away.
+    int TurnedAway() const;
 
   private:
     std::thread::id worker_;  // the worker whose change is being made; on the rig's UI thread
     mutable std::mutex reportsMutex_;
     std::vector<std::string> reports_;
+    int workers_;
 };
 
 // Waits until the condition holds, for at most timeoutMs; the condition's last value.

@@ -8,10 +8,12 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -229,31 +231,178 @@ TEST(Receiver, TheTextIsBoundedOverAllConnectionsTogether) {
     EXPECT_EQ(rig.Reports().back(), CutMessage(rig.memo.Text().size()).Compose());
 }
 
-TEST(Receiver, TenWorkersAtMostTheNextPeerWaitsInTheQueue) {
-    ReceiverRig rig;
+namespace {
+
+// Peers that trickle: each sends a byte as it connects and then `bytes` (no line break) every
+// `everyMs` (never when 0), until the test ends or the receiver closes it.
+class TricklingPeers {
+  public:
+    TricklingPeers(std::uint16_t port, int count, int everyMs, std::size_t bytes = 1) {
+        // Trickling from the start: a connect may wait a second in the system's queue.
+        if (everyMs > 0) {
+            trickle_ = std::thread([this, everyMs, bytes] {
+                const std::string some(bytes, 'x');
+                while (!done_) {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(everyMs));
+                    std::lock_guard lock(mutex_);
+                    for (const int fd : fds_) send(fd, some.data(), some.size(), MSG_NOSIGNAL);
+                }
+            });
+        }
+        for (int k = 0; k < count; ++k) {
+            const int fd = ConnectLoopback(port);
+            if (fd >= 0) SendAll(fd, "x");
+            std::lock_guard lock(mutex_);
+            fds_.push_back(fd);
+        }
+    }
+    ~TricklingPeers() {
+        done_ = true;
+        if (trickle_.joinable()) trickle_.join();
+        for (const int fd : fds_) close(fd);
+    }
+    void CloseOne() {
+        std::lock_guard lock(mutex_);
+        close(fds_.back());
+        fds_.pop_back();
+    }
+    // The peers the receiver has closed.
+    std::vector<int> Closed() {
+        std::lock_guard lock(mutex_);
+        std::vector<int> closed;
+        for (std::size_t k = 0; k < fds_.size(); ++k) {
+            char byte = 0;
+            if (recv(fds_[k], &byte, 1, MSG_DONTWAIT) == 0) closed.push_back(static_cast<int>(k));
+        }
+        return closed;
+    }
+
+  private:
+    std::vector<int> fds_;
+    std::mutex mutex_;
+    std::atomic<bool> done_{false};
+    std::thread trickle_;
+};
+
+}  // namespace
+
+TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
+    // Slow peers hold every worker without ever meeting the idle time-out; a real message is
+    // received once they have been slow for the rule's time, as each newcomer takes the worker of
+    // the slow connection that has waited longest. The workers stay ten.
+    struct Case {
+        const char* name;
+        int slow;
+        int everyMs;  // a byte every so often (10 bytes a second), or after the first never
+    };
+    const Case cases[] = {
+        {"ten peers, one byte each", 10, 0},
+        {"twelve peers, one byte each", 12, 0},
+        {"ten peers trickling", 10, 100},
+        {"twelve peers trickling", 12, 100},
+    };
+    ReceiverLimits limits;
+    limits.giveWay.afterMs = 300;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Outlive the rig, whose workers record into them until it has shut down.
+        std::mutex workersMutex;
+        std::set<std::thread::id> workers;
+        ReceiverRig rig(limits);
+        rig.onChange = [&](const TextChange&, std::thread::id worker) {
+            std::lock_guard lock(workersMutex);
+            workers.insert(worker);
+        };
+        rig.receiver.Listen(0);
+        const std::uint16_t port = rig.receiver.ListeningPort();
+        TricklingPeers peers(port, c.slow, c.everyMs);
+        ASSERT_TRUE(WaitUntil(
+            [&] { return rig.memo.Count(Kind::Clear) == static_cast<std::size_t>(c.slow); }, 5000));
+        EXPECT_EQ(static_cast<int>(peers.Closed().size()), c.slow - 10);
+
+        // Two real messages at once: each takes a slow peer's place.
+        const auto start = Clock::now();
+        std::vector<int> reals;
+        for (int k = 0; k < 2; ++k) {
+            reals.push_back(ConnectLoopback(port));
+            ASSERT_GE(reals.back(), 0);
+            ASSERT_TRUE(SendAll(reals.back(), "cq\r\n"));
+            shutdown(reals.back(), SHUT_WR);
+        }
+        for (const int real : reals) {
+            EXPECT_EQ(WaitClosed(real, 5000), Closed::InOrder);
+            close(real);
+        }
+        EXPECT_LT(MsSince(start), limits.giveWay.afterMs + 1000);
+        const std::string text = rig.memo.Text();
+        EXPECT_TRUE(text == "cq" || text == "cq\r\ncq") << text;
+        EXPECT_EQ(static_cast<int>(peers.Closed().size()), c.slow - 8);
+        // Said once the first message is in, and once, however many gave way.
+        EXPECT_TRUE(WaitUntil([&] { return rig.TurnedAway() > 0; }, 2000));
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_EQ(rig.TurnedAway(), 1);  // once, however many gave way
+        std::lock_guard lock(workersMutex);
+        EXPECT_LE(workers.size(), 10u);
+    }
+}
+
+TEST(Receiver, PeersThatKeepSendingKeepTheirWorkersTheNextOneWaits) {
+    ReceiverRig rig;  // the rule as the program has it: a second, 512 bytes a second
     rig.receiver.Listen(0);
     const std::uint16_t port = rig.receiver.ListeningPort();
-    std::vector<int> idle;
-    for (int k = 0; k < 10; ++k) {
-        idle.push_back(ConnectLoopback(port));
-        ASSERT_GE(idle.back(), 0);
-    }
+    TricklingPeers peers(port, 10, 20, 64);  // 3 200 bytes a second each
     ASSERT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == 10; }, 5000));
 
-    const int waiting = ConnectLoopback(port);  // taken into the listen queue by the system
+    const int waiting = ConnectLoopback(port);
     ASSERT_GE(waiting, 0);
     ASSERT_TRUE(SendAll(waiting, "k\r\n"));
     shutdown(waiting, SHUT_WR);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(rig.memo.Count(Kind::Clear), 10u);
-    EXPECT_EQ(rig.memo.Count(Kind::AppendLines), 0u);
+    EXPECT_TRUE(peers.Closed().empty());
 
-    close(idle.back());  // frees a worker
-    idle.pop_back();
+    peers.CloseOne();  // frees a worker
     EXPECT_EQ(WaitClosed(waiting, 5000), Closed::InOrder);
     close(waiting);
     EXPECT_EQ(rig.memo.Text(), "k");
-    for (const int fd : idle) close(fd);
+    EXPECT_EQ(rig.TurnedAway(), 0);
+}
+
+TEST(Receiver, TheIdlestPeerGivesWayAndKeepsItsLines) {
+    ReceiverLimits limits;
+    limits.giveWay.afterMs = 200;
+    std::mutex endsMutex;
+    std::vector<std::string> ends;  // the text as each message ended
+    ReceiverRig rig(limits);
+    rig.onChange = [&](const TextChange& change, std::thread::id) {
+        std::lock_guard lock(endsMutex);
+        if (change.kind == Kind::DropLastBreak) ends.push_back(rig.memo.Text());
+    };
+    rig.receiver.Listen(0);
+    const std::uint16_t port = rig.receiver.ListeningPort();
+    // Nine peers go on trickling, slowly; the last to come sends a line and the start of another,
+    // then nothing more.
+    TricklingPeers peers(port, 9, 40);
+    ASSERT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) == 9; }, 5000));
+    const int quiet = ConnectLoopback(port);
+    ASSERT_GE(quiet, 0);
+    ASSERT_TRUE(SendAll(quiet, "ab\r\nc"));
+    ASSERT_TRUE(WaitUntil([&] { return rig.memo.Text() == "ab\r\n"; }, 5000));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const int real = ConnectLoopback(port);
+    ASSERT_GE(real, 0);
+    ASSERT_TRUE(SendAll(real, "k\r\n"));
+    shutdown(real, SHUT_WR);
+    EXPECT_EQ(WaitClosed(real, 5000), Closed::InOrder);
+    close(real);
+    EXPECT_EQ(WaitClosed(quiet, 1000), Closed::InOrder);
+    close(quiet);
+    EXPECT_TRUE(peers.Closed().empty());
+    EXPECT_EQ(rig.memo.Text(), "k");
+    std::lock_guard lock(endsMutex);
+    ASSERT_EQ(ends.size(), 2u);
+    EXPECT_EQ(ends[0], "ab\r\nc");  // as if its stream had ended there
 }
 
 TEST(Receiver, SwitchingOffStopsListeningButNotTheMessageInProgress) {

@@ -35,6 +35,31 @@ TEST_F(ToneSynthesisTest, PlaysTheImageOfTheRateInEdit8) {
     EXPECT_TRUE(window.messages.empty());
 }
 
+// The same tone is built once and played as often as it is keyed; any of the four inputs that
+// decide its bytes makes another image.
+TEST_F(ToneSynthesisTest, TheSameToneIsBuiltOnce) {
+    window.edit8 = "3000";
+    struct Tone {
+        std::int32_t f, d;
+        std::uint8_t a;
+        std::string rate;
+    };
+    const Tone tones[] = {{750, 83, 7, "3000"},  {750, 250, 7, "3000"}, {750, 83, 7, "3000"},
+                          {750, 250, 7, "3000"}, {751, 83, 7, "3000"},  {750, 83, 8, "3000"},
+                          {750, 83, 7, "8000"},  {750, 83, 7, "3000"}};
+    for (const Tone& t : tones) {
+        window.edit8 = t.rate;
+        PlayTone(t.f, t.d, t.a);
+    }
+    ASSERT_EQ(player.images.size(), std::size(tones));
+    for (std::size_t i = 0; i < std::size(tones); ++i) {
+        EXPECT_EQ(player.images[i],
+                  BuildWaveImage(tones[i].f, tones[i].d, tones[i].a, std::stoi(tones[i].rate)))
+            << i;
+    }
+    EXPECT_EQ(tone.ImagesBuilt(), 5);  // the dot and the dash once, then one for each change
+}
+
 TEST_F(ToneSynthesisTest, SampleRateCheckAtEveryCall) {
     struct Case {
         std::int32_t frequency;

@@ -90,6 +90,40 @@ TEST(WaveImage, AmplitudeScalesTheSine) {
     EXPECT_EQ(Bytes(loud.begin() + 46, loud.end()), (Bytes{127, 216, 254, 216, 127, 38, 0, 38}));
 }
 
+// The image is built by a rotation that is much cheaper than a sine per sample; its bytes are the
+// rule's, sample for sample. The table holds what the fields allow (all tones up to 0.6 R at the
+// lowest rate, the common rates, the longest dash) and the phases where s × A is a whole number
+// (30°, 90°, 270°), where only the rule decides the truncation.
+TEST(WaveImage, ImageBytesAreTheRulesSamples) {
+    struct Case {
+        std::int32_t frequency, duration, rate;
+    };
+    std::vector<Case> cases;
+    for (std::int32_t f = 1; f <= 1800; ++f) cases.push_back({f, 83, 3000});
+    for (std::int32_t rate : {3000, 8000, 11025, 22050, 44100, 48000, 99999}) {
+        for (std::int32_t f : {-750, 250, 500, 600, 750, 1000, 1750, 1800, 5000}) {
+            if (5 * f <= 3 * rate) cases.push_back({f, 428, rate});
+        }
+    }
+    cases.push_back({750, 3000, 99999});  // a dash at 1 wpm: 299 997 samples
+    cases.push_back({5000, 3000, 99999});
+    std::int64_t samples = 0;
+    for (const Case& c : cases) {
+        for (std::uint8_t a : {1, 2, 3, 7, 64, 100, 127}) {
+            const Bytes image = BuildWaveImage(c.frequency, c.duration, a, c.rate);
+            ASSERT_EQ(image.size(),
+                      46u + static_cast<std::size_t>(ToneSampleCount(c.duration, c.rate)));
+            for (std::uint32_t i = 0; i + 46 < image.size(); ++i) {
+                ASSERT_EQ(image[46 + i], ToneSample(i, c.frequency, a, c.rate))
+                    << c.frequency << " Hz at " << c.rate << " Hz, A " << int{a} << ", sample "
+                    << i;
+            }
+            samples += static_cast<std::int64_t>(image.size()) - 46;
+        }
+    }
+    EXPECT_GT(samples, 5'000'000);
+}
+
 TEST(WaveImage, ReaderTakesOurImagesAndPlainFiles) {
     const Bytes image = BuildWaveImage(600, 11, 50, 8000);
     const auto ours = ReadWaveImage(image);

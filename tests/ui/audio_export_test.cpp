@@ -8,6 +8,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -68,11 +69,20 @@ class AudioExportTest : public QObject {
         Form().Memo1->SetText(text.toStdU32String());
     }
     // Answers the next file dialog with `name` (in the test's directory) and the check box.
-    void AnswerFileDialog(const QString& name, bool skipUnknown, const QString& filter = {}) {
+    // `fileRate` 0 leaves the file rate at the format's.
+    void AnswerFileDialog(const QString& name, bool skipUnknown, const QString& filter = {},
+                          int fileRate = 0) {
         AudioExport::SetFileDialogHook([=, this](QFileDialog& dialog) {
             auto* skip = dialog.findChild<QCheckBox*>(QStringLiteral("SkipUnknown"));
             QVERIFY(skip);
             skip->setChecked(skipUnknown);
+            auto* rate = dialog.findChild<QComboBox*>(QStringLiteral("FileRate"));
+            QVERIFY(rate);
+            QCOMPARE(rate->currentData().toInt(), 0);
+            if (fileRate != 0) {
+                QVERIFY(rate->findData(fileRate) >= 0);
+                rate->setCurrentIndex(rate->findData(fileRate));
+            }
             if (!filter.isEmpty()) dialog.selectNameFilter(filter);
             dialog.selectFile(dir_->filePath(name));
             static_cast<QDialog&>(dialog).accept();
@@ -112,23 +122,41 @@ void AudioExportTest::exportIsWhatTheCommandLineWrites() {
     testing::Retype(f.Edit8, "8000");
     f.TrackBar1->setValue(27);  // amplitude 100
     SetText("CQ de\nK9ABC?");
-    AnswerFileDialog("window.wav", true);
-    f.ExportAudio1->trigger();
-    WaitForExport();
-    QCOMPARE(boxes_, QStringList());
+    // The format's own rate, and one chosen in the dialog, as --file-rate chooses it.
+    for (const int fileRate : {0, 22050}) {
+        const QString name = QStringLiteral("%1.wav").arg(fileRate);
+        AnswerFileDialog("window" + name, true, {}, fileRate);
+        f.ExportAudio1->trigger();
+        WaitForExport();
+        QCOMPARE(boxes_, QStringList());
 
-    QProcess cli;
-    cli.start(QStringLiteral(KEYLARK_PROGRAM),
-              {"--render", dir_->filePath("cli.wav"), "--wpm", "20", "--spacing", "9", "--freq",
-               "600", "--rate", "8000", "--volume", "100", "--skip-unknown"});
-    cli.write("CQ de\nK9ABC?");
-    cli.closeWriteChannel();
-    QVERIFY(cli.waitForFinished(30000));
-    QCOMPARE(cli.exitCode(), 0);
-    const QByteArray window = Contents(dir_->filePath("window.wav"));
-    QVERIFY(window.size() > 48000);
-    QVERIFY(window == Contents(dir_->filePath("cli.wav")));
-    QCOMPARE(Entries(dir_->path()), (QStringList{"cli.wav", "window.wav"}));
+        QProcess cli;
+        QStringList options{"--render",      dir_->filePath("cli" + name),
+                            "--wpm",         "20",
+                            "--spacing",     "9",
+                            "--freq",        "600",
+                            "--rate",        "8000",
+                            "--volume",      "100",
+                            "--skip-unknown"};
+        if (fileRate != 0) options << "--file-rate" << QString::number(fileRate);
+        cli.start(QStringLiteral(KEYLARK_PROGRAM), options);
+        cli.write("CQ de\nK9ABC?");
+        cli.closeWriteChannel();
+        QVERIFY(cli.waitForFinished(30000));
+        QCOMPARE(cli.exitCode(), 0);
+        const QByteArray window = Contents(dir_->filePath("window" + name));
+        QVERIFY(window.size() > 48000);
+        QVERIFY(window == Contents(dir_->filePath("cli" + name)));
+        // The rate in the header (bytes 24..27 of the format block that follows the JUNK chunk
+        // an RF64 file keeps when it is made plain): 11 025 Hz, or the one chosen.
+        const qsizetype fmt = window.indexOf("fmt ");
+        QVERIFY(fmt > 0);
+        quint32 rate = 0;
+        std::memcpy(&rate, window.constData() + fmt + 12, 4);
+        QCOMPARE(rate, quint32(fileRate == 0 ? 11025 : fileRate));
+    }
+    QCOMPARE(Entries(dir_->path()),
+             (QStringList{"cli0.wav", "cli22050.wav", "window0.wav", "window22050.wav"}));
 }
 
 void AudioExportTest::aStopIsSaidAndTheFileKept() {

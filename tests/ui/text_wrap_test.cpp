@@ -123,6 +123,46 @@ TEST(TextWrap, EditsKeepTheLinesOfAFreshWrap) {
     }
 }
 
+// A line of megabytes pasted or received is wrapped as far as a bound at once; the rest has
+// provisional lines that fit, which settling turns, a bounded step at a time, into those of a
+// fresh wrap.
+TEST(TextWrap, ALongInsertedLineIsWrappedAsFarAsTheBoundTheRestSettles) {
+    struct Case {
+        const char* name;
+        std::u32string before, inserted, after;
+    };
+    std::u32string unbroken;
+    for (int k = 0; k < 20000; ++k) unbroken += static_cast<char32_t>(U'a' + k % 26);
+    std::u32string wide;
+    for (int k = 0; k < 3000; ++k) wide += k % 3 == 0 ? U"\u4e2d" : U"ab";
+    const Case cases[] = {
+        {"appended without a blank", U"cq de k\n", unbroken + U"\n", U""},
+        {"inside a text, words and breaks", U"cq cq ", unbroken + U" x\tyz\n\nde ", U"k k k k"},
+        {"wide characters", U"", wide, U"\u4e2d end"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Text8 text(c.before + c.after);
+        TextWrap wrap;
+        wrap.Reset(text, 95, TenPixels());
+        const auto at = static_cast<std::int32_t>(Text8(c.before).Length());
+        const std::int32_t before = text.Length();
+        text.Replace(at, 0, c.inserted);
+        wrap.Edited(text, at, 0, text.Length() - before, 40);
+        EXPECT_FALSE(wrap.Settled());
+        ExpectLinesFit(text, wrap, 95);
+        int steps = 0;
+        while (!wrap.Settle(text, 30)) {
+            ASSERT_LT(++steps, 100000);
+        }
+        EXPECT_GT(steps, 10);  // spread over many steps
+        ExpectLinesFit(text, wrap, 95);
+        TextWrap fresh;
+        fresh.Reset(text, 95, TenPixels());
+        EXPECT_EQ(Lines(text, wrap), Lines(text, fresh));
+    }
+}
+
 TEST(TextWrap, PositionsOnALine) {
     const Text8 text(U"ab\u4e2dc d\tx efgh");
     TextWrap wrap;

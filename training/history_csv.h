@@ -1,0 +1,20 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
+#pragma once
+
+// The whole history as one CSV file (UTF-8 with a byte-order mark, as the results file): a line a
+// round, with its per-character results, its
+// confusions and its items, cells written as every CSV file of the program writes them
+// (practice/round_results_csv.h). Plain C++.
+
+#include <string>
+#include <vector>
+
+#include "training/history_round.h"
+
+namespace keylark {
+
+std::string HistoryCsv(const std::vector<HistoryRound>& rounds);
+
+}  // namespace keylark

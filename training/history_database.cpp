@@ -1,0 +1,362 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
+#include "training/history_database.h"
+
+#include <functional>
+#include <map>
+
+#include "keying/keylark_error.h"
+#include "keying/text8.h"
+
+namespace keylark {
+
+const std::vector<const char*> kHistoryMigrations = {
+    // 0 → 1: rounds of groups, their per-character results and confusions.
+    "CREATE TABLE rounds("
+    " id INTEGER PRIMARY KEY, started_ms INTEGER NOT NULL, source TEXT NOT NULL,"
+    " lesson INTEGER NOT NULL, speed_field TEXT NOT NULL, spacing_field TEXT NOT NULL,"
+    " character_wpm REAL NOT NULL, overall_wpm REAL NOT NULL, keyed_us INTEGER NOT NULL,"
+    " accuracy REAL NOT NULL, sent_count INTEGER NOT NULL, correct INTEGER NOT NULL,"
+    " substitutions INTEGER NOT NULL, omissions INTEGER NOT NULL, insertions INTEGER NOT NULL,"
+    " boundaries_lost INTEGER NOT NULL, sent TEXT NOT NULL, copied TEXT NOT NULL);"
+    "CREATE INDEX rounds_by_start ON rounds(started_ms);"
+    "CREATE TABLE round_characters("
+    " round_id INTEGER NOT NULL, position INTEGER NOT NULL, character INTEGER NOT NULL,"
+    " sent INTEGER NOT NULL, correct INTEGER NOT NULL, PRIMARY KEY(round_id, position))"
+    " WITHOUT ROWID;"
+    "CREATE TABLE round_confusions("
+    " round_id INTEGER NOT NULL, position INTEGER NOT NULL, sent INTEGER NOT NULL,"
+    " copied INTEGER NOT NULL, count INTEGER NOT NULL, PRIMARY KEY(round_id, position))"
+    " WITHOUT ROWID;",
+    // 1 → 2: rounds of whole items, each item right or not and the speed it was keyed at.
+    "CREATE TABLE round_items("
+    " round_id INTEGER NOT NULL, position INTEGER NOT NULL, item TEXT NOT NULL,"
+    " right INTEGER NOT NULL, wpm REAL NOT NULL, PRIMARY KEY(round_id, position)) WITHOUT ROWID;",
+    // 2 → 3: the progress view's sums per character and per confused pair read from indexes
+    // (at ten years of rounds a sort of every character result took most of its time).
+    "CREATE INDEX round_characters_by_character ON round_characters(character, sent, correct);"
+    "CREATE INDEX round_confusions_by_pair ON round_confusions(sent, copied, count);",
+};
+
+namespace {
+
+// One prepared statement; a failed step throws through the database's Fail.
+class Statement {
+  public:
+    Statement(sqlite3* db, const char* sql, const std::function<void(int)>& fail) : fail_(fail) {
+        const int rc = sqlite3_prepare_v2(db, sql, -1, &stmt_, nullptr);
+        if (rc != SQLITE_OK) fail_(rc);
+    }
+    ~Statement() { sqlite3_finalize(stmt_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    Statement& Bind(int at, std::int64_t v) {
+        sqlite3_bind_int64(stmt_, at, v);
+        return *this;
+    }
+    Statement& Bind(int at, double v) {
+        sqlite3_bind_double(stmt_, at, v);
+        return *this;
+    }
+    Statement& Bind(int at, const std::string& v) {
+        sqlite3_bind_text(stmt_, at, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+        return *this;
+    }
+    // True while there is a row.
+    bool Step() {
+        const int rc = sqlite3_step(stmt_);
+        if (rc == SQLITE_ROW) return true;
+        if (rc != SQLITE_DONE) fail_(rc);
+        return false;
+    }
+    void Run() {
+        Step();
+        sqlite3_reset(stmt_);
+        sqlite3_clear_bindings(stmt_);
+    }
+    std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
+    double Real(int col) const { return sqlite3_column_double(stmt_, col); }
+    std::string Text(int col) const {
+        const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+        return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
+                 : std::string();
+    }
+
+  private:
+    sqlite3_stmt* stmt_ = nullptr;
+    std::function<void(int)> fail_;
+};
+
+}  // namespace
+
+HistoryDatabase::HistoryDatabase(const std::string& path, int busyMs) {
+    Open(path, busyMs, HistorySchemaVersion());
+}
+
+HistoryDatabase::HistoryDatabase(const std::string& path, int busyMs, int version) {
+    Open(path, busyMs, version);
+}
+
+HistoryDatabase::~HistoryDatabase() {
+    sqlite3_close_v2(db_);
+}
+
+void HistoryDatabase::Open(const std::string& path, int busyMs, int version) {
+    path_ = path;
+    const int rc =
+        sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) {
+        try {
+            Fail(rc);
+        } catch (...) {
+            sqlite3_close_v2(db_);
+            db_ = nullptr;
+            throw;
+        }
+    }
+    try {
+        sqlite3_extended_result_codes(db_, 0);
+        sqlite3_busy_timeout(db_, busyMs);
+        // The first read of the file: a damaged one says so here.
+        Exec("PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;");
+        const int current = Version();
+        if (current > HistorySchemaVersion()) {
+            throw KeylarkError(
+                Tr("HistoryDatabase", "历史记录文件 %1 来自较新版本的 Keylark（格式 %2）")
+                    .Arg(UiText(path_))
+                    .Arg(current));
+        }
+        for (int v = current; v < version; ++v) {
+            Exec("BEGIN IMMEDIATE");
+            try {
+                Exec(kHistoryMigrations[static_cast<std::size_t>(v)]);
+                Exec(("PRAGMA user_version=" + std::to_string(v + 1)).c_str());
+                Exec("COMMIT");
+            } catch (...) {
+                sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+                throw;
+            }
+        }
+    } catch (...) {
+        sqlite3_close_v2(db_);
+        db_ = nullptr;
+        throw;
+    }
+}
+
+void HistoryDatabase::Fail(int code) {
+    const UiText file(path_);
+    switch (code & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+            throw KeylarkError(Tr("HistoryDatabase", "历史记录文件 %1 被另一个程序锁住").Arg(file));
+        case SQLITE_FULL:
+            throw KeylarkError(
+                Tr("HistoryDatabase", "磁盘已满，无法写入历史记录文件 %1").Arg(file));
+        case SQLITE_CORRUPT:
+        case SQLITE_NOTADB:
+            throw KeylarkError(
+                Tr("HistoryDatabase", "历史记录文件 %1 已损坏（文件未作改动）").Arg(file));
+        default:
+            throw KeylarkError(Tr("HistoryDatabase", "无法写入历史记录文件 %1：%2")
+                                   .Arg(file)
+                                   .Arg(UiText(db_ ? sqlite3_errmsg(db_) : sqlite3_errstr(code))));
+    }
+}
+
+void HistoryDatabase::Exec(const char* sql) {
+    const int rc = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) Fail(rc);
+}
+
+int HistoryDatabase::Version() {
+    Statement s(db_, "PRAGMA user_version", [this](int rc) { Fail(rc); });
+    return s.Step() ? static_cast<int>(s.Int(0)) : 0;
+}
+
+std::int64_t HistoryDatabase::Write(const HistoryRound& r) {
+    const auto fail = [this](int rc) { Fail(rc); };
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Statement round(db_,
+                        "INSERT INTO rounds(started_ms, source, lesson, speed_field, spacing_field,"
+                        " character_wpm, overall_wpm, keyed_us, accuracy, sent_count, correct,"
+                        " substitutions, omissions, insertions, boundaries_lost, sent, copied)"
+                        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                        fail);
+        const CopyScore& s = r.score;
+        round.Bind(1, r.startedMs)
+            .Bind(2, r.source)
+            .Bind(3, std::int64_t{r.lesson})
+            .Bind(4, r.speedField)
+            .Bind(5, r.spacingField)
+            .Bind(6, r.characterWpm)
+            .Bind(7, r.overallWpm)
+            .Bind(8, r.keyedUs)
+            .Bind(9, s.accuracy)
+            .Bind(10, std::int64_t{s.sent})
+            .Bind(11, std::int64_t{s.correct})
+            .Bind(12, std::int64_t{s.substitutions})
+            .Bind(13, std::int64_t{s.omissions})
+            .Bind(14, std::int64_t{s.insertions})
+            .Bind(15, std::int64_t{s.boundariesLost})
+            .Bind(16, ToUtf8(r.sent))
+            .Bind(17, ToUtf8(r.copied))
+            .Run();
+        const std::int64_t id = sqlite3_last_insert_rowid(db_);
+        // Per-character results and confusions keep the score's order (their position).
+        Statement chars(db_, "INSERT INTO round_characters VALUES(?,?,?,?,?)", fail);
+        std::int64_t at = 0;
+        for (const CharacterScore& c : s.perCharacter) {
+            chars.Bind(1, id)
+                .Bind(2, at++)
+                .Bind(3, std::int64_t{c.character})
+                .Bind(4, std::int64_t{c.sent})
+                .Bind(5, std::int64_t{c.correct})
+                .Run();
+        }
+        Statement pairs(db_, "INSERT INTO round_confusions VALUES(?,?,?,?,?)", fail);
+        at = 0;
+        for (const ConfusedPair& p : s.confused) {
+            pairs.Bind(1, id)
+                .Bind(2, at++)
+                .Bind(3, std::int64_t{p.sent})
+                .Bind(4, std::int64_t{p.copied})
+                .Bind(5, std::int64_t{p.count})
+                .Run();
+        }
+        Statement items(db_, "INSERT INTO round_items VALUES(?,?,?,?,?)", fail);
+        std::int64_t position = 0;
+        for (const ItemResult& item : r.items) {
+            items.Bind(1, id)
+                .Bind(2, position++)
+                .Bind(3, ToUtf8(item.item))
+                .Bind(4, std::int64_t{item.right})
+                .Bind(5, item.wpm)
+                .Run();
+        }
+        Exec("COMMIT");
+        return id;
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+}
+
+std::vector<HistoryRound> HistoryDatabase::Rounds() {
+    const auto fail = [this](int rc) { Fail(rc); };
+    std::vector<HistoryRound> rounds;
+    std::map<std::int64_t, std::size_t> byId;
+    Statement s(db_,
+                "SELECT id, started_ms, source, lesson, speed_field, spacing_field, character_wpm,"
+                " overall_wpm, keyed_us, accuracy, sent_count, correct, substitutions, omissions,"
+                " insertions, boundaries_lost, sent, copied FROM rounds ORDER BY started_ms, id",
+                fail);
+    while (s.Step()) {
+        HistoryRound r;
+        r.startedMs = s.Int(1);
+        r.source = s.Text(2);
+        r.lesson = static_cast<int>(s.Int(3));
+        r.speedField = s.Text(4);
+        r.spacingField = s.Text(5);
+        r.characterWpm = s.Real(6);
+        r.overallWpm = s.Real(7);
+        r.keyedUs = s.Int(8);
+        r.score.accuracy = s.Real(9);
+        r.score.sent = static_cast<int>(s.Int(10));
+        r.score.correct = static_cast<int>(s.Int(11));
+        r.score.substitutions = static_cast<int>(s.Int(12));
+        r.score.omissions = static_cast<int>(s.Int(13));
+        r.score.insertions = static_cast<int>(s.Int(14));
+        r.score.boundariesLost = static_cast<int>(s.Int(15));
+        r.sent = FromUtf8(s.Text(16));
+        r.copied = FromUtf8(s.Text(17));
+        byId[s.Int(0)] = rounds.size();
+        rounds.push_back(std::move(r));
+    }
+    Statement c(db_,
+                "SELECT round_id, character, sent, correct FROM round_characters"
+                " ORDER BY round_id, position",
+                fail);
+    while (c.Step()) {
+        rounds[byId.at(c.Int(0))].score.perCharacter.push_back({static_cast<char32_t>(c.Int(1)),
+                                                                static_cast<int>(c.Int(2)),
+                                                                static_cast<int>(c.Int(3))});
+    }
+    Statement p(db_,
+                "SELECT round_id, sent, copied, count FROM round_confusions"
+                " ORDER BY round_id, position",
+                fail);
+    while (p.Step()) {
+        rounds[byId.at(p.Int(0))].score.confused.push_back({static_cast<char32_t>(p.Int(1)),
+                                                            static_cast<char32_t>(p.Int(2)),
+                                                            static_cast<int>(p.Int(3))});
+    }
+    Statement i(db_,
+                "SELECT round_id, item, right, wpm FROM round_items ORDER BY round_id, position",
+                fail);
+    while (i.Step()) {
+        rounds[byId.at(i.Int(0))].items.push_back({FromUtf8(i.Text(1)), i.Int(2) != 0, i.Real(3)});
+    }
+    return rounds;
+}
+
+ProgressFigures HistoryDatabase::Progress() {
+    const auto fail = [this](int rc) { Fail(rc); };
+    ProgressFigures f;
+    Statement days(db_,
+                   "SELECT date(started_ms / 1000, 'unixepoch') AS day, COUNT(*), SUM(correct),"
+                   " SUM(insertions), SUM(sent_count), SUM(keyed_us) FROM rounds"
+                   " GROUP BY day ORDER BY day",
+                   fail);
+    while (days.Step()) {
+        DayFigures d;
+        d.day = days.Text(0);
+        d.rounds = static_cast<int>(days.Int(1));
+        const double sent = static_cast<double>(days.Int(4));
+        const double right = static_cast<double>(days.Int(2) - days.Int(3));
+        d.accuracy = sent > 0 && right > 0 ? right / sent : 0;
+        d.minutes = static_cast<double>(days.Int(5)) / 60e6;
+        f.days.push_back(d);
+    }
+    Statement speeds(
+        db_, "SELECT started_ms, overall_wpm, character_wpm FROM rounds ORDER BY started_ms, id",
+        fail);
+    while (speeds.Step()) f.speeds.push_back({speeds.Int(0), speeds.Real(1), speeds.Real(2)});
+    Statement chars(db_,
+                    "SELECT character, SUM(sent), SUM(correct) FROM round_characters"
+                    " GROUP BY character ORDER BY character",
+                    fail);
+    while (chars.Step()) {
+        f.characters.push_back({static_cast<char32_t>(chars.Int(0)), static_cast<int>(chars.Int(1)),
+                                static_cast<int>(chars.Int(2))});
+    }
+    Statement pairs(db_,
+                    "SELECT sent, copied, SUM(count) AS n FROM round_confusions"
+                    " GROUP BY sent, copied ORDER BY n DESC, sent, copied LIMIT 10",
+                    fail);
+    while (pairs.Step()) {
+        f.confused.push_back({static_cast<char32_t>(pairs.Int(0)),
+                              static_cast<char32_t>(pairs.Int(1)), static_cast<int>(pairs.Int(2))});
+    }
+    return f;
+}
+
+void HistoryDatabase::Erase() {
+    Exec("BEGIN IMMEDIATE");
+    try {
+        Exec(
+            "DELETE FROM round_items; DELETE FROM round_confusions;"
+            " DELETE FROM round_characters; DELETE FROM rounds;");
+        Exec("COMMIT");
+    } catch (...) {
+        sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        throw;
+    }
+    // What was erased leaves the file too.
+    Exec("VACUUM");
+}
+
+}  // namespace keylark

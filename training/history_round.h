@@ -1,0 +1,40 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
+#pragma once
+
+// One scored copy round as the history keeps it. Plain C++.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "practice/copy_score.h"
+
+namespace keylark {
+
+// One item of a round of whole items (a word, a callsign, an exchange): copied right or not, and
+// the speed it was keyed at (the speed curve of the round).
+struct ItemResult {
+    std::u32string item;
+    bool right = false;
+    double wpm = 0;
+    bool operator==(const ItemResult&) const = default;
+};
+
+struct HistoryRound {
+    std::int64_t startedMs = 0;  // when the round began [ms since 1970-01-01 UTC]
+    std::string source;          // UTF-8, as the window names it
+    int lesson = 0;              // the Koch lesson; 0 for the other sources
+    std::string speedField;      // the speed and spacing fields at the start [wpm]
+    std::string spacingField;
+    double characterWpm = 0;  // the speeds as keyed, from the time line (PARIS standard)
+    double overallWpm = 0;
+    std::int64_t keyedUs = 0;  // how long it was keyed on the time line
+    std::u32string sent;
+    std::u32string copied;
+    CopyScore score;                // accuracy, counts, per-character results, confusions
+    std::vector<ItemResult> items;  // empty for a round of groups
+};
+
+}  // namespace keylark
