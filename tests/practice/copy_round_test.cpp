@@ -1,3 +1,6 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
 // A copy round on the virtual clock: keyed by the program's sequencer, timer rules and step rules
 // over the round's groups, with the main window's settings, on the main window's step rules and
 // on its sound output: the audio output (its time line and stream feeder) on a recording device
