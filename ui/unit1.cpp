@@ -584,7 +584,7 @@ void TForm1::RadioButton2Click() {
 
 void TForm1::AboutKeylark1Click() {
     MessageBox::Show(this, QMessageBox::NoIcon, MessageBox::ApplicationTitle(),
-                     tr("%1 %2 - 免费软件 - 开发者: Keylark 作者, 翻译: 简体中文译者 - 2011")
+                     tr("%1 %2 - 免费软件 - 开发者：Keylark 作者，翻译：简体中文译者 - 2011")
                          .arg(kProductName)
                          .arg(kVersionMajor),
                      MessageBox::Placement::ScreenCentre);

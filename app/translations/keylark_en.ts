@@ -551,7 +551,7 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>About %1</translation>
     </message>
     <message>
-        <source>%1 %2 - 免费软件 - 开发者: Keylark 作者, 翻译: 简体中文译者 - 2011</source>
+        <source>%1 %2 - 免费软件 - 开发者：Keylark 作者，翻译：简体中文译者 - 2011</source>
         <translation>%1 %2 - free software - developer: the Keylark authors, translator: the Simplified Chinese translator - 2011</translation>
     </message>
 </context>
