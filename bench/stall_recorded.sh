@@ -63,10 +63,16 @@ cmake --build "$build" -j "$(nproc 2>/dev/null || echo 2)" --target keylark_benc
 bench=$build/bench/keylark_bench
 work=$(mktemp -d /tmp/keylark-stall-XXXXXX)
 server2=""
+rec_b=""
+profiler=""
 stopped=""
 cleanup() {
     [ -n "$stopped" ] && kill -CONT "$stopped" 2>/dev/null
     if [ -n "$server2" ]; then kill "$server2" 2>/dev/null || true; fi
+    if [ -n "$rec_b" ]; then kill "$rec_b" 2>/dev/null || true; fi
+    if [ -n "$profiler" ]; then kill -INT "$profiler" 2>/dev/null; wait "$profiler" 2>/dev/null; fi
+    # KEEP=DIR keeps the recordings and the model there.
+    if [ -n "${KEEP:-}" ]; then mkdir -p "$KEEP" && cp "$work"/* "$KEEP"/ 2>/dev/null; fi
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -75,7 +81,12 @@ record() {
     case "$server" in
         pipewire)
             # Recorded by the graph itself, beside the PulseAudio service that may be stopped.
-            pw-record --target keylark_null -P '{ stream.capture.sink = true }' --latency 5ms \
+            # At a real-time priority where that is allowed (REC_RT=0: not): pw-record takes
+            # the graph's buffers on its main loop, and on a busy machine it misses some and
+            # loses them, 128 frames (one quantum) each, while the graph played them.
+            local rt=()
+            [ "${REC_RT:-1}" = 1 ] && chrt -f 20 true 2>/dev/null && rt=(chrt -f 20)
+            "${rt[@]}" pw-record --target keylark_null -P '{ stream.capture.sink = true }' --latency 5ms \
                 --format s16 --rate 48000 --channels 1 - >"$1" 2>/dev/null &
             rec=$!
             ;;
@@ -89,6 +100,22 @@ record() {
 }
 
 record "$work/rec.raw"
+rec1=$rec
+# TWICE=1 (PipeWire): a second recorder of the graph beside the first, into rec-b.raw, to tell
+# what the recorder does from what the graph played.
+if [ "${TWICE:-0}" = 1 ] && [ "$server" = pipewire ]; then
+    record "$work/rec-b.raw"
+    rec_b=$rec
+fi
+# On PipeWire, the graph's profiler beside the recording: for every cycle of the null sink,
+# whether each node (the recorders, the PulseAudio service's stream "Keylark") finished in it.
+# A node that did not lost that cycle (128 frames at the quantum the graph runs at here).
+if [ "$server" = pipewire ] && command -v pw-profiler >/dev/null 2>&1; then
+    # (It writes its plotting scripts where it runs.)
+    (cd "$work" && exec pw-profiler -o "$work/profile.log") >"$work/profiler.txt" 2>&1 &
+    profiler=$!
+fi
+rec=$rec1
 [ -n "$rec" ] && sleep 2.3
 started=$(date +%s%N)
 "$bench" play --wpm 20 --rate 8000 --seconds 0 --text eeeeeeeeeeeeeeeeeeee \
@@ -160,6 +187,20 @@ fi
 case "$server" in
     alsa-*) cp "$KEYLARK_ALSA_OUT" "$work/rec.raw" ;;
 esac
+if [ -n "$profiler" ]; then
+    kill -INT "$profiler" 2>/dev/null
+    wait "$profiler" 2>/dev/null
+    profiler=""
+    # Cycles a node did not finish, by name: "pw-record" the recorder(s), "Keylark" the stream
+    # (it stands still with a stopped PulseAudio service, and with a stream given up).
+    awk 'FNR == NR { while (match($0, /follower [0-9]+ \("[^"]*"\)/)) {
+             split(substr($0, RSTART, RLENGTH), w, /[ "()]+/); name[w[2]] = w[3]
+             $0 = substr($0, RSTART + RLENGTH) }; next }
+         { ++cycles; for (i = 5; i + 7 <= NF; i += 8) if ($(i + 6) != 3) ++late[name[$i]] }
+         END { printf "the graph ran %d cycles; not finished in them:", cycles
+               for (n in late) printf " %s %d", n, late[n]; printf "\n" }' \
+        "$work/profiler.txt" "$work/profile.log"
+fi
 opens=""
 [ -n "${KEYLARK_ALSA_PIDS:-}" ] && opens=$(wc -l <"$KEYLARK_ALSA_PIDS")
 if [ "$kill_server" = 1 ]; then how=killed; else how=stopped; fi

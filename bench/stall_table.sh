@@ -36,6 +36,8 @@ run() {
     late=$(sed -n 's/.*(late by \(-\{0,1\}[0-9]*\) ms).*/\1/p' "$log")
     local notes
     notes=$(grep -E "pieces of a dot|rendered, not yet|FAIL:|opened" "$log" | head -n 2 | tr '\n' ' ')
+    # On PipeWire: the graph's cycles that the recorder or the stream did not finish.
+    notes+=$(sed -n 's/.*not finished in them:\(.*\)/ [graph misses:\1]/p' "$log")
     local what=$stop
     [ "$kill" = 1 ] && what=kill
     printf '%-14s %-7s %-6s %-5s %-10s %-9s %s\n' "$server" "$what" "$stall" "$at" "$result" \

@@ -20,6 +20,7 @@
 #include <cstring>
 
 #include "sound/audio_backend.h"
+#include "sound/played_position.h"
 
 namespace keylark {
 namespace {
@@ -219,9 +220,7 @@ class PulseBackend final : public AudioBackend {
         const pa_timing_info* t = pa_stream_get_timing_info(stream);
         if (!success || t == nullptr || t->read_index_corrupt) return;
         auto* b = static_cast<PulseBackend*>(self);
-        // Taken from the stream, less what still waited in the device to be played.
-        const std::int64_t latency = static_cast<std::int64_t>(t->sink_usec) * b->rate_ / 1'000'000;
-        b->played_ = std::max<std::int64_t>(t->read_index / 2 - latency, b->played_);
+        b->played_ = PlayedFromTiming(t->read_index, t->sink_usec, b->rate_, b->played_);
     }
 
     bool Good() const {

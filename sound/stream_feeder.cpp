@@ -372,18 +372,17 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
         return false;
     }
 
-    std::int64_t to = taken + f.chunkFrames;
+    std::int64_t to = ChunkEnd(f, taken);
     if (s.takesAhead && phase == FeedPhase::Playing) {
-        // A short tone that begins in this chunk goes whole, up to the end of the chunk it ends
-        // in: a server that stops while it plays holds all of it, and plays it whole.
+        // A short tone that begins in this chunk goes whole, up to its last frame: a server that
+        // stops while it plays holds all of it, and plays it whole. The rest of the chunk it
+        // ends in is a chunk of its own, still open to what is queued there meanwhile (a sound
+        // placed right behind it).
         for (const Shared::Segment& seg : s.queue) {
             if (seg.start >= to) break;
             if (seg.withdrawn || seg.start < taken) continue;
             const auto length = static_cast<std::int64_t>(seg.frames.size());
-            if (seg.End() > to && length <= f.aheadFrames) {
-                to =
-                    taken + (seg.End() - taken + f.chunkFrames - 1) / f.chunkFrames * f.chunkFrames;
-            }
+            if (seg.End() > to && length <= f.aheadFrames) to = seg.End();
             break;
         }
     }
@@ -398,15 +397,15 @@ bool StreamFeeder::TakeChunkLocked(Shared& s, std::vector<std::int16_t>& chunk) 
         }
         if (begins) {
             Go(s, FeedEvent::HeldBack);
-            chunk.assign(static_cast<std::size_t>(f.chunkFrames), 0);
-            s.progress.taken = taken + f.chunkFrames;
+            chunk.assign(static_cast<std::size_t>(to - taken), 0);
+            s.progress.taken = to;
             return true;
         }
     }
     chunk.assign(static_cast<std::size_t>(to - taken), 0);
     if (phase == FeedPhase::CatchingUp) {
         // Silence while the server catches up; the queue waits.
-        s.catchUpFrames += f.chunkFrames;
+        s.catchUpFrames += to - taken;
         s.progress.taken = to;
         return true;
     }
@@ -472,17 +471,18 @@ bool StreamFeeder::HeardOutLocked(const Shared& s) {
 
 bool StreamFeeder::PlayOutAhead(Shared& s, AudioBackend& backend,
                                 std::unique_lock<std::mutex>& lock, std::int64_t to,
-                                std::int64_t more, std::int64_t sinceUs) {
+                                std::int64_t sinceUs) {
     const StreamFormat& f = s.format;
-    const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
-    for (std::int64_t k = 1; k <= more && s.ask != Shared::Ask::Abandon; ++k) {
+    const std::int64_t since = s.progress.written;
+    while (s.progress.written < to && s.ask != Shared::Ask::Abandon) {
+        const std::int64_t next = std::min(s.progress.written + f.chunkFrames, to);
         lock.unlock();
-        s.time.SleepUntilUs(sinceUs + k * chunkUs);
+        s.time.SleepUntilUs(sinceUs + (next - since) * 1'000'000 / f.rate);
         const bool alive = backend.Alive();
         lock.lock();
         s.played = backend.PlayedFrames();
         if (!alive) return false;
-        s.progress.written += f.chunkFrames;
+        s.progress.written = next;
         s.progress.writtenUs = s.time.NowUs();
         if (s.progress.phase == FeedPhase::Refading) {
             // Faded out: the server gets the rest again, as it now is.
@@ -554,7 +554,6 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
         s.cutsWhenStalled = backend->CutsWhenStalled();
         Go(s, FeedEvent::Opened);
         const StreamFormat& f = s.format;
-        const auto chunkFrames = static_cast<std::size_t>(f.chunkFrames);
         const std::int64_t chunkUs = std::int64_t{f.chunkFrames} * 1'000'000 / f.rate;
         std::vector<std::int16_t> chunk;
         FeedEvent end = FeedEvent::Ended;
@@ -564,17 +563,21 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
             // A stream that takes frames ahead waits for room first, and the chunk is made
             // when the server takes it; another one waits in the write. A server that cuts
             // what it holds when it stalls loses the stream at the stall limit if a sound was
-            // sounding then (it has been cut); otherwise it waits as for any stall.
+            // sounding then (it has been cut); otherwise it waits as for any stall. The room
+            // waited for is the rest of the chunk the feeder stands in: all of it, but after a
+            // tone handed over whole.
+            const auto first =
+                static_cast<std::size_t>(ChunkEnd(f, s.progress.taken) - s.progress.taken);
             lock.unlock();
             const std::int64_t beforeUs = s.time.NowUs();
-            AudioBackend::Room room = backend->WaitForRoom(chunkFrames, f.stallUs);
+            AudioBackend::Room room = backend->WaitForRoom(first, f.stallUs);
             while (room == AudioBackend::Room::Late) {
                 lock.lock();
                 s.played = backend->PlayedFrames();
                 const bool cut = s.cutsWhenStalled && SoundingLocked(s);
                 lock.unlock();
                 if (cut) break;
-                room = backend->WaitForRoom(chunkFrames, -1);
+                room = backend->WaitForRoom(first, -1);
             }
             const std::int64_t roomUs = s.time.NowUs();
             lock.lock();
@@ -586,17 +589,16 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
             if (s.takesAhead) WaitedLocked(s, beforeUs, roomUs - beforeUs);
             if (!TakeChunkLocked(s, chunk)) break;
             const std::int64_t to = s.progress.taken;
-            const auto more = static_cast<std::int64_t>(chunk.size() / chunkFrames) - 1;
+            const bool ahead = chunk.size() > first;
             lock.unlock();
-            const bool ok =
-                more > 0 ? backend->WriteAhead(chunk, chunkFrames) : backend->Write(chunk);
+            const bool ok = ahead ? backend->WriteAhead(chunk, first) : backend->Write(chunk);
             const std::int64_t nowUs = s.time.NowUs();
             lock.lock();
             if (!ok) {
                 end = FeedEvent::Lost;
                 break;
             }
-            s.progress.written = to - more * f.chunkFrames;
+            s.progress.written = ahead ? to - static_cast<std::int64_t>(chunk.size() - first) : to;
             s.progress.writtenUs = nowUs;
             if (!s.takesAhead) {
                 // A write that the device held: it paces the stream itself.
@@ -606,7 +608,7 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                 }
                 WaitedLocked(s, roomUs, nowUs - roomUs);
             }
-            if (more > 0 && !PlayOutAhead(s, *backend, lock, to, more, nowUs)) {
+            if (ahead && !PlayOutAhead(s, *backend, lock, to, nowUs)) {
                 end = FeedEvent::Lost;
                 break;
             }

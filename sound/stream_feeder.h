@@ -10,8 +10,10 @@
 // when a write fails.
 //
 // On a stream that takes frames ahead (the PulseAudio stream), the feeder waits for room before
-// it makes a chunk, and a short tone goes whole with the chunk it begins in: the server holds all
-// of it, so a server that stops while it plays it plays it whole when it resumes.
+// it makes a chunk, and a short tone goes whole with the chunk it begins in, up to its last
+// frame: the server holds all of it, so a server that stops while it plays it plays it whole when
+// it resumes, and the rest of the chunk it ends in goes as a chunk of its own, so that a sound
+// placed right behind it begins at its place.
 //
 // A server that has stalled (room, or a write, held for the stall limit) resumes in one of two
 // ways. It plays on from where it stood, nothing lost: the feeder goes on with the queue. Or it
@@ -164,11 +166,16 @@ class StreamFeeder {
     static void FillLocked(const Shared& s, std::int64_t from, std::vector<std::int16_t>& frames);
     // Closing, and every sound has been heard.
     static bool HeardOutLocked(const Shared& s);
-    // The `more` chunks up to stream position `to` that were handed over with the chunk written
-    // at `sinceUs` count as written one by one, at the pace the server plays them; a fade-out
-    // meanwhile is written over them. False when the stream has gone.
+    // What was handed over up to stream position `to` with the first chunk's frames, written at
+    // `sinceUs`, counts as written a chunk at a time, at the pace the server plays it; a fade-out
+    // meanwhile is written over it. False when the stream has gone.
     static bool PlayOutAhead(Shared& s, AudioBackend& backend, std::unique_lock<std::mutex>& lock,
-                             std::int64_t to, std::int64_t more, std::int64_t sinceUs);
+                             std::int64_t to, std::int64_t sinceUs);
+    // The end of the chunk that stream position `at` falls in: chunks lie end to end from the
+    // open on.
+    static std::int64_t ChunkEnd(const StreamFormat& f, std::int64_t at) {
+        return (at / f.chunkFrames + 1) * f.chunkFrames;
+    }
     // Where the queue's positions stand for the caller: taken, as the progress reports it.
     static std::int64_t TakenLocked(const Shared& s);
 

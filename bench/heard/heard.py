@@ -22,7 +22,6 @@ import subprocess
 import sys
 import threading
 import time
-import wave
 
 RATE = 48000
 
@@ -128,12 +127,33 @@ def watch(sink, fbfile, seconds, out, region, ready):
                "changes_ns": changes[1:]}, open(out, "w"))
 
 
+def read_wav(path):
+    """Rate, sample width and PCM bytes of a mono WAV file, plain or WAVE_FORMAT_EXTENSIBLE (as
+    the program writes it; the wave module reads only the plain one)."""
+    data = open(path, "rb").read()
+    if data[0:4] != b"RIFF" or data[8:12] != b"WAVE":
+        raise ValueError("%s: not a WAV file" % path)
+    rate = width = None
+    at = 12
+    while at + 8 <= len(data):
+        kind, size = data[at:at + 4], struct.unpack("<I", data[at + 4:at + 8])[0]
+        body = data[at + 8:at + 8 + size]
+        if kind == b"fmt ":
+            tag, channels, rate, _, _, bits = struct.unpack("<HHIIHH", body[:16])
+            if tag == 0xFFFE:
+                tag = struct.unpack("<H", body[24:26])[0]
+            if tag != 1 or channels != 1:
+                raise ValueError("%s: not mono PCM" % path)
+            width = bits // 8
+        elif kind == b"data":
+            return rate, width, body
+        at += 8 + size + (size & 1)
+    raise ValueError("%s: no data" % path)
+
+
 def report(out, render, char_gap_ms):
     seen = json.load(open(out))
-    with wave.open(render) as wav:
-        rate = wav.getframerate()
-        raw = wav.readframes(wav.getnframes())
-        width = wav.getsampwidth()
+    rate, width, raw = read_wav(render)
     if width == 2:
         samples = array.array("h", raw)
     else:

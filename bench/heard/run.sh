@@ -13,6 +13,9 @@
 #   SERVER=pipewire bench/heard/run.sh  on PipeWire's pulse service
 #   SERVER=alsa bench/heard/run.sh      on ALSA without a server, paced like a card
 #   STRESS=1 bench/heard/run.sh         with stress-ng --cpu $(nproc) running meanwhile
+#   SPEAK=before bench/heard/run.sh     with speech before the tones (CheckBox4; the file is
+#                                       rendered with --speak-before, and the speech's runs
+#                                       count as sounds)
 #   (KEYLARK_BUILD=dir: a build of the program to use)
 set -euo pipefail
 
@@ -79,6 +82,7 @@ one() {
     sleep 0.5
     retype 457 287 "$speed"    # Edit2 (speed; it copies itself into the spacing)
     retype 457 322 "$spacing"  # Edit3
+    [ "${SPEAK:-}" = before ] && click 35 428  # CheckBox4, speech before the tones
     click 300 100              # the practice text box
     xdotool type --delay 20 "$text"
     # Edit6, the progress count (it changes at every step), inside its border.
@@ -96,12 +100,17 @@ one() {
     kill "$app" 2>/dev/null || true
     wait "$app" 2>/dev/null || true
     printf '%s' "$text" >"$work/text"
-    "$KEYLARK" --render "$work/rendered.wav" --file-rate 48000 --text-file "$work/text" --wpm "$speed" \
-        --spacing "$spacing" >/dev/null 2>&1
-    echo "== $speed/$spacing wpm, \"$text\"${STRESS:+, under stress-ng}, ${SERVER:-pulse}"
+    local speak=()
+    [ "${SPEAK:-}" = before ] && speak=(--speak-before)
+    "$KEYLARK" --render "$work/rendered.wav" --file-rate 48000 --text-file "$work/text" \
+        --wpm "$speed" --spacing "$spacing" "${speak[@]}" >/dev/null 2>&1
+    echo "== $speed/$spacing wpm, \"$text\"${STRESS:+, under stress-ng}${SPEAK:+, speech $SPEAK}, ${SERVER:-pulse}"
     /usr/bin/python3 "$here/heard.py" report "$work/seen.json" "$work/rendered.wav" "$gap"
 }
 
-one 12 12 "ee ee e  tt e" 9
-one 20 10 "ee ee e  tt e" 10
-one 40 15 "ee ee e  tt e" 6
+# Speech makes every step longer.
+more=1
+[ -n "${SPEAK:-}" ] && more=2
+one 12 12 "ee ee e  tt e" $((9 * more))
+one 20 10 "ee ee e  tt e" $((10 * more))
+one 40 15 "ee ee e  tt e" $((6 * more))

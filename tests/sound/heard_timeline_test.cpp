@@ -475,9 +475,11 @@ TEST(HeardTimeline, EveryStepIsOnTheSampleClockWhateverTheTimersDoInRealTime) {
     const Speeds speeds[] = {{5, 5}, {12, 12}, {20, 10}, {20, 20}, {40, 15}, {40, 40}};
     const std::u32string text = U"ee e  t\r\ne";
     for (const Speeds& sp : speeds)
-        for (const Speech speech : {Speech::None, Speech::After}) {
+        for (const Speech speech : {Speech::None, Speech::Before, Speech::After}) {
             SCOPED_TRACE(std::to_string(sp.speed) + "/" + std::to_string(sp.spacing) + " wpm" +
-                         (speech == Speech::After ? ", speech after the tones" : ""));
+                         (speech == Speech::Before  ? ", speech before the tones"
+                          : speech == Speech::After ? ", speech after the tones"
+                                                    : ""));
             // Long enough for the text and its start again after the line break.
             const std::int64_t untilMs = 60'000 / sp.spacing * 4;
             VirtualKeyer k;
