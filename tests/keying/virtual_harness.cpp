@@ -46,37 +46,24 @@ std::vector<std::string> Timeline::Lines(const std::vector<std::string>& kinds) 
     return lines;
 }
 
-void Timeline::Withdraw(std::size_t from) {
-    std::vector<TimelineEntry> kept(entries_.begin(), entries_.begin() + from);
-    for (std::size_t i = from; i < entries_.size(); ++i) {
-        if (!entries_[i].withdrawable) kept.push_back(entries_[i]);
-    }
-    entries_ = std::move(kept);
-}
-
 void VirtualClock::Wait(std::int32_t ms) {
     if (ms < 0) throw std::logic_error("negative wait reached the pacer");
-    Place("wait " + std::to_string(ms), ms, false);
+    Place("wait " + std::to_string(ms), ms);
 }
 
-void VirtualClock::Place(const std::string& what, std::int64_t ms, bool audible) {
-    logical_ = LogicalNow();
-    const std::uint64_t seq = nextSeq_++;
+void VirtualClock::Place(const std::string& what, std::int64_t ms) {
+    logical_ = std::max(logical_, now_);
     cues_.Placed(logical_);
-    items_.push_back({seq, logical_, audible});
+    ++nextSeq_;
     timeline_.Add(logical_, what);
     logical_ += ms;
-    if (ear_.blocking) BlockUntil(RealFor(logical_));
-}
-
-void VirtualClock::RunDueCues() {
-    while (std::function<void()> cue = cues_.TakeDue(now_)) cue();
+    Advance(std::max<std::int64_t>(0, logical_ - now_));
 }
 
 void VirtualClock::Advance(std::int64_t ms) {
     const std::int64_t until = now_ + ms;
     for (;;) {
-        RunDueCues();
+        while (std::function<void()> cue = cues_.TakeDue(now_)) cue();
         const std::optional<std::int64_t> cue = cues_.Next();
         if (!cue || *cue > until) break;
         now_ = std::max(now_, *cue);
@@ -84,66 +71,18 @@ void VirtualClock::Advance(std::int64_t ms) {
     now_ = std::max(now_, until);
 }
 
-void VirtualClock::BlockUntil(std::int64_t real) {
-    for (;;) {
-        RunDueCues();
-        std::int64_t next = real;
-        if (const std::optional<std::int64_t> cue = cues_.Next(); cue && *cue < next) {
-            next = std::max(*cue, now_);
-        }
-        const std::int64_t input = nextInputAt ? nextInputAt() : INT64_MAX;
-        if (input <= next && input != INT64_MAX) {
-            now_ = std::max(now_, input);
-            RunDueCues();
-            inputArrived();  // may unwind the step
-            continue;
-        }
-        if (now_ >= real) return;
-        now_ = next;
-    }
-}
-
 std::int64_t VirtualClock::NowUs() {
-    logical_ = LogicalNow();
+    logical_ = std::max(logical_, now_);
     return logical_ * 1000;
 }
 
 std::int64_t VirtualClock::RealDelayUntilUs(std::int64_t logicalUs) {
-    return logicalUs - (now_ + ear_.leadMs) * 1000;
+    return logicalUs - now_ * 1000;
 }
 
 void VirtualClock::AdvanceTo(std::int64_t logicalUs) {
     const std::int64_t ms = (logicalUs + 999) / 1000;
     if (ms > logical_) logical_ = ms;
-}
-
-std::uint64_t VirtualClock::Mark() {
-    // As the audio output's: logical now does not catch up here.
-    marks_.push_back({nextSeq_, logical_, timeline_.Size()});
-    return marks_.size() - 1;
-}
-
-bool VirtualClock::Withdraw(std::uint64_t mark) {
-    const MarkAt m = marks_.at(mark);
-    for (const Item& item : items_) {
-        if (item.seq < m.seq) continue;
-        // Heard from its first silence on; a sound is taken commitMs before it is heard.
-        if (item.at <= now_ || (item.audible && item.at <= now_ + ear_.commitMs)) return false;
-    }
-    if (cues_.RanSince(m.seq)) return false;
-    holdUntil_ = logical_ - ear_.commitMs;
-    for (const Item& item : items_) {
-        if (item.seq >= m.seq && item.audible) {
-            holdUntil_ = item.at - ear_.commitMs;
-            break;
-        }
-    }
-    std::erase_if(items_, [&](const Item& item) { return item.seq >= m.seq; });
-    cues_.WithdrawFrom(m.seq);
-    timeline_.Withdraw(m.timelineSize);
-    logical_ = m.logical;
-    timeline_.Add(now_, "withdrawn", false);
-    return true;
 }
 
 void VirtualClock::WaitUntilHeard() {
@@ -156,7 +95,7 @@ void VirtualClock::AfterHeard(std::function<void()> cue) {
 }
 
 void VirtualClock::WhenHeard(std::function<void()> cue) {
-    cues_.Add(nextSeq_++, LogicalNow(), std::move(cue));
+    cues_.Add(nextSeq_++, std::max(logical_, now_), std::move(cue));
 }
 
 void VirtualTimer::SetInterval(std::int32_t ms) {
@@ -202,7 +141,7 @@ void VirtualTextBox::Changed() {
 }
 
 void FakePanel::Log(const std::string& what) {
-    timeline_.Add(clock_.Now(), what, false);
+    timeline_.Add(clock_.Now(), what);
 }
 
 void FakePanel::SetPanel1Colour(Colour colour) {
@@ -247,7 +186,7 @@ void FakeElementOutput::Element(const char* kind, std::int32_t toneHz, std::int3
     ++elements_;
     if (elements_ == failAtElement) throw KeylarkError(failure);
     clock_.Place(std::string(kind) + " " + std::to_string(ms) + " " + std::to_string(toneHz) + "Hz",
-                 ms, true);
+                 ms);
 }
 
 void FakeElementOutput::PlayDot(std::int32_t toneHz, const KeyingTimings& timings) {
@@ -260,46 +199,17 @@ void FakeElementOutput::PlayDash(std::int32_t toneHz, const KeyingTimings& timin
 void FakeElementOutput::ElementGap(const KeyingTimings& timings) {
     const std::int32_t ms = timings.ElementGapMs;
     if (ms < 0) throw std::logic_error("negative gap reached the output");
-    clock_.Place("gap " + std::to_string(ms), ms, false);
+    clock_.Place("gap " + std::to_string(ms), ms);
 }
 
 void FakeSpeech::SpeakText(const std::u32string& text) {
-    clock_.Place("speak '" + ToUtf8(text) + "'", text.empty() ? 0 : speakMs, !text.empty());
+    clock_.Place("speak '" + ToUtf8(text) + "'", text.empty() ? 0 : speakMs);
 }
 
-VirtualKeyer::VirtualKeyer(std::optional<EarOptions> ear)
-    : sequencer(SequencerPorts{memo, ear ? static_cast<KeyingPanel&>(heardPanel) : panel, timer1,
-                               timer2, timer3, timer4, output, speech, clock, network}) {
+VirtualKeyer::VirtualKeyer()
+    : sequencer(SequencerPorts{memo, panel, timer1, timer2, timer3, timer4, output, speech, clock,
+                               network}) {
     steps.AddState(sequencer);
-    if (ear) {
-        clock.SetEar(*ear);
-        steps.SetHeardLine(&clock);
-        clock.nextInputAt = [this] {
-            std::int64_t at = INT64_MAX;
-            for (const Pending& p : pending_) {
-                if (!p.announced) at = std::min(at, p.at);
-            }
-            return at;
-        };
-        clock.inputArrived = [this] {
-            // A change that another thread hands over reaches the rules at once, while the step
-            // still blocks (as the window's queued hand-over does inside a box's event loop).
-            std::vector<Pending> handedOver;
-            for (auto p = pending_.begin(); p != pending_.end();) {
-                if (p->at <= clock.Now() && p->handedOver) {
-                    handedOver.push_back(std::move(*p));
-                    p = pending_.erase(p);
-                    continue;
-                }
-                if (p->at <= clock.Now()) p->announced = true;
-                ++p;
-            }
-            std::sort(handedOver.begin(), handedOver.end(),
-                      [](const Pending& a, const Pending& b) { return a.order < b.order; });
-            for (Pending& p : handedOver) Run(p);
-            steps.InputArrived();
-        };
-    }
     memo.onChange = [this] { steps.RunHandler([this] { sequencer.Memo1Change(); }); };
     Dispatch("create", [this] { sequencer.FormCreate(); });
 }
@@ -335,7 +245,7 @@ void VirtualKeyer::ReportError(const UiText& message) {
     // The box's own event loop: timer events that fall due while it is open reach the rules.
     const std::int64_t closes = clock.Now() + errorBoxMs;
     while (VirtualTimer* t = NextTimer()) {
-        const std::int64_t due = clock.RealFor(t->Due());
+        const std::int64_t due = t->Due();
         if (due > closes) break;
         if (due > clock.Now()) clock.Advance(due - clock.Now());
         t->CountdownEnded();
@@ -395,8 +305,7 @@ void VirtualKeyer::RunUntil(std::int64_t until) {
         VirtualTimer* timer = NextTimer();
         const std::int64_t actionAt =
             action == pending_.end() ? INT64_MAX : std::max(action->at, clock.Now());
-        const std::int64_t timerAt =
-            timer ? std::max(clock.RealFor(timer->Due()), clock.Now()) : INT64_MAX;
+        const std::int64_t timerAt = timer ? std::max(timer->Due(), clock.Now()) : INT64_MAX;
         const std::optional<std::int64_t> cue = clock.NextCue();
         const std::int64_t cueAt = cue ? std::max(*cue, clock.Now()) : INT64_MAX;
         const std::int64_t next = std::min({actionAt, timerAt, cueAt});

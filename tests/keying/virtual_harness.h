@@ -33,17 +33,12 @@ namespace keylark::testing {
 struct TimelineEntry {
     std::int64_t ms;
     std::string what;
-    bool withdrawable = true;  // what a step computed ahead wrote; a display that ran is not
 };
 
 class Timeline {
   public:
-    void Add(std::int64_t ms, std::string what, bool withdrawable = true) {
-        entries_.push_back({ms, std::move(what), withdrawable});
-    }
+    void Add(std::int64_t ms, std::string what) { entries_.push_back({ms, std::move(what)}); }
     std::size_t Size() const { return entries_.size(); }
-    // Takes back the withdrawable entries from index `from` on.
-    void Withdraw(std::size_t from);
     const std::vector<TimelineEntry>& Entries() const { return entries_; }
     // "ms what" lines of the entries whose first word is one of `kinds` (all when empty).
     std::vector<std::string> Lines(const std::vector<std::string>& kinds = {}) const;
@@ -53,80 +48,41 @@ class Timeline {
     std::vector<TimelineEntry> entries_;
 };
 
-// The ear's time line of the harness: with a lead, sound is placed that far ahead of the ear
-// and a sound placed at logical ms t is heard at virtual (real) ms t.
-struct EarOptions {
-    std::int64_t leadMs = 0;    // logical now ahead of what is heard
-    std::int64_t commitMs = 0;  // a sound begins to reach the ear this long before it is heard
-    // Whether a sound blocks until real time reaches its end less the lead (otherwise it returns
-    // once placed, as the window's sound does).
-    bool blocking = true;
-};
-
 // Virtual milliseconds, and the sound's time line on them: the pacer, the playback clock of the
-// timers and the ear's time line (cues and withdrawal). Every sound and wait is placed at logical
-// now and blocks until real time reaches its end less the lead; input that arrives meanwhile is
-// announced through `inputArrived` (the step rules may withdraw the step from there). Without a
-// lead, logical time is virtual time.
+// timers and a time line without a lead. Every sound and wait is placed at the present and
+// blocks until it has been heard, so logical time is virtual time, nothing placed is ever ahead
+// of the ear and input comes between steps: a withdrawal is always refused. (The program's own
+// time line, with its lead, withdrawal and catch-up, is driven by the window rig in
+// tests/sound/window_rig.h.) The display cues of the heard writes run when their sound begins,
+// as on the program's time line.
 class VirtualClock : public Pacer, public PlaybackClock, public HeardLine {
   public:
     explicit VirtualClock(Timeline& timeline) : timeline_(timeline) {}
-    void SetEar(const EarOptions& ear) { ear_ = ear; }
-    const EarOptions& Ear() const { return ear_; }
-    // Real time [ms]: what is being heard is logical time Now().
+    // Virtual time [ms].
     std::int64_t Now() const { return now_; }
-    // Real time passes (cues that fall due meanwhile run on the way).
+    // Time passes (cues that fall due meanwhile run on the way).
     void Advance(std::int64_t ms);
     void Wait(std::int32_t ms) override;
     // Places a sound (or a silence) of `ms` with its timeline entry and blocks for it.
-    void Place(const std::string& what, std::int64_t ms, bool audible);
-    // The real time at which logical ms `logical` is reached by the caller's clock.
-    std::int64_t RealFor(std::int64_t logical) const { return logical - ear_.leadMs; }
+    void Place(const std::string& what, std::int64_t ms);
     std::optional<std::int64_t> NextCue() const { return cues_.Next(); }
 
     std::int64_t NowUs() override;
     std::int64_t RealDelayUntilUs(std::int64_t logicalUs) override;
     void AdvanceTo(std::int64_t logicalUs) override;
 
-    std::uint64_t Mark() override;
-    bool Withdraw(std::uint64_t mark) override;
+    std::uint64_t Mark() override { return nextSeq_; }
+    bool Withdraw(std::uint64_t) override { return false; }
     void WhenHeard(std::function<void()> cue) override;
     void AfterHeard(std::function<void()> cue) override;
     void StepEnded() override { cues_.StepEnded(); }
     void WaitUntilHeard() override;
 
-    // The real time of the next input not yet announced (INT64_MAX for none), and its
-    // announcement.
-    std::function<std::int64_t()> nextInputAt;
-    std::function<void()> inputArrived;
-
   private:
-    struct Item {
-        std::uint64_t seq;
-        std::int64_t at;  // logical [ms]
-        bool audible;
-    };
-    struct MarkAt {
-        std::uint64_t seq;
-        std::int64_t logical;
-        std::size_t timelineSize;
-    };
-    // Caught up with real time, except while a withdrawn step's place is still ahead of the ear:
-    // its redo goes where it was.
-    std::int64_t LogicalNow() const {
-        return now_ < holdUntil_ ? logical_ : std::max(logical_, now_ + ear_.leadMs);
-    }
-    void BlockUntil(std::int64_t real);
-    void RunDueCues();
-
     Timeline& timeline_;
-    EarOptions ear_;
-    std::int64_t now_ = 0;      // real
-    std::int64_t logical_ = 0;  // logical now, before catching up with real time
-    std::int64_t holdUntil_ = 0;
+    std::int64_t now_ = 0;
+    std::int64_t logical_ = 0;  // the end of what has been placed, or of a timer's due time
     std::uint64_t nextSeq_ = 0;
-    std::vector<Item> items_;
-    std::vector<MarkAt> marks_;
     HeardCues cues_;
 };
 
@@ -261,9 +217,7 @@ class FakeSpeech : public Speech {
 // queued up to the present before it lets held timer events go.
 class VirtualKeyer : private StepHost {
   public:
-    // With an ear (a lead), the rules run on the clock's ear time line: input withdraws the
-    // steps not yet heard, and the displays follow the sound (HeardPanel).
-    explicit VirtualKeyer(std::optional<EarOptions> ear = std::nullopt);
+    VirtualKeyer();
 
     Timeline timeline;
     VirtualClock clock{timeline};
@@ -311,7 +265,6 @@ class VirtualKeyer : private StepHost {
         std::string label;
         std::function<void()> action;
         bool handedOver = false;
-        bool announced = false;
     };
     void Run(Pending& p);
     void AfterStep() override {}

@@ -3,40 +3,48 @@
 
 // A copy round on the virtual clock: keyed by the program's sequencer, timer rules and step rules
 // over the round's groups, with the main window's settings, on the main window's step rules and
-// on the ear's time line (the keyer runs 150 ms ahead of what is heard).
+// on its sound output: the audio output (its time line and stream feeder) on a recording device
+// in virtual time, 150 ms ahead of what is heard. What was heard is read from the recording and
+// held against the engine without a lead (the keying harness, where a sound placed at ms t is
+// heard at ms t), whose time line shows every wait.
 
 #include "practice/copy_round.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "keying/code_table.h"
+#include "keying/driven_timer.h"
 #include "keying/keylark_error.h"
 #include "practice/copy_score.h"
 #include "practice/koch_lessons.h"
 #include "practice/round_timing.h"
 #include "tests/keying/virtual_harness.h"
+#include "tests/sound/window_rig.h"
 
 namespace keylark {
 namespace {
 
-using testing::EarOptions;
 using testing::FakeElementOutput;
+using testing::HeardSound;
 using testing::Timeline;
 using testing::VirtualKeyer;
 using testing::VirtualTimer;
+using testing::WindowRig;
 using Lines = std::vector<std::string>;
 using Field = KeyingPanel::Field;
 using Option = KeyingPanel::Option;
 
-// The audio output's lead; a sound is taken 50 ms before it is heard; the window's sound returns
-// once placed.
-constexpr EarOptions kEar{150, 50, false};
+constexpr std::int64_t kNever = INT64_MAX;
+// The recording places a sound to the sample; the engine's waits are whole milliseconds.
+constexpr std::int64_t kSampleUs = 100;
 
 const Lines kKeyed = {"wait", "dot", "dash", "gap", "speak"};
 
@@ -44,7 +52,8 @@ bool IsTone(const std::string& what) {
     return what.rfind("dot ", 0) == 0 || what.rfind("dash ", 0) == 0;
 }
 
-// The keyed entries from real time `from` on, at times measured from `from`.
+// The keyed entries of the engine without a lead from ms `from` on, at times measured from
+// `from`.
 Lines KeyedFrom(const Timeline& timeline, std::int64_t from) {
     Lines out;
     for (const auto& e : timeline.Entries()) {
@@ -57,7 +66,7 @@ Lines KeyedFrom(const Timeline& timeline, std::int64_t from) {
     return out;
 }
 
-// The tones keyed so far; a tone placed at logical ms t is heard at real ms t.
+// The tones the engine without a lead keyed: a tone placed at ms t is heard at ms t.
 std::vector<testing::TimelineEntry> Tones(const Timeline& timeline) {
     std::vector<testing::TimelineEntry> tones;
     for (const auto& e : timeline.Entries()) {
@@ -77,27 +86,100 @@ std::size_t ElementCount(const std::u32string& text) {
     return n;
 }
 
-// A copy round's window beside a main window: the round, its timers and sequencer on the main
-// window's step rules and clock.
-struct RoundParts {
-    explicit RoundParts(VirtualKeyer& keyer) : k(keyer) {
-        round.Bind(sequencer);
-        k.moreTimers.insert(k.moreTimers.end(), {&t1, &t2, &t3, &t4});
-    }
-    ~RoundParts() {
-        std::erase_if(k.moreTimers, [this](const VirtualTimer* t) {
-            return t == &t1 || t == &t2 || t == &t3 || t == &t4;
-        });
-    }
+void SetSpeeds(testing::FakePanel& panel, bool soundCard, const char* speed, const char* spacing) {
+    panel.soundCard = soundCard;
+    panel.fields[Field::Edit1] = "600";
+    panel.fields[Field::Edit2] = speed;
+    panel.fields[Field::Edit3] = spacing;
+}
 
-    VirtualKeyer& k;
-    FakeElementOutput output{k.clock};
+// 20/10 wpm on the sound card.
+void SetSpeeds(testing::FakePanel& panel) {
+    SetSpeeds(panel, true, "20", "10");
+}
+
+// The character gap at SetSpeeds' spacing (10 wpm) [ms].
+constexpr std::int64_t kCharGapMs = 300;
+
+std::vector<std::int32_t> UpTo(std::size_t n) {
+    std::vector<std::int32_t> steps;
+    for (std::size_t i = 0; i <= n; ++i) steps.push_back(static_cast<std::int32_t>(i));
+    return steps;
+}
+
+// What a round reported, and when [real µs from the start, or ms on the harness].
+struct Reported {
     std::vector<std::int32_t> progress;
-    std::vector<std::int64_t> progressAt;  // real ms
-    std::vector<std::int64_t> elapsedUs;   // as the progress reports it
+    std::vector<std::int64_t> progressAt;
+    std::vector<std::int64_t> elapsedUs;  // as the progress reports it
     std::optional<std::u32string> ended;
     KeyedTiming timing;
     std::int64_t endedAt = -1;
+};
+
+// A copy round's window beside the main window on the program's sound: the round, its timers
+// and its sequencer on the main window's step rules, time line and element output, its buttons
+// run as the window runs its handlers.
+struct RoundOnSound : Reported {
+    explicit RoundOnSound(WindowRig& window) : w(window) {
+        round.Bind(sequencer);
+        w.moreTimers.insert(w.moreTimers.end(), {&t1, &t2, &t3, &t4});
+    }
+    ~RoundOnSound() {
+        std::erase_if(w.moreTimers, [this](const DrivenTimer* t) {
+            return t == &t1 || t == &t2 || t == &t3 || t == &t4;
+        });
+    }
+    RoundOnSound(const RoundOnSound&) = delete;
+    RoundOnSound& operator=(const RoundOnSound&) = delete;
+
+    void StartAt(std::int64_t atUs, const std::u32string& groups, std::int64_t lengthUs = 0) {
+        w.At(atUs, [this, groups, lengthUs] {
+            w.steps.RunHandler([&] { round.Start(groups, lengthUs); });
+        });
+    }
+    void StopAt(std::int64_t atUs) {
+        w.At(atUs, [this] { w.steps.RunHandler([this] { round.Stop(); }); });
+    }
+
+    WindowRig& w;
+    CopyRound round{w.heardPanel,
+                    w.steps,
+                    w.audio,
+                    w.audio,
+                    [this](std::int32_t keyed, std::int64_t elapsed) {
+                        progress.push_back(keyed);
+                        progressAt.push_back(w.Now());
+                        elapsedUs.push_back(elapsed);
+                    },
+                    [this](const CopyRound::Keyed& keyed) {
+                        ended = keyed.text;
+                        timing = keyed.timing;
+                        endedAt = w.Now();
+                    }};
+    DrivenTimer t1{w.audio, w.steps, [this] { round.Timer1Timer(); }, 30};
+    DrivenTimer t2{w.audio, w.steps, [this] { round.Timer2Timer(); }, 30};
+    DrivenTimer t3{w.audio, w.steps, [this] { round.Timer3Timer(); }, 60};
+    DrivenTimer t4{w.audio, w.steps, [this] { round.Timer4Timer(); }, 1000};
+    PlaybackSequencer sequencer{round.Ports(t1, t2, t3, t4, w.output, w.audio)};
+};
+
+struct SoundRig {
+    WindowRig w;
+    RoundOnSound r{w};
+};
+
+// The same round on the engine without a lead.
+struct RoundOnModel : Reported {
+    RoundOnModel() {
+        // Its displays and end are written when heard, as on the sound.
+        k.steps.SetHeardLine(&k.clock);
+        round.Bind(sequencer);
+        k.moreTimers.insert(k.moreTimers.end(), {&t1, &t2, &t3, &t4});
+    }
+
+    VirtualKeyer k;
+    FakeElementOutput output{k.clock};
     CopyRound round{k.heardPanel,
                     k.steps,
                     k.clock,
@@ -119,88 +201,99 @@ struct RoundParts {
     PlaybackSequencer sequencer{round.Ports(t1, t2, t3, t4, output, k.clock)};
 };
 
-struct RoundRig {
-    VirtualKeyer k{kEar};
-    RoundParts r{k};
-};
+// What was heard is what the engine without a lead keyed, each sound where it placed it (from
+// the first, which the lead puts later). Returns how much later [µs].
+std::int64_t ExpectHeardAsKeyed(const std::vector<HeardSound>& heard, const Timeline& model) {
+    const auto tones = Tones(model);
+    EXPECT_EQ(heard.size(), tones.size());
+    if (heard.empty() || tones.empty()) return 0;
+    const std::int64_t laterUs = heard[0].us - tones[0].ms * 1000;
+    for (std::size_t i = 0; i < std::min(heard.size(), tones.size()); ++i) {
+        SCOPED_TRACE("sound " + std::to_string(i) + ": " + tones[i].what);
+        const std::string& what = tones[i].what;
+        EXPECT_EQ(heard[i].kind, what.substr(0, what.find(' ')));
+        const std::int64_t lengthMs = std::stoll(what.substr(what.find(' ') + 1));
+        EXPECT_LE(std::abs(heard[i].us - laterUs - tones[i].ms * 1000), kSampleUs);
+        EXPECT_LE(std::abs(heard[i].endUs - laterUs - (tones[i].ms + lengthMs) * 1000), kSampleUs);
+    }
+    return laterUs;
+}
 
 const std::u32string kGroups = U"kmkmk m.=,5 ";
 
-// The character gap at SetSpeeds' spacing (10 wpm) [ms].
-constexpr std::int64_t kCharGapMs = 300;
-
-void SetSpeeds(testing::FakePanel& panel) {
-    panel.fields[Field::Edit1] = "600";
-    panel.fields[Field::Edit2] = "20";
-    panel.fields[Field::Edit3] = "10";
-}
-
-std::vector<std::int32_t> UpTo(std::size_t n) {
-    std::vector<std::int32_t> steps;
-    for (std::size_t i = 0; i <= n; ++i) steps.push_back(static_cast<std::int32_t>(i));
-    return steps;
-}
-
 TEST(CopyRound, KeysTheGroupsAsTheEngineKeysThemInTheMainWindow) {
-    // The main window's own run of the same text, from a fresh window.
-    VirtualKeyer main{kEar};
+    // The main window's own run of the same text, from a fresh window, on the same sound.
+    WindowRig main;
     SetSpeeds(main.panel);
     main.Type(kGroups);
-    const std::int64_t mainStart = main.clock.Now();
-    main.At(mainStart, "run", [&] { main.sequencer.Button1Click(); });
-    main.RunUntil(60000);
-    const Lines expected = KeyedFrom(main.timeline, mainStart);
-    ASSERT_GT(expected.size(), 40u);
+    main.Run(0);
+    main.RunUntil(kNever);
+    const std::vector<HeardSound> expected = main.Heard();
+    ASSERT_EQ(expected.size(), ElementCount(kGroups));
 
     // The round, with the main window's options all on: none of them applies to a round (no
     // speech, no repeat, no hidden text).
-    RoundRig rig;
-    SetSpeeds(rig.k.panel);
+    constexpr std::int64_t kStartUs = 100'000;
+    SoundRig rig;
+    SetSpeeds(rig.w.panel);
     for (Option o : {Option::CheckBox1, Option::CheckBox2, Option::CheckBox3, Option::CheckBox4,
                      Option::CheckBox5}) {
-        rig.k.panel.checks[o] = true;
+        rig.w.panel.checks[o] = true;
     }
-    rig.k.At(100, "start round", [&] { rig.r.round.Start(kGroups); });
-    rig.k.RunUntil(1000);
+    rig.r.StartAt(kStartUs, kGroups);
+    rig.w.RunUntil(1'000'000);
     EXPECT_TRUE(rig.r.round.Playing());
-    EXPECT_FALSE(rig.k.panel.fieldsEnabled) << "the main window's speed fields are locked";
-    rig.k.RunUntil(60000);
+    EXPECT_FALSE(rig.w.panel.fieldsEnabled) << "the main window's speed fields are locked";
+    rig.w.RunUntil(kNever);
 
-    EXPECT_EQ(KeyedFrom(rig.k.timeline, 100), expected);
+    const std::vector<HeardSound> heard = rig.w.Heard(&rig.r.sequencer);
+    ASSERT_EQ(heard.size(), expected.size());
+    for (std::size_t i = 0; i < heard.size(); ++i) {
+        SCOPED_TRACE("sound " + std::to_string(i));
+        EXPECT_EQ(heard[i].kind, expected[i].kind);
+        EXPECT_LE(std::abs(heard[i].us - kStartUs - expected[i].us), kSampleUs);
+        EXPECT_LE(std::abs(heard[i].endUs - kStartUs - expected[i].endUs), kSampleUs);
+    }
     EXPECT_FALSE(rig.r.round.Playing());
     ASSERT_TRUE(rig.r.ended.has_value());
     EXPECT_EQ(*rig.r.ended, kGroups);
-    EXPECT_TRUE(rig.k.panel.fieldsEnabled);
+    EXPECT_TRUE(rig.w.panel.fieldsEnabled);
     // Progress from the lead-in to the last character, each shown when the character's step
     // begins to be heard: with the silence before its first tone (a blank with its space);
     // the character itself is shown nowhere.
     EXPECT_EQ(rig.r.progress, UpTo(kGroups.size()));
-    const auto tones = Tones(rig.k.timeline);
     for (std::size_t i = 1; i < rig.r.progress.size(); ++i) {
         const std::int64_t at = rig.r.progressAt[i];
-        const auto begun = static_cast<std::size_t>(
-            std::count_if(tones.begin(), tones.end(), [at](const auto& t) { return t.ms <= at; }));
+        const auto begun = static_cast<std::size_t>(std::count_if(
+            heard.begin(), heard.end(), [at](const HeardSound& h) { return h.us <= at; }));
         const std::u32string before = kGroups.substr(0, i - 1);
         SCOPED_TRACE("progress " + std::to_string(i));
         EXPECT_EQ(begun, ElementCount(before));
         if (ElementCount(kGroups[i - 1]) > 0) {
-            EXPECT_EQ(tones.at(begun).ms - at, kCharGapMs) << "shown with the character gap";
+            EXPECT_LE(std::abs(heard.at(begun).us - at - kCharGapMs * 1000), kSampleUs)
+                << "shown with the character gap";
         }
     }
     // The round ends when the moment of its end is heard: one step interval after the last
-    // character's space.
-    const std::string last = KeyedFrom(rig.k.timeline, 0).back();
+    // character's space, as the engine without a lead keys it.
+    RoundOnModel model;
+    SetSpeeds(model.k.panel);
+    model.k.At(kStartUs / 1000, "start round", [&] { model.round.Start(kGroups); });
+    model.k.RunUntil(kNever);
+    const std::int64_t laterUs = ExpectHeardAsKeyed(heard, model.k.timeline);
+    const std::string last = KeyedFrom(model.k.timeline, 0).back();
     const std::int64_t keyedUntil = std::stoll(last) + std::stoll(last.substr(last.rfind(' ') + 1));
     EXPECT_EQ(last.substr(last.find(' ') + 1, 5), "wait ");
-    EXPECT_EQ(rig.r.endedAt, keyedUntil + rig.r.t2.Interval());
-    EXPECT_TRUE(rig.k.panel.panel2Caption.empty());
-    EXPECT_TRUE(rig.k.panel.edit6.empty());
+    EXPECT_EQ(model.endedAt, keyedUntil + model.t2.Interval());
+    EXPECT_LE(std::abs(rig.r.endedAt - laterUs - model.endedAt * 1000), kSampleUs);
+    EXPECT_TRUE(rig.w.panel.panel2Caption.empty());
+    EXPECT_TRUE(rig.w.panel.edit6.empty());
 }
 
 TEST(CopyRound, TheScoreOfAScriptedCopy) {
-    RoundRig rig;
-    rig.k.At(0, "start round", [&] { rig.r.round.Start(U"kmkmk mmkkm "); });
-    rig.k.RunUntil(60000);
+    SoundRig rig;
+    rig.r.StartAt(0, U"kmkmk mmkkm ");
+    rig.w.RunUntil(kNever);
     ASSERT_TRUE(rig.r.ended.has_value());
     const CopyScore s = ScoreCopy(AlignCopy(*rig.r.ended, U"KMKKK mmkm"));
     EXPECT_EQ(s.sent, 10);
@@ -208,9 +301,9 @@ TEST(CopyRound, TheScoreOfAScriptedCopy) {
     EXPECT_EQ(AccuracyText(s), "80.0%");
 }
 
-// What the harness's time line saw of a round: from the silence before its first character
-// (the second wait: the first is the lead-in) to the end of its last sound, and the time its
-// elements took [ms].
+// What the time line of the engine without a lead saw of a round: from the silence before its
+// first character (the second wait: the first is the lead-in) to the end of its last sound, and
+// the time its elements took [ms].
 struct SeenOnTheTimeLine {
     std::int64_t keyedMs = 0;
     std::int64_t elementMs = 0;
@@ -231,6 +324,22 @@ SeenOnTheTimeLine Seen(const Timeline& timeline) {
     seen.keyedMs = end - first;
     return seen;
 }
+
+// The round on the program's sound and on the engine without a lead, with the same settings.
+struct BothRounds {
+    BothRounds(bool soundCard, const char* speed, const char* spacing, const std::u32string& groups,
+               std::int64_t lengthUs = 0) {
+        SetSpeeds(sound.w.panel, soundCard, speed, spacing);
+        SetSpeeds(model.k.panel, soundCard, speed, spacing);
+        sound.r.StartAt(0, groups, lengthUs);
+        model.k.At(0, "start round",
+                   [this, groups, lengthUs] { model.round.Start(groups, lengthUs); });
+        sound.w.RunUntil(kNever);
+        model.k.RunUntil(kNever);
+    }
+    SoundRig sound;
+    RoundOnModel model;
+};
 
 TEST(CopyRound, TellsTheSpeedsAsKeyedByTheParisStandard) {
     // "paris " is the standard's word: 50 units, 31 of them its elements. At 20 wpm the sound
@@ -260,18 +369,14 @@ TEST(CopyRound, TellsTheSpeedsAsKeyedByTheParisStandard) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RoundRig rig;
-        rig.k.panel.soundCard = c.soundCard;
-        rig.k.panel.fields[Field::Edit1] = "600";
-        rig.k.panel.fields[Field::Edit2] = c.speed;
-        rig.k.panel.fields[Field::Edit3] = c.spacing;
-        rig.k.At(0, "start round", [&] { rig.r.round.Start(c.text); });
-        rig.k.RunUntil(INT64_MAX);
-        ASSERT_EQ(rig.r.ended, c.text);
-        const SeenOnTheTimeLine seen = Seen(rig.k.timeline);
-        EXPECT_EQ(rig.r.timing.keyedUs, seen.keyedMs * 1000);
-        EXPECT_EQ(rig.r.timing.elementUs, seen.elementMs * 1000);
-        const ParisSpeeds speeds = SpeedsAsKeyed(*rig.r.ended, rig.r.timing);
+        BothRounds both(c.soundCard, c.speed, c.spacing, c.text);
+        const RoundOnSound& r = both.sound.r;
+        ASSERT_EQ(r.ended, c.text);
+        ExpectHeardAsKeyed(both.sound.w.Heard(&r.sequencer), both.model.k.timeline);
+        const SeenOnTheTimeLine seen = Seen(both.model.k.timeline);
+        EXPECT_EQ(r.timing.keyedUs, seen.keyedMs * 1000);
+        EXPECT_EQ(r.timing.elementUs, seen.elementMs * 1000);
+        const ParisSpeeds speeds = SpeedsAsKeyed(*r.ended, r.timing);
         EXPECT_NEAR(speeds.character, c.character, 0.01);
         if (c.overall > 0) {
             EXPECT_NEAR(speeds.overall, c.overall, 0.01);
@@ -299,37 +404,39 @@ TEST(CopyRound, ARoundOfNMinutesKeysNMinutesOfSound) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        RoundRig rig;
-        rig.k.panel.soundCard = c.soundCard;
-        rig.k.panel.fields[Field::Edit1] = "600";
-        rig.k.panel.fields[Field::Edit2] = c.speed;
-        rig.k.panel.fields[Field::Edit3] = c.spacing;
         EngineRandom random(11);
         const std::u32string groups =
             MakeCopyGroups(KochCharacters(kKochLessons), kMostCopyGroups, random);
         const std::int64_t lengthUs = std::int64_t{c.minutes} * 60'000'000;
-        rig.k.At(0, "start round", [&] { rig.r.round.Start(groups, lengthUs); });
-        rig.k.RunUntil(INT64_MAX);
-        ASSERT_TRUE(rig.r.ended.has_value());
-        const std::u32string& keyed = *rig.r.ended;
-        // Whole groups, fewer than were given; the round is what the time line keyed.
+        BothRounds both(c.soundCard, c.speed, c.spacing, groups, lengthUs);
+        const RoundOnSound& r = both.sound.r;
+        ASSERT_TRUE(r.ended.has_value());
+        const std::u32string& keyed = *r.ended;
+        // Whole groups, fewer than were given; the round is what was heard.
         ASSERT_LT(keyed.size(), groups.size());
         EXPECT_EQ(keyed, groups.substr(0, keyed.size()));
         EXPECT_EQ(keyed.size() % (kCopyGroupLength + 1), 0u);
-        EXPECT_EQ(rig.r.round.Groups(), keyed);
-        const SeenOnTheTimeLine seen = Seen(rig.k.timeline);
-        EXPECT_EQ(rig.r.timing.keyedUs, seen.keyedMs * 1000);
+        EXPECT_EQ(r.round.Groups(), keyed);
+        EXPECT_EQ(both.model.ended, keyed);
+        const std::vector<HeardSound> heard = both.sound.w.Heard(&r.sequencer);
+        ExpectHeardAsKeyed(heard, both.model.k.timeline);
+        const SeenOnTheTimeLine seen = Seen(both.model.k.timeline);
+        EXPECT_EQ(r.timing.keyedUs, seen.keyedMs * 1000);
         const auto groupCount = static_cast<std::int64_t>(keyed.size()) / (kCopyGroupLength + 1);
         const std::int64_t groupMs = seen.keyedMs / groupCount;
         EXPECT_LE(std::abs(seen.keyedMs - lengthUs / 1000), groupMs)
             << seen.keyedMs << " ms in " << groupCount << " groups";
+        // N minutes of sound in the recording: from the first tone to the end of the last.
+        ASSERT_FALSE(heard.empty());
+        EXPECT_LE(std::abs(heard.back().endUs - heard.front().us - lengthUs), groupMs * 1000);
         // The progress tells the time as keyed.
-        EXPECT_LE(rig.r.elapsedUs.back(), rig.r.timing.keyedUs);
-        EXPECT_GT(rig.r.elapsedUs.back(), rig.r.timing.keyedUs - groupMs * 1000);
+        EXPECT_LE(r.elapsedUs.back(), r.timing.keyedUs);
+        EXPECT_GT(r.elapsedUs.back(), r.timing.keyedUs - groupMs * 1000);
     }
 }
 
-// When the characters of an undisturbed round are heard, and when its last progress is shown.
+// When the characters of an undisturbed round are heard, and when its last progress is shown
+// [real µs from the start].
 struct Heard {
     std::vector<std::int64_t> onsets;  // of each character's first tone; -1 for a blank
     std::vector<std::int64_t> ends;    // of its last tone
@@ -339,17 +446,17 @@ struct Heard {
     // begun to be heard by then (with the character gap before the first tone).
     std::size_t HeardAt(std::int64_t at) const {
         std::size_t n = 0;
-        while (n < onsets.size() && onsets[n] >= 0 && onsets[n] - kCharGapMs <= at) ++n;
+        while (n < onsets.size() && onsets[n] >= 0 && onsets[n] - kCharGapMs * 1000 <= at) ++n;
         return n;
     }
 };
 
 Heard Undisturbed() {
-    RoundRig rig;
-    SetSpeeds(rig.k.panel);
-    rig.k.At(0, "start round", [&] { rig.r.round.Start(kGroups); });
-    rig.k.RunUntil(INT64_MAX);
-    const auto tones = Tones(rig.k.timeline);
+    SoundRig rig;
+    SetSpeeds(rig.w.panel);
+    rig.r.StartAt(0, kGroups);
+    rig.w.RunUntil(kNever);
+    const std::vector<HeardSound> tones = rig.w.Heard(&rig.r.sequencer);
     Heard heard;
     std::size_t next = 0;
     for (const char32_t c : kGroups) {
@@ -359,10 +466,8 @@ Heard Undisturbed() {
             heard.ends.push_back(-1);
             continue;
         }
-        heard.onsets.push_back(tones.at(next).ms);
-        const std::string& last = tones.at(next + n - 1).what;
-        heard.ends.push_back(tones.at(next + n - 1).ms +
-                             std::stoll(last.substr(last.find(' ') + 1)));
+        heard.onsets.push_back(tones.at(next).us);
+        heard.ends.push_back(tones.at(next + n - 1).endUs);
         next += n;
     }
     heard.lastProgressAt = rig.r.progressAt.back();
@@ -372,22 +477,25 @@ Heard Undisturbed() {
 TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
     const Heard heard = Undisturbed();
     // The third character's step begins with its character gap.
-    const std::int64_t third = heard.onsets.at(2) - kCharGapMs;
+    const std::int64_t third = heard.onsets.at(2) - kCharGapMs * 1000;
     const std::int64_t thirdEnd = heard.ends.at(2);
     struct Case {
         const char* where;
-        std::int64_t at;
-        std::size_t characters;  // the round that results: the first so many characters
+        std::int64_t at;               // [µs]
+        std::size_t characters;        // the round that results: the first so many characters
+        std::int64_t paintLateUs = 0;  // the displays are painted this late (a busy loop)
     };
     const Case cases[] = {
-        {"inside the second character, the third already computed", third - 200, 2},
-        {"inside the lead, 140 ms before the third", third - 140, 2},
-        {"5 ms before the third", third - 5, 2},
-        {"5 ms into the third's character gap", third + 5, 3},
-        {"5 ms into the third's first tone", heard.onsets.at(2) + 5, 3},
-        {"10 ms before the end of the third", thirdEnd - 10, 3},
-        {"10 ms after the third: the fourth's character gap", thirdEnd + 10, 4},
-        {"after the last character, before the round's end is heard", heard.lastProgressAt + 20,
+        {"inside the second character, the third already computed", third - 200'000, 2},
+        {"inside the lead, 140 ms before the third", third - 140'000, 2},
+        {"5 ms before the third", third - 5'000, 2},
+        {"5 ms into the third's character gap", third + 5'000, 3},
+        {"5 ms into the third's character gap, its count not yet painted", third + 5'000, 3,
+         20'000},
+        {"5 ms into the third's first tone", heard.onsets.at(2) + 5'000, 3},
+        {"10 ms before the end of the third", thirdEnd - 10'000, 3},
+        {"10 ms after the third: the fourth's character gap", thirdEnd + 10'000, 4},
+        {"after the last character, before the round's end is heard", heard.lastProgressAt + 20'000,
          kGroups.size()},
     };
     for (const Case& c : cases) {
@@ -395,51 +503,91 @@ TEST(CopyRound, AStopEndsTheRoundWhereTheEarIs) {
         if (c.characters < kGroups.size()) {
             ASSERT_EQ(heard.HeardAt(c.at), c.characters);
         }
-        RoundRig rig;
-        SetSpeeds(rig.k.panel);
-        rig.k.At(0, "start round", [&] { rig.r.round.Start(kGroups); });
-        rig.k.At(c.at, "stop round", [&] { rig.r.round.Stop(); });
-        rig.k.RunUntil(INT64_MAX);
+        SoundRig rig;
+        SetSpeeds(rig.w.panel);
+        rig.w.cueLateUs = c.paintLateUs;
+        rig.r.StartAt(0, kGroups);
+        rig.r.StopAt(c.at);
+        rig.w.RunUntil(kNever);
 
         // The round is what was heard: the character being heard completed, nothing after it
-        // was keyed, and no count of a withdrawn step was shown.
+        // was heard, and no count of a withdrawn step was shown.
         const std::u32string round = kGroups.substr(0, c.characters);
         ASSERT_TRUE(rig.r.ended.has_value());
         EXPECT_EQ(*rig.r.ended, round);
-        EXPECT_EQ(Tones(rig.k.timeline).size(), ElementCount(round));
+        const std::vector<HeardSound> tones = rig.w.Heard(&rig.r.sequencer);
+        ASSERT_EQ(tones.size(), ElementCount(round));
+        if (!tones.empty() && ElementCount(round.back()) > 0) {
+            EXPECT_EQ(tones.back().endUs, heard.ends.at(round.size() - 1))
+                << "the character being heard plays to its end";
+        }
         EXPECT_EQ(rig.r.progress, UpTo(c.characters));
         // The result comes after the count of the last character heard, never before it.
         EXPECT_GE(rig.r.endedAt, rig.r.progressAt.back());
         EXPECT_FALSE(rig.r.round.Playing());
-        EXPECT_TRUE(rig.k.panel.fieldsEnabled);
+        EXPECT_TRUE(rig.w.panel.fieldsEnabled);
         EXPECT_FALSE(rig.r.t1.Enabled());
     }
 }
 
+TEST(CopyRound, InputInTheMainWindowLeavesTheRoundAsItWouldHaveBeenHeard) {
+    // A click in the main window while a round plays is input on the same time line: the round's
+    // step computed ahead is withdrawn and keyed again where it was, so what is heard keeps its
+    // rhythm to the sample.
+    SoundRig undisturbed;
+    SetSpeeds(undisturbed.w.panel);
+    undisturbed.r.StartAt(0, kGroups);
+    undisturbed.w.RunUntil(kNever);
+    const std::vector<HeardSound> expected = undisturbed.w.Heard(&undisturbed.r.sequencer);
+    const std::int64_t third = expected.at(ElementCount(U"km")).us - kCharGapMs * 1000;
+    for (const std::int64_t at : {third - 200'000, third - 100'000, third - 5'000}) {
+        SCOPED_TRACE("input " + std::to_string(third - at) + " µs before the third's step");
+        SoundRig rig;
+        SetSpeeds(rig.w.panel);
+        rig.r.StartAt(0, kGroups);
+        rig.w.Handle(at, &PlaybackSequencer::CheckBox2Click);
+        rig.w.RunUntil(kNever);
+        const std::vector<HeardSound> heard = rig.w.Heard(&rig.r.sequencer);
+        ASSERT_EQ(heard.size(), expected.size());
+        for (std::size_t i = 0; i < heard.size(); ++i) {
+            EXPECT_EQ(heard[i].us, expected[i].us) << "sound " << i;
+            EXPECT_EQ(heard[i].endUs, expected[i].endUs) << "sound " << i;
+        }
+        EXPECT_EQ(rig.r.ended, kGroups);
+        EXPECT_EQ(rig.r.progress, UpTo(kGroups.size()));
+        EXPECT_EQ(rig.r.endedAt, undisturbed.r.endedAt);
+    }
+}
+
 TEST(CopyRound, AfterAStopTheNextRoundStartsFromItsLeadIn) {
-    RoundRig rig;
-    SetSpeeds(rig.k.panel);
-    rig.k.At(0, "start round", [&] { rig.r.round.Start(kGroups); });
-    rig.k.At(1400, "stop round", [&] { rig.r.round.Stop(); });
-    rig.k.RunUntil(INT64_MAX);
+    SoundRig rig;
+    SetSpeeds(rig.w.panel);
+    rig.r.StartAt(0, kGroups);
+    rig.r.StopAt(1'400'000);
+    rig.w.RunUntil(kNever);
     ASSERT_TRUE(rig.r.ended.has_value());
     rig.r.ended.reset();
     rig.r.progress.clear();
-    const std::size_t tones = Tones(rig.k.timeline).size();
-    rig.k.At(rig.k.clock.Now(), "start round", [&] { rig.r.round.Start(U"e "); });
-    rig.k.RunUntil(INT64_MAX);
+    const std::vector<HeardSound> before = rig.w.Heard(&rig.r.sequencer);
+    const std::int64_t restart = rig.w.Now();
+    rig.r.StartAt(restart, U"e ");
+    rig.w.RunUntil(kNever);
     EXPECT_EQ(rig.r.ended, std::u32string(U"e "));
     EXPECT_EQ(rig.r.progress, (std::vector<std::int32_t>{0, 1, 2}));
-    EXPECT_EQ(Tones(rig.k.timeline).size(), tones + 1);
+    const std::vector<HeardSound> heard = rig.w.Heard(&rig.r.sequencer);
+    ASSERT_EQ(heard.size(), before.size() + 1);
+    // From its lead-in: the lead-in's character gap, then the e's.
+    EXPECT_EQ(heard.back().kind, "dot");
+    EXPECT_GE(heard.back().us - restart, 2 * kCharGapMs * 1000 - kSampleUs);
 }
 
 TEST(CopyRound, AStartThatTheFieldsRefuseKeysNothing) {
-    RoundRig rig;
-    rig.k.panel.fields[Field::Edit2] = "x";
+    SoundRig rig;
+    rig.w.panel.fields[Field::Edit2] = "x";
     EXPECT_THROW(rig.r.round.Start(kGroups), KeylarkError);
     EXPECT_FALSE(rig.r.round.Playing());
-    rig.k.RunUntil(60000);
-    EXPECT_TRUE(KeyedFrom(rig.k.timeline, 0).empty());
+    rig.w.RunUntil(60'000'000);
+    EXPECT_TRUE(rig.w.Heard().empty());
     EXPECT_FALSE(rig.r.ended.has_value());
 }
 
@@ -447,32 +595,41 @@ TEST(CopyRound, ARoundThatGoesWhileTheMainWindowLivesLeavesNothingBehind) {
     // The round's window is closed in the middle of a round: its steps computed ahead, its
     // timers' events and its progress still waiting for their sound. The main window's input
     // then withdraws what is not yet heard and its own playback goes on alone.
-    VirtualKeyer k{kEar};
-    SetSpeeds(k.panel);
-    k.Type(U"eeeeee");
-    auto parts = std::make_unique<RoundParts>(k);
-    k.At(0, "start round", [&] { parts->round.Start(kGroups); });
+    WindowRig w;
+    SetSpeeds(w.panel);
+    w.Type(U"eeeeee");
+    auto parts = std::make_unique<RoundOnSound>(w);
+    parts->StartAt(0, kGroups);
     // On to a moment where a step computed ahead still waits to be heard.
-    std::int64_t t = 2000;
-    k.RunUntil(t);
-    while (!k.clock.NextCue().has_value() && t < 4000) k.RunUntil(t += 10);
+    std::int64_t t = 2'000'000;
+    w.RunUntil(t);
+    while (w.steps.ProvisionalCount() == 0 && t < 4'000'000) w.RunUntil(t += 10'000);
     ASSERT_TRUE(parts->round.Playing());
-    ASSERT_GT(k.steps.ProvisionalCount(), 0u);
-    ASSERT_TRUE(k.clock.NextCue().has_value());
+    ASSERT_GT(w.steps.ProvisionalCount(), 0u);
     EXPECT_GT(parts->progress.size(), 0u);
+    // The count of the character being heard: the step computed ahead is the next one's.
+    const std::int32_t shown = parts->progress.back();
+    ASSERT_GE(shown, 1);
+    const std::int64_t now = w.Now();
     parts.reset();  // what it was still to show would now write to freed memory
 
-    const std::int64_t now = k.clock.Now();
-    k.At(now, "hide display", [&] { k.sequencer.CheckBox2Click(); });
-    k.At(now + 2000, "run", [&] { k.sequencer.Button1Click(); });
-    k.RunUntil(INT64_MAX);
-    EXPECT_EQ(k.timeline.Lines({"withdrawn"}).size(), 1u);
-    std::size_t dots = 0;
-    for (const auto& e : k.timeline.Entries()) {
-        if (e.ms >= now + 2000 && e.what.rfind("dot ", 0) == 0) ++dots;
+    w.Handle(now, &PlaybackSequencer::CheckBox2Click);
+    w.Run(now + 2'000'000);
+    w.RunUntil(kNever);
+    // The round's characters up to the one being heard, and then the main window's run alone.
+    const std::vector<HeardSound> heard = w.Heard();
+    std::size_t round = 0;
+    Lines run;
+    for (const HeardSound& h : heard) {
+        if (h.us < now + 2'000'000) {
+            ++round;
+        } else {
+            run.push_back(h.kind);
+        }
     }
-    EXPECT_EQ(dots, 6u);
-    EXPECT_FALSE(k.sequencer.Running);
+    EXPECT_EQ(round, ElementCount(kGroups.substr(0, static_cast<std::size_t>(shown))));
+    EXPECT_EQ(run, Lines(6, "dot"));
+    EXPECT_FALSE(w.sequencer.Running);
 }
 
 }  // namespace

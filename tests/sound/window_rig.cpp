@@ -92,7 +92,7 @@ void WindowRig::ReportError(const UiText& message) {
     for (;;) {
         const std::int64_t cue = audio.RunDueCues();
         std::int64_t next = cue < 0 ? kNever : time.NowUs() + cue;
-        DrivenTimer* timer = FirstDue({&timer1, &timer2, &timer3, &timer4});
+        DrivenTimer* timer = NextTimer();
         const std::int64_t timerUs = timer ? DeliveryUs(*timer) : kNever;
         next = std::min(next, timerUs);
         if (next > closesUs) break;
@@ -100,6 +100,12 @@ void WindowRig::ReportError(const UiText& message) {
         if (timer && time.NowUs() >= timerUs) timer->CountdownEnded();
     }
     time.SleepUntilUs(closesUs);
+}
+
+DrivenTimer* WindowRig::NextTimer() {
+    DrivenTimer* next = FirstDue({&timer1, &timer2, &timer3, &timer4});
+    for (DrivenTimer* t : moreTimers) next = next ? FirstDue({next, t}) : FirstDue({t});
+    return next;
 }
 
 std::int64_t WindowRig::DeliveryUs(DrivenTimer& timer) {
@@ -149,7 +155,7 @@ void WindowRig::RunEvents(std::int64_t untilUs) {
         const std::int64_t cueUs = cueRunUs_ > 0 ? cueRunUs_ : kNever;
         const auto in = Earliest();
         const std::int64_t inputUs = in == inputs_.end() ? kNever : std::max(in->atUs, nowUs);
-        DrivenTimer* timer = FirstDue({&timer1, &timer2, &timer3, &timer4});
+        DrivenTimer* timer = NextTimer();
         const std::int64_t timerUs = timer ? std::max(DeliveryUs(*timer), nowUs) : kNever;
         const std::int64_t next = std::min({cueUs, inputUs, timerUs});
         if (next == kNever) break;
@@ -184,13 +190,13 @@ std::int16_t WindowRig::SpeechLevel() {
     return frames.empty() ? ToneSpeech::kLevel : static_cast<std::int16_t>(std::abs(frames[240]));
 }
 
-std::vector<HeardSound> WindowRig::Heard() const {
+std::vector<HeardSound> WindowRig::Heard(const PlaybackSequencer* keyer) const {
     // Every sound stands apart from the next by silence (a speech begins with a little), and a
     // speech begins at its level exactly, which no tone's sample is. Dips of a tone at its zero
     // crossings shorter than a millisecond are inside it.
     const std::int16_t level = SpeechLevel();
     constexpr std::int64_t kJoin = 48;
-    const std::int64_t dotUs = std::int64_t{sequencer.Timings.DotMs} * 1000;
+    const std::int64_t dotUs = std::int64_t{(keyer ? *keyer : sequencer).Timings.DotMs} * 1000;
     std::vector<HeardSound> heard;
     for (const RecordingDevice::Stream& stream : device.Streams()) {
         const auto at = [&](std::int64_t frame) {

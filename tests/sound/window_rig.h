@@ -140,8 +140,9 @@ class WindowRig : private StepHost {
     // Handles input, timer events and display cues up to `untilUs` (from the start), or until
     // nothing is left to do and everything placed has been heard.
     void RunUntil(std::int64_t untilUs);
-    // The sounds recorded so far.
-    std::vector<HeardSound> Heard() const;
+    // The sounds recorded so far, dots told from dashes by the timings of `keyer` (the main
+    // window's sequencer when null).
+    std::vector<HeardSound> Heard(const PlaybackSequencer* keyer = nullptr) const;
 
     // How late each timer event runs after its due time in real time [µs] (arming order, due
     // time): the event loop of a busy machine.
@@ -156,6 +157,9 @@ class WindowRig : private StepHost {
         std::string message;
     };
     std::vector<Error> errors;
+    // Timers of another window on the same step rules and sound (a copy round's), delivered by
+    // the same loop.
+    std::vector<DrivenTimer*> moreTimers;
 
     VirtualTime time;
     RecordingDevice device{time};
@@ -194,6 +198,8 @@ class WindowRig : private StepHost {
     }
     void AfterStep() override {}
     void ReportError(const UiText& message) override;
+    // The timer whose countdown ends first, of the window's and the others'.
+    DrivenTimer* NextTimer();
     // Real time at which the timer's event is delivered [µs, absolute].
     std::int64_t DeliveryUs(DrivenTimer& timer);
     std::vector<Input>::iterator Earliest();
