@@ -198,7 +198,13 @@ TEST(Receiver, TheTextIsBoundedOverAllConnectionsTogether) {
     EXPECT_EQ(rig.Reports(), std::vector<std::string>{CutMessage(text.size()).Compose()});
     std::vector<int> next(10, 0);
     for (const std::string& line : SplitLines(text)) {
-        const int peer = std::stoi(line.substr(1));
+        if (line.size() < 2) {  // a peer's line cut right after it began
+            EXPECT_TRUE(line.empty() || line == "p") << line;
+            continue;
+        }
+        ASSERT_EQ(line[0], 'p') << line;
+        ASSERT_TRUE(line[1] >= '0' && line[1] <= '9') << line;
+        const int peer = line[1] - '0';
         const std::string expected = "p" + std::to_string(peer) + " " +
                                      std::to_string(next[static_cast<std::size_t>(peer)]++) + " ";
         EXPECT_EQ(line.substr(0, std::min(line.size(), expected.size())),
