@@ -28,6 +28,15 @@ std::string CsvCell(const std::string& cell) {
     return quoted + "\"";
 }
 
+std::string CsvRow(std::span<const std::string> cells) {
+    std::string row;
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        if (i > 0) row += ',';
+        row += CsvCell(cells[i]);
+    }
+    return row + "\r\n";
+}
+
 namespace {
 
 // One decimal, with a full stop whatever the locale.
@@ -73,13 +82,7 @@ std::string ResultsCsv(const std::vector<RoundResult>& results) {
                                       Errors(s),
                                       ToUtf8(r.sent),
                                       ToUtf8(r.copied)};
-        bool first = true;
-        for (const std::string& f : fields) {
-            if (!first) csv += ',';
-            first = false;
-            csv += CsvCell(f);
-        }
-        csv += "\r\n";
+        csv += CsvRow(fields);
     }
     return csv;
 }

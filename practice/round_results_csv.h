@@ -10,6 +10,7 @@
 // file the user chose.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,5 +39,8 @@ std::string ResultsCsv(const std::vector<RoundResult>& results);
 // One cell as the program's CSV files write it: never read as a formula, quoted where it holds a
 // comma, a quote or a line break. Every CSV file of the program writes its cells through this.
 std::string CsvCell(const std::string& text);
+
+// One row of such cells, separated by commas and ended by CR LF.
+std::string CsvRow(std::span<const std::string> cells);
 
 }  // namespace keylark

@@ -84,13 +84,7 @@ std::string HistoryCsv(const std::vector<HistoryRound>& rounds) {
                                      items,
                                      ToUtf8(r.sent),
                                      ToUtf8(r.copied)};
-        bool first = true;
-        for (const std::string& cell : cells) {
-            if (!first) csv += ',';
-            first = false;
-            csv += CsvCell(cell);
-        }
-        csv += "\r\n";
+        csv += CsvRow(cells);
     }
     return csv;
 }
