@@ -74,7 +74,7 @@ TEST(Receiver, StreamsBecomeTheTextChangesOfOneMessage) {
         ASSERT_GE(fd, 0);
         for (const std::string& bytes : c.sends) {
             ASSERT_TRUE(SendAll(fd, bytes));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the pieces come apart
         }
         shutdown(fd, SHUT_WR);
         EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
@@ -153,7 +153,9 @@ TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
         close(fd);
         EXPECT_EQ(rig.memo.Text(), message.substr(0, message.size() - 2));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every worker has reported what it had to once the receiver has shut down.
+    rig.handover.Close();
+    rig.receiver.Shutdown();
     EXPECT_EQ(rig.Reports().size(), 2u);
 }
 
@@ -351,8 +353,10 @@ TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
             << peers.Closed().size();
         // Said once the first message is in, and once, however many gave way.
         EXPECT_TRUE(WaitUntil([&] { return rig.TurnedAway() > 0; }, 2000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(rig.TurnedAway(), 1);  // once, however many gave way
+        // Once, however many gave way: counted when every worker has ended.
+        rig.handover.Close();
+        rig.receiver.Shutdown();
+        EXPECT_EQ(rig.TurnedAway(), 1);
         std::lock_guard lock(workersMutex);
         EXPECT_LE(workers.size(), 10u);
     }
@@ -369,6 +373,7 @@ TEST(Receiver, PeersThatKeepSendingKeepTheirWorkersTheNextOneWaits) {
     ASSERT_GE(waiting, 0);
     ASSERT_TRUE(SendAll(waiting, "k\r\n"));
     shutdown(waiting, SHUT_WR);
+    // Longer than a slow peer would be given (a second): these are not slow.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(rig.memo.Count(Kind::Clear), 10u);
     EXPECT_TRUE(peers.Closed().empty());
@@ -400,7 +405,7 @@ TEST(Receiver, TheIdlestPeerGivesWayAndKeepsItsLines) {
     ASSERT_GE(quiet, 0);
     ASSERT_TRUE(SendAll(quiet, "ab\r\nc"));
     ASSERT_TRUE(WaitUntil([&] { return rig.memo.Text() == "ab\r\n"; }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // quiet past the rule's 200 ms
 
     const int real = ConnectLoopback(port);
     ASSERT_GE(real, 0);
