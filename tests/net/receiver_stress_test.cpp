@@ -91,19 +91,20 @@ enum class Attempt {
     Refused,     // nothing listened
     Reset,       // turned away: the receiver stopped listening with the peer in its listen queue
     Lost,        // the system forgot the connection in its listen queue (see below)
+    Asked,       // an idle peer that the receiver ended only when asked: not at its time-out
     Unanswered,  // never closed: a connection the receiver holds and does not end
     kCount
 };
 
-// A peer that never sends and is not closed long after the idle time-out asks whether its
-// connection exists at all: an empty line ends the message of a connection that the receiver
-// holds (as the time-out would), and is reset by the system when nothing holds it. That happens
-// when the system's listen queue (five places) overflows in a burst of connections: the system
-// drops the last step of a peer's handshake and asks again a second later, and the peer takes
-// itself for connected. If the receiver stops listening before then, the system forgets the
-// connection without a word; a peer that sends is told by a reset, but one that never sends would
-// wait for a close that never comes.
-constexpr int kLostAfterMs = 1000;
+// A peer that never sends and is not closed long after the idle time-out (ten times it) asks
+// whether its connection exists at all: an empty line ends the message of a connection that the
+// receiver holds (which its time-out should have done), and is reset by the system when nothing
+// holds it. That happens when the system's listen queue (five places) overflows in a burst of
+// connections: the system drops the last step of a peer's handshake and asks again a second
+// later, and the peer takes itself for connected. If the receiver stops listening before then,
+// the system forgets the connection without a word; a peer that sends is told by a reset, but
+// one that never sends would wait for a close that never comes.
+constexpr int kLostAfterMs = 3000;
 
 Attempt Deliver(std::uint16_t port, int id) {
     const int fd = ConnectLoopback(port);
@@ -134,7 +135,7 @@ Attempt Deliver(std::uint16_t port, int id) {
     close(fd);
     switch (closed) {
         case Closed::InOrder:
-            return Attempt::Served;
+            return asked ? Attempt::Asked : Attempt::Served;
         case Closed::Reset:
             return asked ? Attempt::Lost : Attempt::Reset;
         case Closed::TimedOut:
@@ -187,7 +188,7 @@ TEST(ReceiverStress, ManyPeersWhileSwitchingOffAndOn) {
                     const Attempt attempt = Deliver(port, id);
                     const bool listenedThroughout = before % 2 == 0 && spell == before;
                     ++attempts[static_cast<int>(attempt)];
-                    if (attempt == Attempt::Served || n == 400) {
+                    if (attempt == Attempt::Served || attempt == Attempt::Asked || n == 400) {
                         for (int m = most; n > m && !most.compare_exchange_weak(m, n);) {
                         }
                         break;
@@ -207,14 +208,17 @@ TEST(ReceiverStress, ManyPeersWhileSwitchingOffAndOn) {
     const int refused = attempts[static_cast<int>(Attempt::Refused)];
     const int reset = attempts[static_cast<int>(Attempt::Reset)];
     const int lost = attempts[static_cast<int>(Attempt::Lost)];
+    const int asked = attempts[static_cast<int>(Attempt::Asked)];
     const int unanswered = attempts[static_cast<int>(Attempt::Unanswered)];
     RecordProperty("served", served);
     RecordProperty("refused", refused);
     RecordProperty("reset", reset);
     RecordProperty("lost", lost);
+    RecordProperty("asked", asked);
     RecordProperty("unanswered", unanswered);
     RecordProperty("switches", switches);
     EXPECT_EQ(served, kThreads * kPerThread) << "every peer served once";
+    EXPECT_EQ(asked, 0) << "idle connections not ended at the idle time-out";
     EXPECT_EQ(unanswered, 0) << "idle connections the receiver held and never ended";
     EXPECT_EQ(unexplained, 0) << "attempts turned away while the receiver listened";
     EXPECT_LT(most, 400) << "a peer that tried again and again";
