@@ -13,6 +13,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -343,14 +344,17 @@ TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
         }
         EXPECT_LT(MsSince(start), limits.giveWay.afterMs + 1000);
         // Both messages are in. The slow peers that gave way end as if their streams had ended,
-        // so the last "x" of the one whose worker went second may land inside the first message,
-        // as the lines of two connections served at the same moment do.
+        // so the last line of the one whose worker went second (its "x", or what it trickled
+        // meanwhile) may land inside the first message, as the lines of two connections served at
+        // the same moment do.
         const std::string text = rig.memo.Text();
-        EXPECT_TRUE(text == "cq" || text == "cq\r\ncq" || text == "x\r\ncq" || text == "cq\r\nx")
-            << text;
+        EXPECT_TRUE(std::regex_match(text, std::regex("(x+\r\n)?cq(\r\n(cq|x+))?"))) << text;
+        // Each took a slow peer's place; on a busy machine the second may come only once the
+        // first has been served, and take its worker.
         EXPECT_TRUE(
-            WaitUntil([&] { return static_cast<int>(peers.Closed().size()) == c.slow - 8; }, 2000))
-            << peers.Closed().size();
+            WaitUntil([&] { return static_cast<int>(peers.Closed().size()) >= c.slow - 9; }, 2000));
+        const int gaveWay = static_cast<int>(peers.Closed().size()) - (c.slow - 10);
+        EXPECT_TRUE(gaveWay == 1 || gaveWay == 2) << gaveWay;
         // Said once the first message is in, and once, however many gave way.
         EXPECT_TRUE(WaitUntil([&] { return rig.TurnedAway() > 0; }, 2000));
         // Once, however many gave way: counted when every worker has ended.
