@@ -13,7 +13,6 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
-#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -178,6 +177,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
     lines.push_back(text.substr(from));
     return lines;
+}
+
+// "cq", with before or after it the other "cq" or the last line of a slow peer that gave way
+// (the x or the x's it sent).
+bool ARealMessageWithAtMostALineBeside(const std::string& text) {
+    const std::vector<std::string> lines = SplitLines(text);
+    const auto slow = [](const std::string& line) {
+        return !line.empty() && line.find_first_not_of('x') == std::string::npos;
+    };
+    if (lines.size() == 1) return lines[0] == "cq";
+    if (lines.size() != 2) return false;
+    return (slow(lines[0]) && lines[1] == "cq") ||
+           (lines[0] == "cq" && (lines[1] == "cq" || slow(lines[1])));
 }
 
 }  // namespace
@@ -348,7 +360,7 @@ TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
         // meanwhile) may land inside the first message, as the lines of two connections served at
         // the same moment do.
         const std::string text = rig.memo.Text();
-        EXPECT_TRUE(std::regex_match(text, std::regex("(x+\r\n)?cq(\r\n(cq|x+))?"))) << text;
+        EXPECT_TRUE(ARealMessageWithAtMostALineBeside(text)) << text;
         // Each took a slow peer's place; on a busy machine the second may come only once the
         // first has been served, and take its worker.
         EXPECT_TRUE(
