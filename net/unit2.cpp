@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QFont>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -23,8 +24,7 @@
 
 #include "ui/colours.h"
 #include "ui/form_building.h"
-#include "ui/frame_painter.h"
-#include "ui/unit1.h"
+#include "ui/keying_session.h"
 
 namespace keylark {
 
@@ -91,9 +91,9 @@ void InstallForm2Accessibility() {
 
 }  // namespace
 
-TForm2::TForm2(TForm1& form1, Limits limits)
+TForm2::TForm2(KeyingSession& session, Limits limits)
     : QWidget(nullptr),
-      form1_(form1),
+      session_(session),
       limits_(limits),
       handover_([this](UiHandover::Work work) { Post(std::move(work), true); }) {
     InstallForm2Accessibility();
@@ -108,13 +108,11 @@ TForm2::TForm2(TForm1& form1, Limits limits)
     resize(kClientWidth, kClientHeight);
     BuildControls();
 
-    receivedPainter_ =
-        std::make_unique<FramePainter>(std::vector<QWidget*>{form1_.Memo1, form1_.Edit5});
     receiver_ = std::make_unique<TcpReceiver>(
         [this](std::function<void()> work) { return handover_.RunAndWait(std::move(work)); },
         [this](const TextChange& change) {
             ApplyChange(change);
-            return static_cast<std::size_t>(form1_.Memo1->View().Length());
+            return static_cast<std::size_t>(session_.MainWindow().PracticeText().Length());
         },
         limits_.receiver,
         [this](const UiText& message) {
@@ -124,7 +122,8 @@ TForm2::TForm2(TForm1& form1, Limits limits)
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn1Click); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn2Click); });
-    connect(form1_.ools1, &QAction::triggered, this, [this] { Handle(&TForm2::ools1Click); });
+    connect(&session_.MainWindow().Entry(MainWindowPort::MenuEntry::Network), &QAction::triggered,
+            this, [this] { Handle(&TForm2::ools1Click); });
     for (QWidget* w :
          {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit5),
           static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
@@ -132,6 +131,7 @@ TForm2::TForm2(TForm1& form1, Limits limits)
         w->installEventFilter(this);
     }
     Form2 = this;
+    session_.SetNetworkOptions(this);
     Handle(&TForm2::FormCreate);
 }
 
@@ -141,7 +141,8 @@ TForm2::~TForm2() {
     handover_.Close();
     receiver_->Shutdown();
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    form1_.ools1->disconnect(this);
+    session_.SetNetworkOptions(nullptr);
+    session_.MainWindow().Entry(MainWindowPort::MenuEntry::Network).disconnect(this);
     if (Form2 == this) Form2 = nullptr;
 }
 
@@ -217,7 +218,7 @@ void TForm2::RunPosted() {
     // Every received line writes the main window's count; the field is set once this turn. It is
     // held while the received changes are made and set before any other work runs (a failure's
     // box comes with the count of the text as it stands) and when the turn ends.
-    FormKeyingPanel& panel = form1_.KeyingPanelPort();
+    MainWindowPort& panel = session_.MainWindow();
     for (; count > 0; --count) {
         Posted next;
         {
@@ -230,7 +231,7 @@ void TForm2::RunPosted() {
         } else {
             panel.ReleaseCount();
         }
-        form1_.Dispatcher().RunBetweenSteps(std::move(next.work));
+        session_.Dispatcher().RunBetweenSteps(std::move(next.work));
     }
     panel.ReleaseCount();
     bool more = false;
@@ -250,7 +251,7 @@ void TForm2::SetOkLook(bool ok) {
 
 void TForm2::Handle(void (TForm2::*handler)()) {
     // None of this window's handlers keys: they are not steps, and their boxes hold no timer.
-    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
+    session_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
@@ -280,7 +281,7 @@ void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
     if (placed_ || event->spontaneous()) return;
     placed_ = true;
-    CentreOn(*this, form1_.frameGeometry());
+    CentreOn(*this, session_.MainWindow().Window().frameGeometry());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {
@@ -311,13 +312,13 @@ void TForm2::BitBtn1Click() {
         }
         CheckBox1->setChecked(true);
         CheckBox2->setChecked(true);
-        form1_.Memo1->SetFontColour(Colour::Cream);
+        session_.MainWindow().SetPracticeTextColour(Colour::Cream);
     } else {
         SetOkLook(false);
         receiver_->StopListening();
         CheckBox1->setChecked(false);
         CheckBox2->setChecked(false);
-        form1_.Memo1->SetFontColour(Colour::Black);
+        session_.MainWindow().SetPracticeTextColour(Colour::Black);
     }
 }
 
@@ -341,26 +342,22 @@ void TForm2::SendEnded(bool sent, const UiText& failure) {
 }
 
 void TForm2::FormHide() {
-    form1_.Memo1->SetFontColour(Colour::Black);
+    session_.MainWindow().SetPracticeTextColour(Colour::Black);
 }
 
 void TForm2::ApplyChange(const TextChange& change) {
-    PracticeMemo& memo = *form1_.Memo1;
+    MainWindowPort& text = session_.MainWindow();
     switch (change.kind) {
         case TextChange::Kind::Clear:
-            memo.Clear();
+            text.ClearPracticeText();
             break;
         case TextChange::Kind::AppendLines:
-            // The text box and the count field that each line writes are painted once a frame
-            // while the message arrives (and the count is set once a turn, RunPosted).
-            receivedPainter_->Changing();
-            for (const std::string& line : change.lines) memo.AppendReceivedLine(line);
+            // The count field that each line writes is set once a turn (RunPosted).
+            text.AppendReceivedLines(change.lines);
             break;
-        case TextChange::Kind::DropLastBreak: {
-            memo.Truncate(LengthAtMessageEnd(memo.View().Codes()));
-            receivedPainter_->Settle();
+        case TextChange::Kind::DropLastBreak:
+            text.EndReceivedMessage(LengthAtMessageEnd(text.PracticeText().Codes()));
             break;
-        }
     }
 }
 

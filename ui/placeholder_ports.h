@@ -7,15 +7,6 @@
 
 namespace keylark {
 
-// The network window's options as they stand when the program starts: both unchecked, the
-// receiver switch reading "Off". For the main window on its own (its tests, the start-up bench).
-class NetworkOptionsAtStart final : public NetworkOptions {
-  public:
-    bool HideMessageChecked() const override { return false; }
-    bool AutoPlayChecked() const override { return false; }
-    bool ReceiverOn() const override { return false; }
-};
-
 // Speech that says nothing and returns at once, for a window that is not to speak (the program
 // itself speaks through EngineSpeech).
 class SilentSpeech final : public Speech {

@@ -76,10 +76,8 @@ QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLen
 
 }  // namespace
 
-TForm1::TForm1(const Form1Services& services, QWidget* parent)
-    : QMainWindow(parent),
-      services_(services),
-      dispatcher_([this](const UiText& message) { MessageBox::ShowError(this, Shown(message)); }) {
+TForm1::TForm1(KeyingSession& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), dispatcher_(session.Dispatcher()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("%1    %2").arg(kProductName, kVersion));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -108,7 +106,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     heardCues_.setSingleShot(true);
     heardCues_.setTimerType(Qt::PreciseTimer);
     connect(&heardCues_, &QTimer::timeout, this, &TForm1::RunHeardCues);
-    SoundOutput& audio = services_.audio;
+    SoundOutput& audio = session_.Audio();
     Timer1 = new QtOneShotTimer(
         QStringLiteral("Timer1"), audio, dispatcher_, [this] { Timer1Timer(); }, 30, this);
     Timer2 = new QtOneShotTimer(
@@ -118,15 +116,20 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
-    tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
-    heardPanel_ = std::make_unique<HeardPanel>(*panel_, audio, dispatcher_.Rules());
+    session_.AttachMainWindow(*this, *panel_, *toneWindow_);
     heardMemo_ = std::make_unique<HeardTextBox>(*Memo1, audio, dispatcher_.Rules());
-    keying_ = NewKeying(*panel_, [&](ElementOutput& output) {
-        return SequencerPorts{*heardMemo_, *heardPanel_,     *Timer1, *Timer2,
-                              *Timer3,     *Timer4,          output,  services_.speech,
-                              audio,       services_.network};
+    receivedPainter_ = std::make_unique<FramePainter>(std::vector<QWidget*>{Memo1, Edit5});
+    keying_ = session_.NewKeying(*panel_, [&](ElementOutput& output) {
+        return SequencerPorts{*heardMemo_, session_.HeardKeyingPanel(),
+                              *Timer1,     *Timer2,
+                              *Timer3,     *Timer4,
+                              output,      session_.Voice(),
+                              audio,       session_};
     });
     sequencer_ = &keying_->sequencer;
+    session_.AddKeyer(
+        this, [this] { return KeyingUnderWay(); },
+        Tr("TForm1", "主窗口正在播放，不能开始抄收练习"));
     export_ = new AudioExport(
         this, [this](const std::function<void()>& handler) { dispatcher_.RunHandler(handler); });
     export_->onFinished = [this] { ExportAudio1->setEnabled(true); };
@@ -149,7 +152,8 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
 }
 
 TForm1::~TForm1() {
-    services_.audio.SetBlocking(true);
+    session_.RemoveKeyer(this);
+    session_.Audio().SetBlocking(true);
     // The controls outlive the keying state and the dispatcher by a little (Qt deletes them
     // after this destructor): nothing they signal from now on reaches a handler.
     Memo1->SetChangeHandler({});
@@ -158,6 +162,10 @@ TForm1::~TForm1() {
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     // The timers take themselves back from the step rules, which go with the dispatcher.
     for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) delete timer;
+    dispatcher_.SetAfterStep({});
+    dispatcher_.Rules().RemoveState(*sequencer_);
+    keying_.reset();
+    session_.DetachMainWindow();
     if (Form1 == this) Form1 = nullptr;
 }
 
@@ -368,7 +376,7 @@ QString TForm1::SoundFailureText(const std::vector<OpenFailure>& tried) {
 }
 
 void TForm1::TellSoundFailure() {
-    const std::vector<OpenFailure> tried = services_.audio.TakeFailure();
+    const std::vector<OpenFailure> tried = session_.Audio().TakeFailure();
     if (tried.empty()) return;
     // Beside the window, not in a step: keying goes on at its pace while it is open.
     MessageBox::ShowBeside(this, QMessageBox::Warning, MessageBox::ApplicationTitle(),
@@ -447,7 +455,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     sequencer_->FormClose();
     dispatcher_.Rules().Shutdown();
     export_->Cancel();
-    services_.audio.FadeOut();
+    session_.Audio().FadeOut();
     QMainWindow::closeEvent(event);
 }
 
@@ -466,7 +474,7 @@ void TForm1::PaintDisplay(QWidget* widget) {
 void TForm1::RunHeardCues() {
     // A display that changes with what is heard is painted there and then.
     runningCues_ = true;
-    const std::int64_t nextUs = services_.audio.RunDueCues();
+    const std::int64_t nextUs = session_.Audio().RunDueCues();
     runningCues_ = false;
     if (nextUs < 0) {
         heardCues_.stop();
@@ -475,20 +483,14 @@ void TForm1::RunHeardCues() {
     }
 }
 
-std::unique_ptr<TForm1::Keying> TForm1::NewKeying(
-    const KeyingPanel& panel, const std::function<SequencerPorts(ElementOutput&)>& ports) {
-    return std::make_unique<Keying>(panel, *tone_, services_.audio, ports);
-}
-
 bool TForm1::KeyingUnderWay() const {
     // Clicks come between steps: between two steps of a playback its step timer is armed.
     return (sequencer_->Running && Timer1->Enabled()) || Timer3->Enabled() || Timer4->Enabled();
 }
 
 void TForm1::GuardStart(QtOneShotTimer* own) {
-    if (!startGuard_) return;
     try {
-        startGuard_();
+        session_.GuardStart(this);
     } catch (...) {
         if (own) own->SetEnabled(false);
         throw;
@@ -507,7 +509,7 @@ void TForm1::FormCreate() {
 void TForm1::Button1Click() {
     GuardStart(nullptr);
     // A sound server that was missing may have come up since the last refused open.
-    services_.audio.RetryAfterFailure();
+    session_.Audio().RetryAfterFailure();
     sequencer_->Button1Click();
 }
 void TForm1::Button4Click() {
@@ -533,12 +535,12 @@ void TForm1::Timer2Timer() {
 }
 void TForm1::Timer3Timer() {
     GuardStart(Timer3);
-    services_.audio.RetryAfterFailure();  // a repeat is a start of playback too
+    session_.Audio().RetryAfterFailure();  // a repeat is a start of playback too
     sequencer_->Timer3Timer();
 }
 void TForm1::Timer4Timer() {
     GuardStart(Timer4);
-    services_.audio.RetryAfterFailure();
+    session_.Audio().RetryAfterFailure();
     sequencer_->Timer4Timer();
 }
 
@@ -646,6 +648,42 @@ void TForm1::ExportAudio1Click() {
         throw;
     }
     if (!export_->Running()) ExportAudio1->setEnabled(true);
+}
+
+// What the other windows reach of this one.
+
+QAction& TForm1::Entry(MenuEntry entry) {
+    switch (entry) {
+        case MenuEntry::CopyPractice:
+            return *Copy1;
+        case MenuEntry::Network:
+            break;
+    }
+    return *ools1;
+}
+
+std::u32string TForm1::FillSet() const {
+    return Edit4->text().toStdU32String();
+}
+
+void TForm1::ClearPracticeText() {
+    Memo1->Clear();
+}
+
+void TForm1::AppendReceivedLines(const std::vector<std::string>& lines) {
+    // The text box and the count field that each line writes are painted once a frame while
+    // the message arrives (and the count is set once a turn, HoldCount).
+    receivedPainter_->Changing();
+    for (const std::string& line : lines) Memo1->AppendReceivedLine(line);
+}
+
+void TForm1::EndReceivedMessage(std::int32_t length) {
+    Memo1->Truncate(length);
+    receivedPainter_->Settle();
+}
+
+void TForm1::SetPracticeTextColour(Colour colour) {
+    Memo1->SetFontColour(colour);
 }
 
 }  // namespace keylark

@@ -42,8 +42,8 @@ int main(int argc, char* argv[]) {
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::SilentSpeech speech;
-    keylark::NetworkOptionsAtStart network;
-    keylark::TForm1 form(keylark::Form1Services{audio, speech, network});
+    keylark::KeyingSession session(audio, speech);
+    keylark::TForm1 form(session);
     form.show();
     QElapsedTimer shown;
     shown.start();

@@ -95,8 +95,8 @@ int main(int argc, char* argv[]) {
     options.backends = {device.Factory()};
     keylark::AudioOutput audio(options);
     keylark::SilentSpeech speech;
-    keylark::NetworkOptionsAtStart network;
-    keylark::TForm1 form(keylark::Form1Services{audio, speech, network});
+    keylark::KeyingSession session(audio, speech);
+    keylark::TForm1 form(session);
     form.show();
     Spin(500);
     form.Edit2->setText(QStringLiteral("20"));

@@ -235,7 +235,7 @@ class Form2Test : public QObject {
     std::unique_ptr<RecordingDevice> device_;
     std::unique_ptr<AudioOutput> audio_;
     SilentSpeech speech_;
-    Form2Options network_;
+    std::unique_ptr<KeyingSession> session_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
     QStringList boxes_;
@@ -252,8 +252,9 @@ void Form2Test::init() {
     });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
     audio_ = testing::RecordingOutput(*device_);
-    form1_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
-    form2_ = std::make_unique<TForm2>(*form1_);
+    session_ = std::make_unique<KeyingSession>(*audio_, speech_);
+    form1_ = std::make_unique<TForm1>(*session_);
+    form2_ = std::make_unique<TForm2>(*session_);
     form1_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
 }
@@ -264,6 +265,7 @@ void Form2Test::cleanup() {
     // plays out and closes before the device goes (a stop lets a character play on for seconds).
     if (form1_) form1_->close();
     form1_.reset();
+    session_.reset();
     audio_.reset();
     device_.reset();
     MessageBox::SetOpenHook({});
@@ -765,7 +767,7 @@ void Form2Test::whatABoundCutsIsSaidOnce() {
     limits.receiver.maxTextBytes = 256 * 1024;
     limits.receiver.maxMessageBytes = 128 * 1024;
     form2_.reset();
-    form2_ = std::make_unique<TForm2>(F1(), limits);
+    form2_ = std::make_unique<TForm2>(*session_, limits);
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
     const std::uint16_t port = Port();
@@ -794,7 +796,7 @@ void Form2Test::slowPeersGiveWayAndThatIsSaidOnce() {
     TForm2::Limits limits;
     limits.receiver.giveWay.afterMs = 200;
     form2_.reset();
-    form2_ = std::make_unique<TForm2>(F1(), limits);
+    form2_ = std::make_unique<TForm2>(*session_, limits);
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
     std::vector<int> slow;

@@ -466,12 +466,12 @@ void Form1Test::fillSetVolumeDeviceAndDisplayOptions() {
     QVERIFY(f.RadioButton2->isChecked());
     QVERIFY(!f.TrackBar1->isVisible());
     QVERIFY(!f.TrackBar1->isEnabled());
-    QVERIFY(!f.KeyingPanelPort().SoundCardSelected());
-    QVERIFY(f.KeyingPanelPort().SpeakerSelected());
+    QVERIFY(!window_->session.Panel().SoundCardSelected());
+    QVERIFY(window_->session.Panel().SpeakerSelected());
     Click(f.RadioButton1);
     QVERIFY(f.TrackBar1->isVisible());
     QVERIFY(f.TrackBar1->isEnabled());
-    QVERIFY(f.KeyingPanelPort().SoundCardSelected());
+    QVERIFY(window_->session.Panel().SoundCardSelected());
 
     // Hiding the character display greys the character panel.
     Click(f.CheckBox2);

@@ -11,6 +11,7 @@
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/ui/recording_output.h"
+#include "ui/keying_session.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
@@ -26,9 +27,9 @@ struct TwoWindows {
     RecordingDevice device{SteadyTime()};
     std::unique_ptr<AudioOutput> audio = RecordingOutput(device);
     SilentSpeech speech;
-    NetworkOptionsAtStart network;
-    TForm1 form1{Form1Services{*audio, speech, network}};
-    TForm2 form2{form1};
+    KeyingSession session{*audio, speech};
+    TForm1 form1{session};
+    TForm2 form2{session};
 };
 
 }  // namespace keylark::testing
