@@ -28,8 +28,6 @@
 
 namespace keylark {
 
-TForm2* Form2 = nullptr;
-
 namespace {
 
 constexpr int kClientWidth = 435;   // [px]
@@ -130,7 +128,6 @@ TForm2::TForm2(KeyingSession& session, Limits limits)
           static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2)}) {
         w->installEventFilter(this);
     }
-    Form2 = this;
     session_.SetNetworkOptions(this);
     Handle(&TForm2::FormCreate);
 }
@@ -143,7 +140,6 @@ TForm2::~TForm2() {
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     session_.SetNetworkOptions(nullptr);
     session_.MainWindow().Entry(MainWindowPort::MenuEntry::Network).disconnect(this);
-    if (Form2 == this) Form2 = nullptr;
 }
 
 void TForm2::BuildControls() {

@@ -112,7 +112,4 @@ class TForm2 : public QWidget, public NetworkOptions {
     MessageSender sender_;
 };
 
-// The program's network window while it exists.
-extern TForm2* Form2;
-
 }  // namespace keylark

@@ -172,9 +172,10 @@ class Keyer final : private StepHost {
           memo_(heldPositions),
           panel_(settings),
           toneWindow_(settings.sampleRate),
+          volume_{settings.amplitude},
           tone_(toneWindow_, output),
           speech_(output),
-          elements_(panel_, tone_, output, output),
+          elements_(panel_, tone_, output, output, volume_),
           sequencer_(SequencerPorts{memo_, panel_, timer1_, timer2_, timer3_, timer4_, elements_,
                                     speech_, output, network_}) {
         memo_.onChange = [this] { steps_.RunHandler([this] { sequencer_.Memo1Change(); }); };
@@ -233,6 +234,7 @@ class Keyer final : private StepHost {
     DrivenTimer timer3_{output_, steps_, [this] { sequencer_.Timer3Timer(); }, 60};
     DrivenTimer timer4_{output_, steps_, [this] { sequencer_.Timer4Timer(); }, 1000};
     RenderToneWindow toneWindow_;
+    KeyingVolume volume_;  // the keyer's own, as the settings give it
     ToneSynthesis tone_;
     EngineSpeech speech_;
     DeviceElementOutput elements_;
@@ -313,7 +315,6 @@ std::int64_t HeldText::Length8(bool keyable) const {
 RenderResult RenderKeying(const RenderSettings& settings, RenderText& text, RenderOutput& output,
                           const RenderWatch& watch) {
     CheckRenderSettings(settings);
-    Amplitude = settings.amplitude;  // this thread's
     Keyer keyer(settings, output, watch.heldPositions);
     KeyedPieces pieces(text, settings.skipUnknown);
     // What the progress counts: the positions of the text as the keyer reads it.

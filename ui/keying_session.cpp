@@ -37,7 +37,7 @@ void KeyingSession::DetachMainWindow() {
 
 std::unique_ptr<KeyingSession::Keying> KeyingSession::NewKeying(
     const KeyingPanel& panel, const std::function<SequencerPorts(ElementOutput&)>& ports) {
-    return std::make_unique<Keying>(panel, *tone_, audio_, ports);
+    return std::make_unique<Keying>(panel, *tone_, audio_, volume_, ports);
 }
 
 void KeyingSession::AddKeyer(const void* owner, std::function<bool()> underWay, UiText refusal) {

@@ -19,6 +19,7 @@
 #include "keying/sequencer_ports.h"
 #include "keying/text8.h"
 #include "keying/ui_text.h"
+#include "practice/group_generators.h"
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
@@ -86,13 +87,21 @@ class KeyingSession final : public NetworkOptions {
     KeyingPanel& Panel() { return *panel_; }
     // The same panel as a step sees it: its writes follow the ear's time line.
     KeyingPanel& HeardKeyingPanel() { return *heardPanel_; }
+    // The volume every keyer of the session plays at: the main window's slider sets it.
+    KeyingVolume& Volume() { return volume_; }
+    // The group size and the fill set's length, as the main window's fields set them and its
+    // generators read them.
+    GroupSettings& Groups() { return groups_; }
+    // The tone synthesis the session's keyers share (the sample rate of its last tone).
+    const ToneSynthesis& Tone() const { return *tone_; }
 
     // A sequencer and the element output it keys through.
     struct Keying {
         // `ports` gives the sequencer's ports around the element output.
         Keying(const KeyingPanel& panel, ToneSynthesis& tone, SoundOutput& audio,
+               const KeyingVolume& volume,
                const std::function<SequencerPorts(ElementOutput&)>& ports)
-            : output(panel, tone, audio, audio), sequencer(ports(output)) {}
+            : output(panel, tone, audio, audio, volume), sequencer(ports(output)) {}
         DeviceElementOutput output;
         PlaybackSequencer sequencer;
     };
@@ -130,6 +139,8 @@ class KeyingSession final : public NetworkOptions {
     StepDispatcher dispatcher_;
     MainWindowPort* window_ = nullptr;
     KeyingPanel* panel_ = nullptr;
+    KeyingVolume volume_;
+    GroupSettings groups_;
     std::unique_ptr<ToneSynthesis> tone_;
     std::unique_ptr<HeardPanel> heardPanel_;
     std::vector<Keyer> keyers_;

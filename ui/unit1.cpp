@@ -35,8 +35,6 @@
 
 namespace keylark {
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr int kClientWidth = 700;   // [px]
@@ -147,7 +145,6 @@ TForm1::TForm1(KeyingSession& session, QWidget* parent)
     Connect();
     new CloseRequests(*this);  // a close request is never lost behind an open box
     NameAccessibleControls(*this);
-    Form1 = this;
     Handle(&TForm1::FormCreate);
 }
 
@@ -166,7 +163,6 @@ TForm1::~TForm1() {
     dispatcher_.Rules().RemoveState(*sequencer_);
     keying_.reset();
     session_.DetachMainWindow();
-    if (Form1 == this) Form1 = nullptr;
 }
 
 void TForm1::BuildControls() {
@@ -501,9 +497,9 @@ void TForm1::GuardStart(QtOneShotTimer* own) {
 
 void TForm1::FormCreate() {
     sequencer_->FormCreate();
-    GroupSize = 5;
-    FillLength = 0;  // Edit4 starts empty
-    ElementOutputFormCreate();
+    session_.Groups().GroupSize = 5;
+    session_.Groups().FillLength = 0;  // Edit4 starts empty
+    ElementOutputFormCreate(session_.Volume());
 }
 
 void TForm1::Button1Click() {
@@ -555,13 +551,14 @@ void TForm1::Edit2Change() {
 }
 
 void TForm1::Edit4Change() {
-    FillLength = Length8(Edit4->text().toStdU32String());
-    Label4->setText(QString::number(FillLength));
+    std::int32_t& fillLength = session_.Groups().FillLength;
+    fillLength = Length8(Edit4->text().toStdU32String());
+    Label4->setText(QString::number(fillLength));
     Label4->adjustSize();
 }
 
 void TForm1::Edit7Exit() {
-    GroupSize = StrToInt(Edit7->text().toStdString());
+    session_.Groups().GroupSize = StrToInt(Edit7->text().toStdString());
 }
 
 void TForm1::Edit8Exit() {
@@ -571,7 +568,7 @@ void TForm1::Edit8Exit() {
 }
 
 void TForm1::TrackBar1Change() {
-    keylark::TrackBar1Change(TrackBar1->value());
+    keylark::TrackBar1Change(session_.Volume(), TrackBar1->value());
 }
 
 void TForm1::RadioButton1Click() {
@@ -594,7 +591,7 @@ void TForm1::AboutKeylark1Click() {
 
 void TForm1::Generate(Generator generator) {
     EngineRandom random(ClockSeed());
-    RunGenerator(generator, *Memo1, random, Edit4->text().toStdU32String());
+    RunGenerator(generator, *Memo1, random, session_.Groups(), Edit4->text().toStdU32String());
 }
 void TForm1::Button2Click() {
     Generate(Generator::Button2);
@@ -636,7 +633,7 @@ void TForm1::ExportAudio1Click() {
     settings.speed = panel_->FieldText(Field::Edit2);
     settings.spacing = panel_->FieldText(Field::Edit3);
     settings.sampleRate = toneWindow_->SampleRateText();
-    settings.amplitude = Amplitude;
+    settings.amplitude = session_.Volume().Amplitude;
     settings.speaker = panel_->SpeakerSelected();
     settings.speakBefore = panel_->Checked(Option::CheckBox4);
     settings.speakAfter = panel_->Checked(Option::CheckBox5);

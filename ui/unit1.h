@@ -203,7 +203,4 @@ class TForm1 : public QMainWindow, private MainWindowPort {
     bool centred_ = false;
 };
 
-// The program's main window while it exists.
-extern TForm1* Form1;
-
 }  // namespace keylark

@@ -274,7 +274,6 @@ void Form2Test::cleanup() {
 void Form2Test::startState() {
     TForm2& f = F2();
     QVERIFY(!f.isVisible());
-    QCOMPARE(Form2, &f);
     QCOMPARE(f.windowTitle(), QString::fromUtf8("网络连通"));
     QCOMPARE(f.size(), QSize(435, 437));
     QCOMPARE(f.GroupBox1->title(), QString::fromUtf8("接收器"));
@@ -871,7 +870,10 @@ void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
     RaiseAStepsErrorBox();
     QTRY_VERIFY_WITH_TIMEOUT(closeMs >= 0, 5000);
     QVERIFY2(closeMs < 1000, qPrintable(QString::number(closeMs)));
-    QVERIFY(Form2 == nullptr);
+    // The main window reads the network options as they stand at start again.
+    QVERIFY(!session_->ReceiverOn());
+    QVERIFY(!session_->AutoPlayChecked());
+    QVERIFY(!session_->HideMessageChecked());
     QTest::qWait(100);  // what was held for the closed window is dropped
     QCOMPARE(F1().Memo1->toPlainText(), QStringLiteral("zz"));
     close(idle);
