@@ -43,25 +43,13 @@ QString TextAsHeld(const QPlainTextEdit& edit) {
     return text;
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, 64, 13);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
 // An edit field, named for the screen reader by the caption of its label.
-QLineEdit* Field(QWidget* parent, const char* name, const char* text, QLabel* label, int left,
-                 int top, int width) {
-    auto* edit = Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, 21);
+QLineEdit* LabelledField(QWidget* parent, const char* name, const char* text, QLabel* label,
+                         int left, int top, int width) {
+    auto* edit = Field(parent, name, text, left, top, width, 21);
     label->setBuddy(edit);
     edit->setAccessibleName(label->text());
     return edit;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, top, 89, 33);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // What a screen reader sees of the window: a frame named by its caption, as the main window is
@@ -147,24 +135,24 @@ void TForm2::BuildControls() {
     Bevel1->setFrameShape(QFrame::StyledPanel);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    GroupBox1 = Place(new QGroupBox(tr("接收器"), Bevel1), "GroupBox1", 8, 8, 403, 121);
-    Label1 = Caption(GroupBox1, "Label1", tr("本地 IP :"), 16, 28);
+    GroupBox1 = Group(Bevel1, "GroupBox1", tr("接收器"), 8, 8, 403, 121);
+    Label1 = Caption(GroupBox1, "Label1", tr("本地 IP :"), 16, 28, 64);
     Label5 = Place(new QLabel(QStringLiteral("127.0.0.1"), GroupBox1), "Label5", 84, 28, 150, 13);
     Label5->setAutoFillBackground(true);
     SetProgramColours(Label5, QColor(Qt::blue), ProgramTextBackground());
-    Label2 = Caption(GroupBox1, "Label2", tr("端口 :"), 16, 60);
-    Edit3 = Field(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
-    BitBtn1 = Button(GroupBox1, "BitBtn1", QStringLiteral("Off"), 290, 24);
+    Label2 = Caption(GroupBox1, "Label2", tr("端口 :"), 16, 60, 64);
+    Edit3 = LabelledField(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
+    BitBtn1 = Button(GroupBox1, "BitBtn1", QStringLiteral("Off"), 290, 24, 89, 33);
     SetOkLook(false);
     CheckBox1 = Place(new QCheckBox(tr("自动播放"), GroupBox1), "CheckBox1", 16, 92, 120, 17);
     CheckBox2 = Place(new QCheckBox(tr("隐藏消息文本"), GroupBox1), "CheckBox2", 150, 92, 140, 17);
 
-    GroupBox2 = Place(new QGroupBox(tr("发报"), Bevel1), "GroupBox2", 8, 137, 403, 276);
-    Label3 = Caption(GroupBox2, "Label3", tr("远程 IP  :"), 16, 28);
-    Edit4 = Field(GroupBox2, "Edit4", "", Label3, 84, 24, 180);
-    Label4 = Caption(GroupBox2, "Label4", tr("端口 :"), 16, 60);
-    Edit5 = Field(GroupBox2, "Edit5", "1001", Label4, 84, 56, 65);
-    BitBtn2 = Button(GroupBox2, "BitBtn2", tr("发送"), 290, 24);
+    GroupBox2 = Group(Bevel1, "GroupBox2", tr("发报"), 8, 137, 403, 276);
+    Label3 = Caption(GroupBox2, "Label3", tr("远程 IP  :"), 16, 28, 64);
+    Edit4 = LabelledField(GroupBox2, "Edit4", "", Label3, 84, 24, 180);
+    Label4 = Caption(GroupBox2, "Label4", tr("端口 :"), 16, 60, 64);
+    Edit5 = LabelledField(GroupBox2, "Edit5", "1001", Label4, 84, 56, 65);
+    BitBtn2 = Button(GroupBox2, "BitBtn2", tr("发送"), 290, 24, 89, 33);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     Memo1 = Place(new QPlainTextEdit(GroupBox2), "Memo1", 16, 92, 371, 168);
     Memo1->setTabChangesFocus(true);
@@ -275,9 +263,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (placed_ || event->spontaneous()) return;
-    placed_ = true;
-    CentreOn(*this, session_.MainWindow().Window().frameGeometry());
+    CentreAtFirstShow(*this, *event, placed_, session_.MainWindow().Window());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {

@@ -12,6 +12,7 @@
 #include "keying/field_rules.h"
 #include "keying/keying_timings.h"
 #include "keying/keylark_error.h"
+#include "keying/null_ports.h"
 #include "keying/playback_sequencer.h"
 #include "keying/step_rules.h"
 #include "keying/text8.h"
@@ -112,7 +113,7 @@ class RenderMemo final : public PracticeTextBox {
 };
 
 // The settings as the window's fields, check boxes and device buttons; the displays show nothing.
-class RenderPanel final : public KeyingPanel {
+class RenderPanel final : public BlindPanel {
   public:
     explicit RenderPanel(const RenderSettings& settings) : settings_(settings) {}
     std::string FieldText(Field field) const override {
@@ -133,23 +134,9 @@ class RenderPanel final : public KeyingPanel {
     }
     bool SoundCardSelected() const override { return !settings_.speaker; }
     bool SpeakerSelected() const override { return settings_.speaker; }
-    void SetPanel1Colour(Colour) override {}
-    void SetPanel2Colour(Colour) override {}
-    void SetPanel2Caption(const std::u32string&) override {}
-    void SetEdit5(const UiText&) override {}
-    void SetEdit6(const UiText&) override {}
-    void SetSpeedFieldsEnabled(bool) override {}
-    void SetRunEnabled(bool) override {}
 
   private:
     const RenderSettings& settings_;
-};
-
-class NoNetwork final : public NetworkOptions {
-  public:
-    bool HideMessageChecked() const override { return false; }
-    bool AutoPlayChecked() const override { return false; }
-    bool ReceiverOn() const override { return false; }
 };
 
 // Edit8 and the sample-rate message. The message cannot be shown in a file: it ends the run

@@ -35,20 +35,9 @@ QString Q(std::u32string_view text) {
     return QString::fromStdString(ToUtf8(text));
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int top, int height) {
-    return Place(new QGroupBox(caption, parent), name, 10, top, 500, height);
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                int width) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, width, 13);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, 24, 75, 25);
-    button->setAutoDefault(false);
+// A button of the control row, named for the screen reader by its caption.
+QPushButton* RowButton(QWidget* parent, const char* name, const QString& caption, int left) {
+    auto* button = Button(parent, name, caption, left, 24);
     button->setAccessibleName(button->text());
     return button;
 }
@@ -230,7 +219,7 @@ void TForm3::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
-    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 8, 86);
+    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 10, 8, 500, 86);
     Label1 = Caption(GroupBox1, "Label1", tr("来源："), 10, 28, 40);
     ComboBox1 = Place(new QComboBox(GroupBox1), "ComboBox1", 52, 22, 130, 24);
     // Named for what they key: the digits are 0 - 9.
@@ -252,24 +241,23 @@ void TForm3::BuildControls() {
     NameByLabel(SpinEdit1, Label2);
     NameByLabel(ComboBox2, Label3);
 
-    GroupBox2 = Group(client, "GroupBox2", tr("控制"), 100, 62);
-    Button1 = Button(GroupBox2, "Button1", tr("开始"), 10);
-    Button2 = Button(GroupBox2, "Button2", tr("停止"), 92);
-    Button3 = Button(GroupBox2, "Button3", tr("下一课"), 174);
+    GroupBox2 = Group(client, "GroupBox2", tr("控制"), 10, 100, 500, 62);
+    Button1 = RowButton(GroupBox2, "Button1", tr("开始"), 10);
+    Button2 = RowButton(GroupBox2, "Button2", tr("停止"), 92);
+    Button3 = RowButton(GroupBox2, "Button3", tr("下一课"), 174);
     Button3->setEnabled(false);  // offered after a Koch round copied well
-    Button4 = Button(GroupBox2, "Button4", tr("保存结果"), 256);
+    Button4 = RowButton(GroupBox2, "Button4", tr("保存结果"), 256);
     Edit1 = Display(GroupBox2, "Edit1", tr("已发"), 344, 24, 146);
 
-    GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 168, 92);
+    GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 10, 168, 500, 92);
     Memo1 = Place(new QPlainTextEdit(GroupBox3), "Memo1", 10, 20, 396, 62);
-    Button5 = Place(new QPushButton(tr("完成"), GroupBox3), "Button5", 415, 20, 75, 25);
-    Button5->setAutoDefault(false);
+    Button5 = Button(GroupBox3, "Button5", tr("完成"), 415, 20);
     Button5->setAccessibleName(Button5->text());
     Memo1->setTabChangesFocus(true);
     Memo1->setFont(WindowFont(16));
     Memo1->setAccessibleName(GroupBox3->title());
 
-    GroupBox4 = Group(client, "GroupBox4", tr("结果"), 266, 170);
+    GroupBox4 = Group(client, "GroupBox4", tr("结果"), 10, 266, 500, 170);
     Label5 = Caption(GroupBox4, "Label5", tr("正确率："), 10, 26, 56);
     Edit2 = Display(GroupBox4, "Edit2", tr("正确率"), 68, 20, 90);
     Memo2 = Place(new QTextEdit(GroupBox4), "Memo2", 10, 50, 480, 110);
@@ -281,7 +269,7 @@ void TForm3::BuildControls() {
     Memo2->setAccessibleName(GroupBox4->title());
     Label5->setBuddy(Edit2);
 
-    GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 442, 90);
+    GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 10, 442, 500, 90);
     ListBox1 = Place(new QListWidget(GroupBox5), "ListBox1", 10, 20, 480, 62);
     ListBox1->setAccessibleName(GroupBox5->title());
 
@@ -343,9 +331,7 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm3::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (placed_ || event->spontaneous()) return;
-    placed_ = true;
-    CentreOn(*this, session_.MainWindow().Window().frameGeometry());
+    CentreAtFirstShow(*this, *event, placed_, session_.MainWindow().Window());
 }
 
 void TForm3::hideEvent(QHideEvent* event) {

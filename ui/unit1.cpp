@@ -40,36 +40,9 @@ namespace {
 constexpr int kClientWidth = 700;   // [px]
 constexpr int kClientHeight = 502;  // [px], below the menu bar
 
-QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                 int width, int height) {
-    return Place(new QGroupBox(caption, parent), name, left, top, width, height);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                    int width = 75, int height = 25) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, top, width, height);
-    button->setAutoDefault(false);
-    return button;
-}
-
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width) {
     return Place(new QCheckBox(caption, parent), name, left, top, width, 17);
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                int width, int height) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLength, int left,
-                 int top, int width, int height) {
-    auto* edit =
-        Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
-    return edit;
 }
 
 }  // namespace
@@ -201,19 +174,19 @@ void TForm1::BuildControls() {
     Panel2->setGeometry(16, 16, 97, 41);
     Panel2->SetColour(ToQColor(Colour::Cream));
     Panel2->setFont(WindowFont(32));
-    Edit5 = Field(GroupBox2, "Edit5", "", 0, 16, 72, 97, 24);
+    Edit5 = Field(GroupBox2, "Edit5", "", 16, 72, 97, 24);
     Edit5->setReadOnly(true);
     SetProgramColours(Edit5, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
-    Edit6 = Field(GroupBox2, "Edit6", "", 0, 16, 112, 97, 24);
+    Edit6 = Field(GroupBox2, "Edit6", "", 16, 112, 97, 24);
     SetProgramColours(Edit6, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
 
     GroupBox3 = Group(client, "GroupBox3", tr("速度和音调"), 350, 220, 147, 166);
     Label1 = Caption(GroupBox3, "Label1", tr("声音频率(Hz) :"), 5, 24, 84, 13);
     Label2 = Caption(GroupBox3, "Label2", tr("速度  (wpm) :"), 5, 60, 78, 13);
     Label3 = Caption(GroupBox3, "Label3", tr("间隔时间 (wpm) :"), 5, 95, 96, 13);
-    Edit1 = Field(GroupBox3, "Edit1", kStartFrequencyText, kFrequencyFieldChars, 90, 20, 34, 24);
-    Edit2 = Field(GroupBox3, "Edit2", kStartSpeedText, kSpeedFieldChars, 90, 55, 34, 24);
-    Edit3 = Field(GroupBox3, "Edit3", kStartSpacingText, kSpacingFieldChars, 90, 90, 34, 24);
+    Edit1 = Field(GroupBox3, "Edit1", kStartFrequencyText, 90, 20, 34, 24, kFrequencyFieldChars);
+    Edit2 = Field(GroupBox3, "Edit2", kStartSpeedText, 90, 55, 34, 24, kSpeedFieldChars);
+    Edit3 = Field(GroupBox3, "Edit3", kStartSpacingText, 90, 90, 34, 24, kSpacingFieldChars);
 
     GroupBox4 = Group(client, "GroupBox4", tr("随机内容"), 505, 220, 108, 265);
     Button2 = Button(GroupBox4, "Button2", tr("a - z"), 16, 24);
@@ -221,10 +194,10 @@ void TForm1::BuildControls() {
     Button5 = Button(GroupBox4, "Button5", tr("a - z 和 1-9"), 16, 104, 80);
     Button7 = Button(GroupBox4, "Button7", tr("随机组合"), 16, 144);
     Label5 = Caption(GroupBox4, "Label5", tr("分段 :"), 16, 228, 36, 13);
-    Edit7 = Field(GroupBox4, "Edit7", "5", 2, 56, 224, 25, 21);
+    Edit7 = Field(GroupBox4, "Edit7", "5", 56, 224, 25, 21, 2);
 
     GroupBox5 = Group(client, "GroupBox5", tr("填充字符"), 344, 390, 153, 93);
-    Edit4 = Field(GroupBox5, "Edit4", "", 0, 10, 22, 132, 21);
+    Edit4 = Field(GroupBox5, "Edit4", "", 10, 22, 132, 21);
     Button8 = Button(GroupBox5, "Button8", tr("填写"), 8, 56);
     Label4 = new QLabel(QStringLiteral("0"), GroupBox5);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -251,7 +224,7 @@ void TForm1::BuildControls() {
     TrackBar1->setValue(120);
 
     GroupBox8 = Group(client, "GroupBox8", tr("音质 "), 619, 393, 70, 93);
-    Edit8 = Field(GroupBox8, "Edit8", kStartSampleRateText, kSampleRateFieldChars, 10, 50, 50, 21);
+    Edit8 = Field(GroupBox8, "Edit8", kStartSampleRateText, 10, 50, 50, 21, kSampleRateFieldChars);
     // The hint reads the same in every language.
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
 

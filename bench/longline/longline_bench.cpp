@@ -26,12 +26,12 @@
 #include <thread>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "net/unit2.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;

@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace {

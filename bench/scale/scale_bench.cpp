@@ -40,11 +40,11 @@
 #include <string_view>
 
 #include "bench/process_usage.h"
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/ui/recorded_marks.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace {

@@ -28,8 +28,8 @@
 #include <string>
 
 #include "bench/process_usage.h"
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace {

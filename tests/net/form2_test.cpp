@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "keying/text8.h"
 #include "net/socket_names.h"
 #include "net/unit2.h"
@@ -39,7 +40,6 @@
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "keying/text8.h"
 #include "sound/audio_output.h"
 #include "sound/element_output.h"
@@ -31,7 +32,6 @@
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recorded_window.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;

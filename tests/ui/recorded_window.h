@@ -15,13 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
 #include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recording_output.h"
 #include "ui/keying_session.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace keylark::testing {
