@@ -5,10 +5,10 @@
 
 // A copy round keyed by the practice window's own engine: the playback sequencer over the round's
 // groups instead of the practice text, read with the main window's speed, spacing, frequency and
-// device and sounded through the element output and sound the caller lends it (the main window's,
-// on its step rules and time line). Nothing is spoken, nothing repeats, the character being sent
-// is shown nowhere; the round's own display is its progress. Plain C++: the window and the tests
-// on the virtual clock drive the same code.
+// device and sounded through the element output and sound the caller lends it (the keying
+// session's, on its step rules and time line). Nothing is spoken, nothing repeats, the character
+// being sent is shown nowhere; the round's own display is its progress. Plain C++: the window and
+// the tests on the virtual clock drive the same code.
 //
 // On the ear's time line, as the main window's playback: the round's steps are computed ahead of
 // the ear, and input withdraws those not yet heard. So the sequencer's state and the round's own

@@ -30,12 +30,12 @@
 namespace keylark {
 
 // The copy practice window "抄收练习": a round keys groups (a Koch lesson, the main window's fill
-// set or the characters of its generators) with the main window's settings through its engine
-// and sound; the learner types what they hear into the copy field; at the end of the round the
-// sent and the copied text are shown aligned, with the score. The rounds of this run are listed
-// and can be saved as CSV. Created hidden with the program; the "随机内容" menu's "抄收练习"
-// shows it. A round and the main window's playback exclude each other. A main window of its own,
-// so that a screen reader meets it as a window.
+// set or the characters of its generators) with the main window's settings through the keying
+// session's engine and sound; the learner types what they hear into the copy field; at the end of
+// the round the sent and the copied text are shown aligned, with the score. The rounds of this run
+// are listed and can be saved as CSV. Created hidden with the program; the "随机内容" menu's
+// "抄收练习" shows it. A round and the main window's playback exclude each other (the session's
+// start guard). A main window of its own, so that a screen reader meets it as a window.
 //
 // A round is scored when the learner is done with the copy, not when its keying ends: after the
 // last character is heard (or the round is stopped) the window waits for the copy, and says so,
