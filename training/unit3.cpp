@@ -27,6 +27,7 @@ namespace {
 
 constexpr int kClientWidth = 520;   // [px]
 constexpr int kClientHeight = 540;  // [px]
+constexpr std::int64_t kCountDownUs = 1'000'000;  // the grace's count-down shows whole seconds
 constexpr int kRoundMinutes[] = {1, 2, 5};
 // Columns of the alignment per line of the result box.
 constexpr std::size_t kColumnsPerLine = 48;
@@ -148,20 +149,20 @@ TForm3::TForm3(KeyingSession& session) : QMainWindow(nullptr), session_(session)
 
     SoundOutput& audio = session_.Audio();
     StepDispatcher& dispatcher = session_.Dispatcher();
-    Timer1 = new QtOneShotTimer(
-        QStringLiteral("Timer1"), audio, dispatcher, [this] { round_->Timer1Timer(); }, 30, this);
-    Timer2 = new QtOneShotTimer(
-        QStringLiteral("Timer2"), audio, dispatcher, [this] { round_->Timer2Timer(); }, 30, this);
-    Timer3 = new QtOneShotTimer(
-        QStringLiteral("Timer3"), audio, dispatcher, [this] { round_->Timer3Timer(); }, 60, this);
-    Timer4 = new QtOneShotTimer(
-        QStringLiteral("Timer4"), audio, dispatcher, [this] { round_->Timer4Timer(); }, 1000, this);
-    Timer5 = new QTimer(this);
-    Timer5->setObjectName(QStringLiteral("Timer5"));
-    Timer5->setSingleShot(true);
-    Timer6 = new QTimer(this);
-    Timer6->setObjectName(QStringLiteral("Timer6"));
-    Timer6->setInterval(1000);
+    Timer1 = session_.NewTimer(
+        QStringLiteral("Timer1"), [this] { round_->Timer1Timer(); }, 30, this);
+    Timer2 = session_.NewTimer(
+        QStringLiteral("Timer2"), [this] { round_->Timer2Timer(); }, 30, this);
+    Timer3 = session_.NewTimer(
+        QStringLiteral("Timer3"), [this] { round_->Timer3Timer(); }, 60, this);
+    Timer4 = session_.NewTimer(
+        QStringLiteral("Timer4"), [this] { round_->Timer4Timer(); }, 1000, this);
+    Timer5 = session_.Clock().NewWait([this] { Handle(&TForm3::Timer5Timer); });
+    Timer6 = session_.Clock().NewWait([this] {
+        if (!waiting_) return;
+        Timer6->Start(kCountDownUs);
+        ShowWaiting();
+    });
     round_ = std::make_unique<CopyRound>(
         session_.HeardKeyingPanel(), dispatcher.Rules(), audio, audio,
         [this](std::int32_t keyed, std::int64_t elapsedUs) { ShowProgress(keyed, elapsedUs); },
@@ -187,12 +188,10 @@ TForm3::TForm3(KeyingSession& session) : QMainWindow(nullptr), session_(session)
     // The file dialog is not a step's: it holds no timer event (the write goes through the rules).
     connect(Button4, &QPushButton::clicked, this, &TForm3::Button4Click);
     connect(Button5, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button5Click); });
-    connect(Timer5, &QTimer::timeout, this, [this] { Handle(&TForm3::Timer5Timer); });
-    connect(Timer6, &QTimer::timeout, this, [this] { ShowWaiting(); });
     // Every change of the copy while it is waited for starts the grace again: a copier still
     // writing is not cut off.
     connect(Memo1, &QPlainTextEdit::textChanged, this, [this] {
-        if (waiting_) Timer5->start();
+        if (waiting_) Timer5->Start(graceUs_);
     });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
             [this] { Handle(&TForm3::ComboBox1Change); });
@@ -392,7 +391,7 @@ void TForm3::ShowProgress(std::int32_t keyed, std::int64_t elapsedUs) {
 
 void TForm3::ShowWaiting() {
     if (!waiting_) return;
-    const int seconds = (std::max(Timer5->remainingTime(), 0) + 999) / 1000;
+    const auto seconds = static_cast<int>((Timer5->RemainingUs() + 999'999) / 1'000'000);
     Edit1->setText(tr("等待抄收完成：%1 秒").arg(seconds));
 }
 
@@ -469,9 +468,9 @@ void TForm3::RoundEnded(const CopyRound::Keyed& keyed) {
     current_.speeds = SpeedsAsKeyed(keyed.text, keyed.timing);
     current_.keyedUs = keyed.timing.keyedUs;
     waiting_ = true;
-    Timer5->setInterval(static_cast<int>(CopyGraceMs(keyed.text, keyed.timing)));
-    Timer5->start();
-    Timer6->start();
+    graceUs_ = std::int64_t{CopyGraceMs(keyed.text, keyed.timing)} * 1000;
+    Timer5->Start(graceUs_);
+    Timer6->Start(kCountDownUs);
     ShowWaiting();
     ShowPlaying(false);
     if (closeAtEnd_ || !isVisible()) {
@@ -491,8 +490,8 @@ void TForm3::Timer5Timer() {
 void TForm3::FinishCopy() {
     if (!waiting_) return;
     waiting_ = false;
-    Timer5->stop();
-    Timer6->stop();
+    Timer5->Stop();
+    Timer6->Stop();
     current_.copied = Memo1->toPlainText().toStdU32String();
     const std::vector<AlignedChar> alignment = AlignCopy(current_.sent, current_.copied);
     current_.score = ScoreCopy(alignment);

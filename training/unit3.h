@@ -26,6 +26,7 @@
 #include "training/round_results_csv.h"
 #include "ui/keying_session.h"
 #include "ui/qt_one_shot_timer.h"
+#include "ui/window_clock.h"
 
 namespace keylark {
 
@@ -97,8 +98,9 @@ class TForm3 : public QMainWindow {
     QtOneShotTimer* Timer2;  // the end of the round
     QtOneShotTimer* Timer3;
     QtOneShotTimer* Timer4;
-    QTimer* Timer5;  // the grace for the copy
-    QTimer* Timer6;  // the grace's count-down, once a second
+    std::unique_ptr<WindowWait> Timer5;  // the grace for the copy
+    std::unique_ptr<WindowWait> Timer6;  // the grace's count-down, once a second
+    std::int64_t graceUs_ = 0;           // the grace of the round waited for
 
   protected:
     void closeEvent(QCloseEvent* event) override;

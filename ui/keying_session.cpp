@@ -13,12 +13,18 @@
 
 namespace keylark {
 
-KeyingSession::KeyingSession(SoundOutput& audio, Speech& speech)
-    : audio_(audio), speech_(speech), dispatcher_([this](const UiText& message) {
+KeyingSession::KeyingSession(SoundOutput& audio, Speech& speech, WindowClock& clock)
+    : audio_(audio), speech_(speech), clock_(clock), dispatcher_([this](const UiText& message) {
           MessageBox::ShowError(window_ ? &window_->Window() : nullptr, Shown(message));
       }) {}
 
 KeyingSession::~KeyingSession() = default;
+
+QtOneShotTimer* KeyingSession::NewTimer(const QString& name, std::function<void()> handler,
+                                        std::int32_t intervalMs, QObject* parent) {
+    return new QtOneShotTimer(name, audio_, dispatcher_, clock_, std::move(handler), intervalMs,
+                              parent);
+}
 
 void KeyingSession::AttachMainWindow(MainWindowPort& window, KeyingPanel& panel,
                                      ToneSynthesisWindow& toneWindow) {

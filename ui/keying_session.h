@@ -3,8 +3,8 @@
 
 #pragma once
 
-// The keying session the windows share: one dispatcher and its step rules, one sound output
-// and speech, the main window's panel as the steps see it, one tone synthesis, the keyers built
+// The keying session the windows share: one dispatcher and its step rules, the clock the
+// windows' timers wait on, one sound output and speech, the main window's panel as the steps see it, one tone synthesis, the keyers built
 // over them, and the guard that lets one window key on the stream at a time. The program builds
 // it (app/main.cpp) and hands it to each window; the windows reach each other only through it.
 
@@ -23,9 +23,13 @@
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
+#include "ui/qt_one_shot_timer.h"
 #include "ui/step_dispatcher.h"
+#include "ui/window_clock.h"
 
 class QAction;
+class QObject;
+class QString;
 class QWidget;
 
 namespace keylark {
@@ -65,7 +69,8 @@ class MainWindowPort {
 
 class KeyingSession final : public NetworkOptions {
   public:
-    KeyingSession(SoundOutput& audio, Speech& speech);
+    // `clock`: what the windows' timers wait on (real time in the program).
+    KeyingSession(SoundOutput& audio, Speech& speech, WindowClock& clock = QtWindowClock());
     ~KeyingSession() override;
     KeyingSession(const KeyingSession&) = delete;
     KeyingSession& operator=(const KeyingSession&) = delete;
@@ -76,6 +81,12 @@ class KeyingSession final : public NetworkOptions {
     // Every window's handlers run through it: a failure is shown in the error box over the
     // main window, and steps of different windows never nest.
     StepDispatcher& Dispatcher() { return dispatcher_; }
+    // Every wait of a window's event loop is one of its clock's.
+    WindowClock& Clock() { return clock_; }
+    // A one-shot timer of a window's keyer: on the sound's time line, its events through the
+    // dispatcher, waiting on the session's clock. `parent` owns it.
+    QtOneShotTimer* NewTimer(const QString& name, std::function<void()> handler,
+                             std::int32_t intervalMs, QObject* parent);
 
     // The main window attaches itself when it is built, with its panel (the settings and
     // displays the keying reads and writes) and its sample-rate field; it detaches as it goes.
@@ -136,6 +147,7 @@ class KeyingSession final : public NetworkOptions {
 
     SoundOutput& audio_;
     Speech& speech_;
+    WindowClock& clock_;
     StepDispatcher dispatcher_;
     MainWindowPort* window_ = nullptr;
     KeyingPanel* panel_ = nullptr;

@@ -4,27 +4,28 @@
 #pragma once
 
 #include <QObject>
-#include <QTimer>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 #include "keying/playback_clock.h"
 #include "keying/sequencer_ports.h"
 #include "keying/timer_rules.h"
+#include "ui/window_clock.h"
 
 namespace keylark {
 
 class StepDispatcher;
 
-// One of the window's one-shot timers: the rules of keying/timer_rules.h, with a precise
-// single-shot QTimer as the real-time wait. The QTimer waits the real time the clock says is left
-// until the logical due time (rounded up to whole milliseconds); its timeout is forwarded to the
-// rules, which hand the event to the step dispatcher. When the clock has not got there by then
-// (a stalled sound server holds it), the QTimer waits again for what is left.
+// One of the window's one-shot timers: the rules of keying/timer_rules.h, with a wait of the
+// window's clock (ui/window_clock.h) as the real-time wait. The wait lasts the real time the
+// playback clock says is left until the logical due time; its end is forwarded to the rules,
+// which hand the event to the step dispatcher. When the playback clock has not got there by then
+// (a stalled sound server holds it), it waits again for what is left.
 class QtOneShotTimer : public QObject, public OneShotTimer, private Countdown {
   public:
     QtOneShotTimer(const QString& name, PlaybackClock& clock, StepDispatcher& dispatcher,
-                   std::function<void()> handler, std::int32_t intervalMs,
+                   WindowClock& waits, std::function<void()> handler, std::int32_t intervalMs,
                    QObject* parent = nullptr);
 
     void SetEnabled(bool enabled) override { rules_.SetEnabled(enabled); }
@@ -39,11 +40,11 @@ class QtOneShotTimer : public QObject, public OneShotTimer, private Countdown {
   private:
     void Start(std::int64_t dueUs) override;
     void Stop() override;
-    // Starts the QTimer for the real time left until `dueUs`; false when none is left.
+    // Starts the wait for the real time left until `dueUs`; false when none is left.
     bool Wait(std::int64_t dueUs);
 
     PlaybackClock& clock_;
-    QTimer timer_;
+    std::unique_ptr<WindowWait> wait_;
     TimerRules rules_;
 };
 

@@ -74,18 +74,12 @@ TForm1::TForm1(KeyingSession& session, QWidget* parent)
                                   Edit6,
                                   Button1},
         [this](QWidget* widget) { PaintDisplay(widget); });
-    heardCues_.setSingleShot(true);
-    heardCues_.setTimerType(Qt::PreciseTimer);
-    connect(&heardCues_, &QTimer::timeout, this, &TForm1::RunHeardCues);
+    heardCues_ = session_.Clock().NewWait([this] { RunHeardCues(); });
     SoundOutput& audio = session_.Audio();
-    Timer1 = new QtOneShotTimer(
-        QStringLiteral("Timer1"), audio, dispatcher_, [this] { Timer1Timer(); }, 30, this);
-    Timer2 = new QtOneShotTimer(
-        QStringLiteral("Timer2"), audio, dispatcher_, [this] { Timer2Timer(); }, 30, this);
-    Timer3 = new QtOneShotTimer(
-        QStringLiteral("Timer3"), audio, dispatcher_, [this] { Timer3Timer(); }, 60, this);
-    Timer4 = new QtOneShotTimer(
-        QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
+    Timer1 = session_.NewTimer(QStringLiteral("Timer1"), [this] { Timer1Timer(); }, 30, this);
+    Timer2 = session_.NewTimer(QStringLiteral("Timer2"), [this] { Timer2Timer(); }, 30, this);
+    Timer3 = session_.NewTimer(QStringLiteral("Timer3"), [this] { Timer3Timer(); }, 60, this);
+    Timer4 = session_.NewTimer(QStringLiteral("Timer4"), [this] { Timer4Timer(); }, 1000, this);
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
     session_.AttachMainWindow(*this, *panel_, *toneWindow_);
     heardMemo_ = std::make_unique<HeardTextBox>(*Memo1, audio, dispatcher_.Rules());
@@ -446,9 +440,9 @@ void TForm1::RunHeardCues() {
     const std::int64_t nextUs = session_.Audio().RunDueCues();
     runningCues_ = false;
     if (nextUs < 0) {
-        heardCues_.stop();
+        heardCues_->Stop();
     } else {
-        heardCues_.start(std::chrono::milliseconds((nextUs + 999) / 1000));
+        heardCues_->Start(nextUs);
     }
 }
 

@@ -33,6 +33,7 @@
 #include "ui/qt_one_shot_timer.h"
 #include "ui/step_dispatcher.h"
 #include "ui/tone_window_port.h"
+#include "ui/window_clock.h"
 
 class QAction;
 class QMenu;
@@ -198,7 +199,7 @@ class TForm1 : public QMainWindow, private MainWindowPort {
     std::function<bool()> closeGuard_;
     PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     bool runningCues_ = false;
-    QTimer heardCues_;
+    std::unique_ptr<WindowWait> heardCues_;
     AudioExport* export_ = nullptr;
     bool centred_ = false;
 };

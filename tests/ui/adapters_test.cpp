@@ -97,7 +97,7 @@ class AdaptersTest : public QObject {
     QtOneShotTimer& MakeTimer(const char* name, std::int32_t interval) {
         const std::size_t index = timers_.size();
         timers_.push_back(std::make_unique<QtOneShotTimer>(
-            QString::fromLatin1(name), *clock_, *dispatcher_,
+            QString::fromLatin1(name), *clock_, *dispatcher_, QtWindowClock(),
             [this, name, index] {
                 log_.push_back(std::string(name) + "@" + std::to_string(clock_->now));
                 if (!keepRunning_) timers_[index]->SetEnabled(false);
