@@ -60,4 +60,13 @@ void VirtualTime::AdvanceUs(std::int64_t us) {
     SleepUntilUs(NowUs() + std::max<std::int64_t>(us, 0));
 }
 
+std::int64_t VirtualTime::NextWakeUs() {
+    std::lock_guard lock(mutex_);
+    std::int64_t next = -1;
+    for (const auto& w : workers_) {
+        if (w.second > now_ && (next < 0 || w.second < next)) next = w.second;
+    }
+    return next;
+}
+
 }  // namespace keylark

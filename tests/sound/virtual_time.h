@@ -33,6 +33,8 @@ class VirtualTime final : public TimeSource {
     void ThreadEnds() override;
     // The driver sleeps `us` (the user-interface thread was busy for that long).
     void AdvanceUs(std::int64_t us);
+    // The earliest time a worker sleeps until [µs]; -1 when no worker sleeps.
+    std::int64_t NextWakeUs();
 
   private:
     static constexpr std::int64_t kRunning = -1;

@@ -3,24 +3,27 @@
 
 #pragma once
 
-// A main window over a recording output: the window keys in real time into an in-memory
-// recording device (tests/ui/recording_output.h), with the network options as at start and a
-// speech that says nothing unless the test brings its own, or has one made over the window's
-// output.
+// A main window over a recording output: the window keys into an in-memory recording device
+// (tests/ui/recording_output.h), with the network options as at start and a speech that says
+// nothing unless the test brings its own, or has one made over the window's output. It keys in
+// real time, or on a virtual clock (tests/ui/virtual_window_clock.h) for a test of logic.
 
 #include <QLineEdit>
 #include <QString>
 #include <QTest>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "keying/null_ports.h"
 #include "sound/audio_output.h"
 #include "sound/time_source.h"
 #include "tests/sound/recording_device.h"
+#include "tests/sound/virtual_time.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recording_output.h"
+#include "tests/ui/virtual_window_clock.h"
 #include "ui/keying_session.h"
 #include "ui/unit1.h"
 
@@ -28,13 +31,27 @@ namespace keylark::testing {
 
 class RecordedWindow {
   public:
-    explicit RecordedWindow(Speech* speech = nullptr)
-        : session(*audio, speech ? *speech : silent_), form(session) {}
+    enum class Time {
+        Real,     // the sound and the timers in real time
+        Virtual,  // both on `Clock()`: time passes while the test waits on it
+    };
+
+    explicit RecordedWindow(Speech* speech = nullptr, Time time = Time::Real)
+        : virtual_(time),
+          device(Source()),
+          audio(Output()),
+          session(*audio, speech ? *speech : silent_, WaitsOn()),
+          form(session) {}
 
     // A speech that sounds through the window's output; it is kept until the window has gone.
     using SpeechOverOutput = std::function<std::unique_ptr<Speech>(AudioOutput&)>;
     explicit RecordedWindow(const SpeechOverOutput& makeSpeech)
-        : ownSpeech_(makeSpeech(*audio)), session(*audio, *ownSpeech_), form(session) {}
+        : virtual_(Time::Real),
+          device(Source()),
+          audio(Output()),
+          ownSpeech_(makeSpeech(*audio)),
+          session(*audio, *ownSpeech_),
+          form(session) {}
 
     // Shows the window and waits until it is the active window; false if it does not become so.
     [[nodiscard]] bool ShowActive() {
@@ -46,10 +63,52 @@ class RecordedWindow {
     // What the device has received, as marks.
     std::vector<Mark> Marks() const { return FindMarks(device.AllFrames(), audio->StreamRate()); }
 
-    RecordingDevice device{SteadyTime()};
-    std::unique_ptr<AudioOutput> audio = RecordingOutput(device);
+    // The virtual clock (Time::Virtual only).
+    VirtualWindowClock& Clock() { return virtual_.clock.value(); }
 
   private:
+    struct VirtualClock {
+        explicit VirtualClock(Time t) {
+            if (t == Time::Virtual) clock.emplace(time);
+        }
+        VirtualTime time;
+        std::optional<VirtualWindowClock> clock;
+    };
+    // After the window and the session have gone the stream plays out (in virtual time its
+    // feeder sleeps on the virtual time, so it must end before the time goes).
+    struct PlayOut {
+        ~PlayOut() {
+            if (!window.virtual_.clock) return;
+            AudioOutput& audio = *window.audio;
+            VirtualTime& time = window.virtual_.time;
+            for (int i = 0; i < 1000 && audio.StreamOpen(); ++i) {
+                time.SleepUntilUs(time.NowUs() + 10'000);
+            }
+            audio.Release();
+        }
+        RecordedWindow& window;
+    };
+    TimeSource& Source() {
+        return virtual_.clock ? static_cast<TimeSource&>(virtual_.time) : SteadyTime();
+    }
+    std::unique_ptr<AudioOutput> Output() {
+        AudioOutputOptions options = DefaultAudioOptions();
+        options.backends = {device.Factory()};
+        if (virtual_.clock) options.time = &virtual_.time;
+        return std::make_unique<AudioOutput>(options);
+    }
+    WindowClock& WaitsOn() {
+        return virtual_.clock ? static_cast<WindowClock&>(*virtual_.clock) : QtWindowClock();
+    }
+
+    VirtualClock virtual_;
+
+  public:
+    RecordingDevice device;
+    std::unique_ptr<AudioOutput> audio;
+
+  private:
+    PlayOut playOut_{*this};
     SilentSpeech silent_;
     std::unique_ptr<Speech> ownSpeech_;
 
