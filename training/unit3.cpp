@@ -25,8 +25,8 @@ namespace keylark {
 
 namespace {
 
-constexpr int kClientWidth = 520;   // [px]
-constexpr int kClientHeight = 540;  // [px]
+constexpr int kClientWidth = 520;                 // [px]
+constexpr int kClientHeight = 540;                // [px]
 constexpr std::int64_t kCountDownUs = 1'000'000;  // the grace's count-down shows whole seconds
 constexpr int kRoundMinutes[] = {1, 2, 5};
 // Columns of the alignment per line of the result box.

@@ -4,9 +4,10 @@
 #pragma once
 
 // The keying session the windows share: one dispatcher and its step rules, the clock the
-// windows' timers wait on, one sound output and speech, the main window's panel as the steps see it, one tone synthesis, the keyers built
-// over them, and the guard that lets one window key on the stream at a time. The program builds
-// it (app/main.cpp) and hands it to each window; the windows reach each other only through it.
+// windows' timers wait on, one sound output and speech, the main window's panel as the steps see
+// it, one tone synthesis, the keyers built over them, and the guard that lets one window key on the
+// stream at a time. The program builds it (app/main.cpp) and hands it to each window; the windows
+// reach each other only through it.
 
 #include <cstdint>
 #include <functional>

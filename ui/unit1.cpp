@@ -76,10 +76,14 @@ TForm1::TForm1(KeyingSession& session, QWidget* parent)
         [this](QWidget* widget) { PaintDisplay(widget); });
     heardCues_ = session_.Clock().NewWait([this] { RunHeardCues(); });
     SoundOutput& audio = session_.Audio();
-    Timer1 = session_.NewTimer(QStringLiteral("Timer1"), [this] { Timer1Timer(); }, 30, this);
-    Timer2 = session_.NewTimer(QStringLiteral("Timer2"), [this] { Timer2Timer(); }, 30, this);
-    Timer3 = session_.NewTimer(QStringLiteral("Timer3"), [this] { Timer3Timer(); }, 60, this);
-    Timer4 = session_.NewTimer(QStringLiteral("Timer4"), [this] { Timer4Timer(); }, 1000, this);
+    Timer1 = session_.NewTimer(
+        QStringLiteral("Timer1"), [this] { Timer1Timer(); }, 30, this);
+    Timer2 = session_.NewTimer(
+        QStringLiteral("Timer2"), [this] { Timer2Timer(); }, 30, this);
+    Timer3 = session_.NewTimer(
+        QStringLiteral("Timer3"), [this] { Timer3Timer(); }, 60, this);
+    Timer4 = session_.NewTimer(
+        QStringLiteral("Timer4"), [this] { Timer4Timer(); }, 1000, this);
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
     session_.AttachMainWindow(*this, *panel_, *toneWindow_);
     heardMemo_ = std::make_unique<HeardTextBox>(*Memo1, audio, dispatcher_.Rules());

@@ -4,7 +4,8 @@
 // The copy practice window with the main window, on Qt's offscreen platform, keying into a
 // recording device: opened from the menu; a round keyed through the main window's engine and
 // sound; the copy scored; the next lesson offered; the results saved; the main window's playback
-// and a round refusing each other.
+// and a round refusing each other. The tests of what is heard key in real time; the others check
+// the windows' logic and key on the virtual clock, where the time passes while the test waits.
 
 #include <QAction>
 #include <QDir>
@@ -17,6 +18,7 @@
 #include <QTest>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 
 #include "keying/code_table.h"
@@ -67,6 +69,19 @@ class CopyWindowTest : public QObject {
 
   private:
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Waits until `done` holds, for `ms` at most; on the virtual clock the time passes meanwhile.
+    bool Until(const std::function<bool()>& done, int ms) {
+        return virtual_ ? window_->Clock().WaitFor(done, ms) : QTest::qWaitFor(done, ms);
+    }
+    void Pass(int ms) {
+        if (virtual_) {
+            window_->Clock().Pass(ms);
+        } else {
+            QTest::qWait(ms);
+        }
+    }
+    // The time of the test's clock [ms].
+    qint64 NowMs() { return virtual_ ? window_->Clock().NowMs() : real_.elapsed(); }
     void Open() {
         Form().Copy1->trigger();
         QTRY_VERIFY(form3_->isVisible());
@@ -75,7 +90,8 @@ class CopyWindowTest : public QObject {
     void StartAndKey(std::int32_t characters) {
         Click(form3_->Button1);
         QVERIFY(form3_->Round().Playing());
-        QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= characters, 20000);
+        QVERIFY2(Until([&] { return Keyed() >= characters; }, 20000),
+                 qPrintable(form3_->Edit1->text()));
     }
     std::int32_t Keyed() const {
         // "已发：12 · 0:23 / 1:00"
@@ -84,7 +100,7 @@ class CopyWindowTest : public QObject {
     }
     // Once the round's end is heard the window waits for the copy, and says so.
     void WaitForTheCopyToBeWanted() {
-        QTRY_VERIFY_WITH_TIMEOUT(form3_->WaitingForCopy(), 3000);
+        QVERIFY(Until([&] { return form3_->WaitingForCopy(); }, 3000));
         QVERIFY2(form3_->Edit1->text().startsWith(QString::fromUtf8("等待抄收完成：")),
                  qPrintable(form3_->Edit1->text()));
         QVERIFY(form3_->Button5->isEnabled());
@@ -93,7 +109,8 @@ class CopyWindowTest : public QObject {
     }
     // The round's result is shown once the copy is done.
     void WaitForResults(std::size_t rounds) {
-        QTRY_COMPARE_WITH_TIMEOUT(form3_->Results().size(), rounds, 3000);
+        QVERIFY(Until([&] { return form3_->Results().size() == rounds; }, 3000));
+        QCOMPARE(form3_->Results().size(), rounds);
         QVERIFY(!form3_->WaitingForCopy());
         QVERIFY(!form3_->Button5->isEnabled());
         QVERIFY(form3_->Button1->isEnabled());
@@ -107,11 +124,13 @@ class CopyWindowTest : public QObject {
         QCOMPARE(form3_->Results().size(), rounds);
         Click(form3_->Button5);
         WaitForResults(rounds + 1);
-        QTest::qWait(300);  // the last tone reaches the device
+        Pass(300);  // the last tone reaches the device
     }
 
     TForm1& Form() { return window_->form; }
 
+    bool virtual_ = false;  // the test keys on the virtual clock
+    QElapsedTimer real_;
     std::unique_ptr<testing::RecordedWindow> window_;
     std::unique_ptr<TForm3> form3_;
     std::vector<QString> boxes_;
@@ -125,7 +144,14 @@ void CopyWindowTest::init() {
         boxes_.push_back(box.text());
         box.done(box.icon() == QMessageBox::Question ? answer_ : QMessageBox::Ok);
     });
-    window_ = std::make_unique<testing::RecordedWindow>();
+    // What is heard is judged in real time; the logic is checked on the virtual clock.
+    const QByteArray test = QTest::currentTestFunction();
+    virtual_ = test != "aRoundIsKeyedThroughTheMainWindowsSoundAndScored" &&
+               test != "aWindowThatGoesInARoundLeavesTheMainWindowWhole";
+    window_ = std::make_unique<testing::RecordedWindow>(
+        nullptr,
+        virtual_ ? testing::RecordedWindow::Time::Virtual : testing::RecordedWindow::Time::Real);
+    real_.start();
     form3_ = std::make_unique<TForm3>(window_->session);
     Form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
@@ -233,7 +259,7 @@ void CopyWindowTest::theNextLessonIsOfferedAtNinetyPercent() {
     const QString groups = QString::fromStdU32String(form3_->Round().Groups());
     form3_->Memo1->setFocus();
     QTest::keyClicks(form3_->Memo1, groups.left(11));
-    QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= 12, 20000);
+    QVERIFY(Until([&] { return Keyed() >= 12; }, 20000));
     StopAndWait();
     const CopyScore& s = form3_->Results().back().score;
     QVERIFY2(s.accuracy >= 0.9, qPrintable(form3_->Edit2->text()));
@@ -250,7 +276,7 @@ void CopyWindowTest::enterStartsAndEscStops() {
     form3_->ComboBox2->setFocus();
     QTest::keyClick(form3_->ComboBox2, Qt::Key_Return);
     QVERIFY(form3_->Round().Playing());
-    QTRY_VERIFY_WITH_TIMEOUT(Keyed() >= 2, 20000);
+    QVERIFY(Until([&] { return Keyed() >= 2; }, 20000));
     // In the copy field Enter is a line break; Esc stops the round.
     form3_->Memo1->setFocus();
     QTest::keyClicks(form3_->Memo1, QStringLiteral("km"));
@@ -339,7 +365,7 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     QVERIFY(form3_->Button1->isEnabled());
     Click(Form().Button9);  // stop
     QVERIFY(!Form().KeyingUnderWay());
-    QTest::qWait(300);
+    Pass(300);
     const std::size_t mainMarks = window_->Marks().size();
 
     StartAndKey(1);
@@ -349,7 +375,8 @@ void CopyWindowTest::mainWindowAndRoundRefuseEachOther() {
     QVERIFY(!Form().KeyingUnderWay());
     // The network's auto play is refused the same way and can be armed again afterwards.
     Form().Timer4->SetEnabled(true);
-    QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), std::size_t{3}, 3000);
+    QVERIFY(Until([&] { return boxes_.size() == 3; }, 3000));
+    QCOMPARE(boxes_.size(), std::size_t{3});
     QVERIFY(!Form().Timer4->Enabled());
     QVERIFY(form3_->Round().Playing());
     StopAndWait();
@@ -408,16 +435,14 @@ void CopyWindowTest::aRoundIsScoredWhenTheCopyIsDone() {
     QVERIFY(form3_->Edit2->text().isEmpty());
     const QString groups = QString::fromStdU32String(form3_->Round().Groups());
     form3_->Memo1->setFocus();
-    QElapsedTimer typing;
-    typing.start();
     for (const QChar c : groups.left(8)) {
         QTest::keyClicks(form3_->Memo1, QString(c).toUpper());
-        QTest::qWait(400);  // a slow copier: every key starts the grace again
+        Pass(400);  // a slow copier: every key starts the grace again
         QVERIFY(form3_->WaitingForCopy());
     }
-    const qint64 lastKey = typing.elapsed();
-    QTRY_VERIFY_WITH_TIMEOUT(!form3_->WaitingForCopy(), 10000);
-    const qint64 waited = typing.elapsed() - lastKey;
+    const qint64 lastKey = NowMs();
+    QVERIFY(Until([&] { return !form3_->WaitingForCopy(); }, 10000));
+    const qint64 waited = NowMs() - lastKey;
     QVERIFY2(waited >= 2900, qPrintable(QString::number(waited)));  // the grace: 3 s at least
     WaitForResults(1);
     const RoundResult& r = form3_->Results().back();
