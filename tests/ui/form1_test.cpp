@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -140,12 +141,25 @@ class Form1Test : public QObject {
         QTest::keyClicks(Form().Memo1, text);
     }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
+    // Waits until `done` holds, for `ms` at most; on the virtual clock the time passes meanwhile.
+    bool Until(const std::function<bool()>& done, int ms = 5000) {
+        return virtual_ ? window_->Clock().WaitFor(done, ms) : QTest::qWaitFor(done, ms);
+    }
+    void Pass(int ms) {
+        if (virtual_) {
+            window_->Clock().Pass(ms);
+        } else {
+            QTest::qWait(ms);
+        }
+    }
     // Waits until the run that is going on has finished. Its sound has then reached the device:
     // the displays follow what is heard, and the output writes ahead of that.
     void WaitForFinish() {
-        QTRY_VERIFY_WITH_TIMEOUT(Form().Edit6->text() == " " && Form().Edit1->isEnabled(), 15000);
+        QVERIFY(
+            Until([&] { return Form().Edit6->text() == " " && Form().Edit1->isEnabled(); }, 15000));
     }
 
+    bool virtual_ = false;                // the test keys on the virtual clock
     std::unique_ptr<PaintProbe> speech_;  // outlives the window
     std::unique_ptr<testing::RecordedWindow> window_;
     std::vector<ShownBox> boxes_;
@@ -159,7 +173,22 @@ void Form1Test::init() {
         box.done(QMessageBox::Ok);
     });
     speech_ = std::make_unique<PaintProbe>();
-    window_ = std::make_unique<testing::RecordedWindow>(speech_.get());
+    // The tests of the windows' logic key on the virtual clock; what is painted against what is
+    // heard, and the rest, in real time.
+    static const QList<QByteArray> kOnTheVirtualClock = {
+        "pauseAndStopByClicks",
+        "clearByClick",
+        "badSpeedShowsTheErrorBoxAndPlaysNothing",
+        "sampleRateMessageHoldsTheNextStep",
+        "aboutBoxDuringPlaybackHoldsNothing",
+        "noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew",
+        "enterOnAFocusedButtonClicksIt",
+        "pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode",
+    };
+    virtual_ = kOnTheVirtualClock.contains(QTest::currentTestFunction());
+    window_ = std::make_unique<testing::RecordedWindow>(
+        speech_.get(),
+        virtual_ ? testing::RecordedWindow::Time::Virtual : testing::RecordedWindow::Time::Real);
     speech_->Watch(Form().Panel2, Form().Edit6, window_->audio.get());
     QVERIFY(window_->ShowActive());
 }
@@ -544,13 +573,13 @@ void Form1Test::pauseAndStopByClicks() {
     testing::Retype(f.Edit2, "25");
     TypeText("eeeeee");
     Click(f.Button1);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
+    QVERIFY(Until([&] { return f.Sequencer().Position >= 3; }, 10000));
     Click(f.Button4);  // pause: between two characters
     QVERIFY(!f.Sequencer().Running);
     // The fields open once the last character heard has been shown.
-    QTRY_VERIFY(f.Edit1->isEnabled());
+    QVERIFY(Until([&] { return f.Edit1->isEnabled(); }));
     const std::int32_t paused = f.Sequencer().Position;
-    QTest::qWait(400);
+    Pass(400);
     QCOMPARE(f.Sequencer().Position, paused);
     QCOMPARE(f.Panel1->Colour(), QColor(255, 0, 0));  // pause changes no display
     const std::size_t before = Marks().size();
@@ -561,12 +590,12 @@ void Form1Test::pauseAndStopByClicks() {
     QCOMPARE(QString::fromStdString(Elements(Marks(), 40)), ". . . . . .");
 
     Click(f.Button1);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
+    QVERIFY(Until([&] { return f.Sequencer().Position >= 3; }, 10000));
     Click(f.Button9);  // stop: the next run starts with the first character
     QCOMPARE(f.Sequencer().Position, 1);
     QVERIFY(!f.Sequencer().Running);
     QVERIFY(!f.Timer1->Enabled());
-    QTest::qWait(300);
+    Pass(300);
     const std::size_t stopped = Marks().size();
     Click(f.Button1);
     WaitForFinish();
@@ -578,19 +607,22 @@ void Form1Test::clearByClick() {
     testing::Retype(f.Edit2, "25");
     TypeText("eeeeee");
     Click(f.Button1);
-    QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 2, 10000);
+    QVERIFY(Until([&] { return f.Sequencer().Position >= 2; }, 10000));
     Click(f.Button6);
     QCOMPARE(f.Memo1->toPlainText(), QString());
     // The displays change once the last character heard has been shown.
-    QTRY_COMPARE(f.Edit5->text(), " ");  // the count of the cleared text is not raised again
-    QTRY_COMPARE(f.Edit6->text(), " ");
+    QVERIFY(Until([&] { return f.Edit5->text() == " "; }));
+    QCOMPARE(f.Edit5->text(), " ");  // the count of the cleared text is not raised again
+    QVERIFY(Until([&] { return f.Edit6->text() == " "; }));
+    QCOMPARE(f.Edit6->text(), " ");
     QVERIFY(!f.Button1->isEnabled());
     QVERIFY(f.Edit1->isEnabled());
     QCOMPARE(f.Sequencer().Position, 0);
-    QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 251, 240));
+    QVERIFY(Until([&] { return f.Panel1->Colour() == QColor(255, 251, 240); }));
+    QCOMPARE(f.Panel1->Colour(), QColor(255, 251, 240));
     QCOMPARE(f.Panel2->text(), " ");
     const std::size_t cleared = Marks().size();
-    QTest::qWait(300);
+    Pass(300);
     QCOMPARE(Marks().size(), cleared);
 }
 
@@ -608,7 +640,7 @@ void Form1Test::badSpeedShowsTheErrorBoxAndPlaysNothing() {
     QVERIFY(f.Edit1->isEnabled());
     QVERIFY(!f.Timer1->Enabled());
     QCOMPARE(f.Sequencer().Position, 0);
-    QTest::qWait(400);
+    Pass(400);
     QVERIFY(Marks().empty());
     QCOMPARE(boxes_.size(), std::size_t{1});
 
@@ -638,7 +670,7 @@ void Form1Test::sampleRateMessageHoldsTheNextStep() {
         boxes_.push_back(Describe(box));
         Seen s{open, f.Sequencer().Position, f.Edit6->text(), 0, {}};
         // The step timer falls due several times over while the box is open.
-        QTest::qWait(300);
+        Pass(300);
         s.positionLater = f.Sequencer().Position;
         s.progressLater = f.Edit6->text();
         seen.push_back(s);
@@ -699,12 +731,14 @@ void Form1Test::aboutBoxDuringPlaybackHoldsNothing() {
     MessageBox::SetOpenHook([&](QMessageBox& box) {
         boxes_.push_back(Describe(box));
         whenOpened = Marks().size();
-        QTest::qWait(900);
+        Pass(900);
         whenClosed = Marks().size();
         box.done(QMessageBox::Ok);
     });
+    // The menu entry is chosen 300 ms into the run, on the windows' clock.
+    const auto choose = window_->session.Clock().NewWait([&] { f.AboutKeylark1->trigger(); });
     Click(f.Button1);
-    QTimer::singleShot(300, f.AboutKeylark1, &QAction::trigger);
+    choose->Start(300'000);
     WaitForFinish();
     QCOMPARE(boxes_.size(), std::size_t{1});
     QCOMPARE(boxes_[0].icon, QMessageBox::NoIcon);
@@ -729,7 +763,7 @@ void Form1Test::noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew() {
     // A run, from its click until its end has been heard.
     const auto run = [&] {
         Click(f.Button1);
-        QTRY_VERIFY_WITH_TIMEOUT(f.Edit6->text().startsWith(kRate), 5000);
+        QVERIFY(Until([&] { return f.Edit6->text().startsWith(kRate); }, 5000));
         WaitForFinish();
     };
     window_->device.SetRefusing(true);
@@ -755,7 +789,7 @@ void Form1Test::noSoundIsToldOnceBesideTheWindowAndAgainAfterSoundFailsAnew() {
     run();
     QCOMPARE(boxes_.size(), std::size_t{1});
     QVERIFY(!Marks().empty());
-    QTRY_VERIFY_WITH_TIMEOUT(!window_->audio->StreamOpen(), 6000);
+    QVERIFY(Until([&] { return !window_->audio->StreamOpen(); }, 6000));
     window_->device.SetRefusing(true);
     run();
     QCOMPARE(boxes_.size(), std::size_t{2});
@@ -771,8 +805,9 @@ void Form1Test::enterOnAFocusedButtonClicksIt() {
     f.Button1->setFocus();
     QTest::keyClick(f.Button1, Qt::Key_Return);
     QVERIFY(f.Sequencer().Running);
-    QTRY_COMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
-    QTRY_VERIFY_WITH_TIMEOUT(f.Sequencer().Position >= 3, 10000);
+    QVERIFY(Until([&] { return f.Panel1->Colour() == QColor(255, 0, 0); }));
+    QCOMPARE(f.Panel1->Colour(), QColor(255, 0, 0));
+    QVERIFY(Until([&] { return f.Sequencer().Position >= 3; }, 10000));
     f.Button9->setFocus();
     QTest::keyClick(f.Button9, Qt::Key_Enter);  // the keypad's Enter as well
     QVERIFY(!f.Sequencer().Running);
@@ -796,7 +831,7 @@ void Form1Test::pastedNoBreakSpaceReachesTheKeyerAsItsOwnCode() {
     // after a word space, so it is still running long after "e e" would have ended.
     testing::Retype(f.Edit2, "25");
     Click(f.Button1);
-    QTest::qWait(1500);
+    Pass(1500);
     QVERIFY(f.Sequencer().Running);
     QVERIFY(Marks().size() >= 3);
     Click(f.Button9);
