@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
 // A real sound server killed while it plays a tone it was handed whole, and started again: what
-// it had played is not played again, the tone it was playing is played again whole on the new
-// server, and what came after it once; a tone heard just before it is not heard again. Runs against a server of its own (tests/sound/
-// CMakeLists.txt starts one through scripts/with-pulse.sh or scripts/with-pipewire.sh), which it
-// kills (KEYLARK_PULSE_PID) and starts again (KEYLARK_SERVER_RESTART).
+// it had played is not played again (a tone that ended just before it neither), the tone it was
+// playing is played again whole on the new server, and what came after it once. Runs against a
+// server of its own (tests/sound/CMakeLists.txt starts one through scripts/with-pulse.sh or
+// scripts/with-pipewire.sh), which it kills (KEYLARK_PULSE_PID) and starts again
+// (KEYLARK_SERVER_RESTART).
 
 #include <signal.h>
 
