@@ -24,7 +24,8 @@
 //       against the model: exits 0 when every dot was written whole, in order and at its place
 //       to the sample within each stream (one step allowed), heard once (a dot across where a
 //       given-up stream's server had played counts as cut, once), with the server never short
-//       of frames while the stream was written; 2 otherwise
+//       of frames while it took sound from the stream (short of the silence written while it
+//       catches up with its clock is reported apart); 2 otherwise
 
 #include <algorithm>
 #include <cinttypes>
@@ -275,7 +276,7 @@ int Analyze(const std::map<std::string, std::string>& args) {
 // What the program's own streams were given (KEYLARK_STREAM_LOG, sound/stream_log.h) against the
 // model: every dot written whole, in order, once on the stream the server played it from, at its
 // place to the sample within each stream (apart from one step, a stall), and the server never
-// short of frames while the stream was written.
+// short of frames while it took sound from the stream.
 int AnalyzeStreams(const std::map<std::string, std::string>& args) {
     std::vector<ModelElement> model;
     {
@@ -289,7 +290,7 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
     };
     std::vector<Heard> heard;
     int streams = 0, cut = 0, givenBack = 0;
-    std::int64_t underflows = 0;
+    std::int64_t underflows = 0, shortOfSound = 0;
     bool told = false;  // a server that tells its underflows
     double rate = 48000;
     for (int n = 1;; ++n) {
@@ -321,28 +322,6 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
                 failed = true;
             }
         }
-        // Running short once the last write is done is the stream's end, not a miss. For each
-        // time it ran short: how fast the server had been taking the stream (the writes follow
-        // its requests) over the 200 ms before, against real time.
-        std::int64_t seen = 0;
-        for (const auto& [count, t] : shortAt) {
-            if (t > lastWriteUs) continue;
-            ran = count;
-            if (count <= seen) continue;
-            seen = count;
-            const auto end = std::find_if(writes.begin(), writes.end(),
-                                          [t = t](const auto& w) { return w.first > t; });
-            const auto begin = std::find_if(
-                writes.begin(), end, [t = t](const auto& w) { return w.first >= t - 200'000; });
-            if (begin != end && std::prev(end)->first > begin->first) {
-                const auto& last = *std::prev(end);
-                const double pace = static_cast<double>(last.second - begin->second) / rate /
-                                    (static_cast<double>(last.first - begin->first) / 1e6);
-                std::printf("  stream %d ran short at frame %" PRId64
-                            ", the server taking it at %.2f times real time before\n",
-                            n, last.second, pace);
-            }
-        }
         std::ifstream raw(base + ".s16", std::ios::binary);
         const std::vector<char> bytes((std::istreambuf_iterator<char>(raw)),
                                       std::istreambuf_iterator<char>());
@@ -357,6 +336,51 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
         const auto tones = keylark::testing::FindTones(frames, static_cast<std::int32_t>(rate),
                                                        0.1 * std::max(peak, 1),
                                                        static_cast<std::int64_t>(rate) / 500);
+        // Running short once the last write is done is the stream's end, not a miss. Each time
+        // it ran short before: what the server was taking then (the frames up to where the writes
+        // stood, a buffer and a chunk back), and how fast (over the last ten writes, which follow
+        // its requests) against real time. Short of silence, nothing heard was cut: a server that
+        // catches up with its clock after a stop takes the silence written meanwhile faster than
+        // real time and runs short at nearly every request.
+        std::int64_t seen = 0;
+        std::vector<double> silentPaces;
+        for (const auto& [count, t] : shortAt) {
+            if (t > lastWriteUs) continue;
+            const std::int64_t times = count - seen;
+            seen = count;
+            if (times <= 0) continue;
+            ran += times;
+            const auto end = std::find_if(writes.begin(), writes.end(),
+                                          [t = t](const auto& w) { return w.first > t; });
+            if (end == writes.begin()) continue;
+            const auto begin = end - std::min<std::ptrdiff_t>(10, end - writes.begin());
+            const auto& last = *std::prev(end);
+            const double spanS = static_cast<double>(last.first - begin->first) / 1e6;
+            const double pace =
+                spanS > 0 ? static_cast<double>(last.second - begin->second) / rate / spanS : 0;
+            const std::int64_t from = std::max<std::int64_t>(last.second - 960 - 480, 0);
+            const std::int64_t to = std::min<std::int64_t>(last.second, frames.size());
+            bool sound = false;
+            for (std::int64_t i = from; i < to; ++i) {
+                sound = sound || std::abs(int{frames[static_cast<std::size_t>(i)]}) > peak / 10;
+            }
+            if (sound) {
+                shortOfSound += times;
+                std::printf("  stream %d ran short of sound at frame %" PRId64
+                            ", the server taking it at %.2f times real time\n",
+                            n, last.second, pace);
+            } else {
+                silentPaces.push_back(pace);
+            }
+        }
+        if (!silentPaces.empty()) {
+            std::sort(silentPaces.begin(), silentPaces.end());
+            std::printf(
+                "  stream %d ran short of silence %zu times, the server taking it at a "
+                "median %.1f times real time (%.1f to %.1f)\n",
+                n, silentPaces.size(), silentPaces[silentPaces.size() / 2], silentPaces.front(),
+                silentPaces.back());
+        }
         // A stream that failed was heard up to where its server last said it had played: a dot
         // across that point was cut there, and what lies beyond was given to the next stream.
         for (const auto& t : tones) {
@@ -409,11 +433,12 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
         "our streams: %d; dots heard from them %zu of %zu (%d cut where a given-up stream's "
         "server had played, %d given to the next); lengths within %.3f ms, onsets within %.3f "
         "ms of the model in each stream apart from one step of %.3f ms; the server ran short "
-        "%s\n",
+        "%s, of sound %" PRId64 " times\n",
         streams, heard.size(), model.size(), cut, givenBack, lengthErr, onsetErr, stepMs,
         told || underflows > 0 ? (std::to_string(underflows) + " times").c_str()
-                               : "never (or does not tell)");
-    ok = ok && underflows == 0 && cut <= 1;
+                               : "never (or does not tell)",
+        shortOfSound);
+    ok = ok && shortOfSound == 0 && cut <= 1;
     std::printf("%s\n", ok ? "PASS: our streams wrote every dot whole, in order and in time"
                            : "FAIL: our streams did not write every dot whole and in time");
     return ok ? 0 : 2;
