@@ -344,6 +344,7 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
         // real time and runs short at nearly every request.
         std::int64_t seen = 0;
         std::vector<double> silentPaces;
+        std::int64_t silentTimes = 0;
         for (const auto& [count, t] : shortAt) {
             if (t > lastWriteUs) continue;
             const std::int64_t times = count - seen;
@@ -370,15 +371,16 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
                             ", the server taking it at %.2f times real time\n",
                             n, last.second, pace);
             } else {
+                silentTimes += times;
                 silentPaces.push_back(pace);
             }
         }
         if (!silentPaces.empty()) {
             std::sort(silentPaces.begin(), silentPaces.end());
             std::printf(
-                "  stream %d ran short of silence %zu times, the server taking it at a "
-                "median %.1f times real time (%.1f to %.1f)\n",
-                n, silentPaces.size(), silentPaces[silentPaces.size() / 2], silentPaces.front(),
+                "  stream %d ran short of silence %" PRId64
+                " times, the server taking it at a median %.1f times real time (%.1f to %.1f)\n",
+                n, silentTimes, silentPaces[silentPaces.size() / 2], silentPaces.front(),
                 silentPaces.back());
         }
         // A stream that failed was heard up to where its server last said it had played: a dot

@@ -41,7 +41,8 @@ run() {
     local notes
     notes=$(grep -E "pieces of a dot|rendered, not yet|FAIL:|opened" "$log" | head -n 2 | tr '\n' ' ')
     # What the program's streams were given: dots heard from them, and the server short of them.
-    notes+=$(sed -n 's/^our streams: \([0-9]*\); dots heard from them \([0-9]* of [0-9]*\).*ran short \(.*\)$/ [streams \1, dots \2, short \3]/p' "$log")
+    notes+=$(sed -n 's/^our streams: \([0-9]*\); dots heard from them \([0-9]* of [0-9]*\).*ran short \(.*\)$/ [streams \1, dots \2, server short \3]/p' "$log")
+    notes+=$(grep -m 2 "ran short of sound" "$log" | sed 's/^ */ [/; s/$/]/' | tr -d '\n')
     # On PipeWire: the graph's cycles that the recorder or the stream did not finish.
     notes+=$(sed -n 's/.*not finished in them:\(.*\)/ [graph misses:\1]/p' "$log")
     local what=$stop
