@@ -337,11 +337,11 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
                                                        0.1 * std::max(peak, 1),
                                                        static_cast<std::int64_t>(rate) / 500);
         // Running short once the last write is done is the stream's end, not a miss. Each time
-        // it ran short before: what the server was taking then (the frames up to where the writes
-        // stood, a buffer and a chunk back), and how fast (over the last ten writes, which follow
-        // its requests) against real time. Short of silence, nothing heard was cut: a server that
-        // catches up with its clock after a stop takes the silence written meanwhile faster than
-        // real time and runs short at nearly every request.
+        // it ran short before: what the server lacked then (the frames from where the writes
+        // stood, a buffer and a chunk on), and how fast it had been taking the stream (over the
+        // last ten writes, which follow its requests) against real time. Short of silence,
+        // nothing heard was cut: a server that catches up with its clock after a stop takes the
+        // silence written meanwhile faster than real time and runs short at nearly every request.
         std::int64_t seen = 0;
         std::vector<double> silentPaces;
         std::int64_t silentTimes = 0;
@@ -359,8 +359,9 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
             const double spanS = static_cast<double>(last.first - begin->first) / 1e6;
             const double pace =
                 spanS > 0 ? static_cast<double>(last.second - begin->second) / rate / spanS : 0;
-            const std::int64_t from = std::max<std::int64_t>(last.second - 960 - 480, 0);
-            const std::int64_t to = std::min<std::int64_t>(last.second, frames.size());
+            const std::int64_t from = last.second;
+            const std::int64_t to =
+                std::min<std::int64_t>(last.second + 960 + 480, std::ssize(frames));
             bool sound = false;
             for (std::int64_t i = from; i < to; ++i) {
                 sound = sound || std::abs(int{frames[static_cast<std::size_t>(i)]}) > peak / 10;
