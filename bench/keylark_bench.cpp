@@ -24,8 +24,8 @@
 //       against the model: exits 0 when every dot was written whole, in order and at its place
 //       to the sample within each stream (one step allowed), heard once (a dot across where a
 //       given-up stream's server had played counts as cut, once), with the server never short
-//       of frames while it took sound from the stream (short of the silence written while it
-//       catches up with its clock is reported apart); 2 otherwise
+//       of frames inside a dot (short between dots, as while it catches up with its clock, is
+//       reported apart); 2 otherwise
 
 #include <algorithm>
 #include <cinttypes>
@@ -276,7 +276,7 @@ int Analyze(const std::map<std::string, std::string>& args) {
 // What the program's own streams were given (KEYLARK_STREAM_LOG, sound/stream_log.h) against the
 // model: every dot written whole, in order, once on the stream the server played it from, at its
 // place to the sample within each stream (apart from one step, a stall), and the server never
-// short of frames while it took sound from the stream.
+// short of frames inside a dot.
 int AnalyzeStreams(const std::map<std::string, std::string>& args) {
     std::vector<ModelElement> model;
     {
@@ -290,7 +290,7 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
     };
     std::vector<Heard> heard;
     int streams = 0, cut = 0, givenBack = 0;
-    std::int64_t underflows = 0, shortOfSound = 0;
+    std::int64_t underflows = 0, shortInside = 0;
     bool told = false;  // a server that tells its underflows
     double rate = 48000;
     for (int n = 1;; ++n) {
@@ -337,11 +337,11 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
                                                        0.1 * std::max(peak, 1),
                                                        static_cast<std::int64_t>(rate) / 500);
         // Running short once the last write is done is the stream's end, not a miss. Each time
-        // it ran short before: what the server lacked then (the frames from where the writes
-        // stood, a buffer and a chunk on), and how fast it had been taking the stream (over the
-        // last ten writes, which follow its requests) against real time. Short of silence,
-        // nothing heard was cut: a server that catches up with its clock after a stop takes the
-        // silence written meanwhile faster than real time and runs short at nearly every request.
+        // it ran short before: whether where the writes stood lay inside a dot, and how fast the
+        // server had been taking the stream (over the last ten writes, which follow its requests)
+        // against real time. Short between dots, nothing heard was cut: a server that catches up
+        // with its clock after a stop takes the silence written meanwhile faster than real time
+        // and runs short at nearly every request.
         std::int64_t seen = 0;
         std::vector<double> silentPaces;
         std::int64_t silentTimes = 0;
@@ -359,16 +359,14 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
             const double spanS = static_cast<double>(last.first - begin->first) / 1e6;
             const double pace =
                 spanS > 0 ? static_cast<double>(last.second - begin->second) / rate / spanS : 0;
-            const std::int64_t from = last.second;
-            const std::int64_t to =
-                std::min<std::int64_t>(last.second + 960 + 480, std::ssize(frames));
-            bool sound = false;
-            for (std::int64_t i = from; i < to; ++i) {
-                sound = sound || std::abs(int{frames[static_cast<std::size_t>(i)]}) > peak / 10;
-            }
+            // Inside a dot: the server played silence there, a hole in it. (Short just before
+            // one moves its onset by the time it waited, as any late start does.)
+            const bool sound = std::any_of(tones.begin(), tones.end(), [&](const auto& tone) {
+                return tone.start < last.second && last.second < tone.end;
+            });
             if (sound) {
-                shortOfSound += times;
-                std::printf("  stream %d ran short of sound at frame %" PRId64
+                shortInside += times;
+                std::printf("  stream %d ran short inside a dot at frame %" PRId64
                             ", the server taking it at %.2f times real time\n",
                             n, last.second, pace);
             } else {
@@ -379,7 +377,7 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
         if (!silentPaces.empty()) {
             std::sort(silentPaces.begin(), silentPaces.end());
             std::printf(
-                "  stream %d ran short of silence %" PRId64
+                "  stream %d ran short between dots %" PRId64
                 " times, the server taking it at a median %.1f times real time (%.1f to %.1f)\n",
                 n, silentTimes, silentPaces[silentPaces.size() / 2], silentPaces.front(),
                 silentPaces.back());
@@ -436,12 +434,12 @@ int AnalyzeStreams(const std::map<std::string, std::string>& args) {
         "our streams: %d; dots heard from them %zu of %zu (%d cut where a given-up stream's "
         "server had played, %d given to the next); lengths within %.3f ms, onsets within %.3f "
         "ms of the model in each stream apart from one step of %.3f ms; the server ran short "
-        "%s, of sound %" PRId64 " times\n",
+        "%s, inside a dot %" PRId64 " times\n",
         streams, heard.size(), model.size(), cut, givenBack, lengthErr, onsetErr, stepMs,
         told || underflows > 0 ? (std::to_string(underflows) + " times").c_str()
                                : "never (or does not tell)",
-        shortOfSound);
-    ok = ok && shortOfSound == 0 && cut <= 1;
+        shortInside);
+    ok = ok && shortInside == 0 && cut <= 1;
     std::printf("%s\n", ok ? "PASS: our streams wrote every dot whole, in order and in time"
                            : "FAIL: our streams did not write every dot whole and in time");
     return ok ? 0 : 2;

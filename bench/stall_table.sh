@@ -26,7 +26,8 @@ printf '%-14s %-7s %-6s %-5s %-10s %-9s %s\n' server stop stall at result late_m
 run() {
     local server=$1 stop=$2 stall=$3 at=$4 kill=$5
     local log=$out/$server-$stop-$stall-$at-$kill.txt
-    SERVER=$server STOP=$stop STALL_S=$stall AT_MS=$at KILL=$kill \
+    # Each run's recordings, model and stream log are kept beside its lines.
+    SERVER=$server STOP=$stop STALL_S=$stall AT_MS=$at KILL=$kill KEEP=${log%.txt} \
         "$root/bench/stall_recorded.sh" >"$log" 2>&1
     local status=$?
     local result=FAIL
@@ -42,7 +43,7 @@ run() {
     notes=$(grep -E "pieces of a dot|rendered, not yet|FAIL:|opened" "$log" | head -n 2 | tr '\n' ' ')
     # What the program's streams were given: dots heard from them, and the server short of them.
     notes+=$(sed -n 's/^our streams: \([0-9]*\); dots heard from them \([0-9]* of [0-9]*\).*ran short \(.*\)$/ [streams \1, dots \2, server short \3]/p' "$log")
-    notes+=$(grep -m 2 "ran short of sound" "$log" | sed 's/^ */ [/; s/$/]/' | tr -d '\n')
+    notes+=$(grep -m 2 "ran short inside a dot" "$log" | sed 's/^ */ [/; s/$/]/' | tr -d '\n')
     # On PipeWire: the graph's cycles that the recorder or the stream did not finish.
     notes+=$(sed -n 's/.*not finished in them:\(.*\)/ [graph misses:\1]/p' "$log")
     local what=$stop
