@@ -79,6 +79,10 @@ def watch(sink, fbfile, seconds, out, region, ready):
             command = ["pw-record", "--target", sink[len("pw:"):], "-P",
                        "{ stream.capture.sink = true }", "--latency", "5ms", "--format", "s16",
                        "--rate", str(RATE), "--channels", "1", "-"]
+            # At a real-time priority where that is allowed: on a busy machine a recorder at a
+            # normal one misses cycles of the graph and loses their frames (2.7 ms each).
+            if subprocess.call(["chrt", "-f", "20", "true"], stderr=subprocess.DEVNULL) == 0:
+                command = ["chrt", "-f", "20"] + command
         else:
             command = ["parec", "-d", sink + ".monitor", "--latency-msec=5", "--format=s16le",
                        "--rate=%d" % RATE, "--channels=1", "--raw"]

@@ -141,9 +141,11 @@ import json, sys
 seen = json.load(open(sys.argv[1]))
 wpm, stop, cont, count = int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4]), int(sys.argv[5])
 pipewire = sys.argv[6] == "pipewire"
-# A tone is whole within 2 ms; on PipeWire within three cycles of its graph more (128 frames,
-# 2.7 ms each), which a recorder that misses cycles on a busy machine loses from its recording.
-slack = 8 if pipewire else 2
+# A tone is whole within 2 ms. On PipeWire its length is not judged here: a recorder of the graph
+# on a busy machine misses cycles of it (128 frames, 2.7 ms each) and loses their frames, even at
+# a real-time priority (measured: up to four in a dot on two busy cores). The stall bench judges
+# the dots there, beside the program's own log of its streams.
+slack = 2
 # A dot as the program keys it (most tones are whole), and the character gap (as the program's
 # rhythm tests take it).
 lengths = sorted((b - a) / 48.0 for a, b in seen["tones"])
@@ -162,7 +164,7 @@ whole = [t for t in tones if t not in pieces]
 changes = [c / 1e6 for c in seen["changes_ns"]]
 print("tones heard [ms long]: " + " ".join("%.1f" % t[2] for t in tones))
 fails = []
-if len(whole) != count or any(abs(t[2] - dot_ms) > slack for t in whole):
+if len(whole) != count or (not pipewire and any(abs(t[2] - dot_ms) > slack for t in whole)):
     fails.append("expected %d whole dots of %.0f ms" % (count, dot_ms))
 # When each step begins to be heard: a character gap before the first dot, then the end of the
 # dot before it; the run ends when the last dot has been heard. (The run click itself changes the
