@@ -1,0 +1,72 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
+#pragma once
+
+// The sidetone of the send practice: a stream of its own, opened with the smallest buffer the
+// sound server grants, on which the key is heard as soon as it goes down. Its thread writes the
+// stream a short chunk at a time: the tone while the key is down (from the sine's zero at each
+// new mark), else silence; at key-up the tone ends with the output's close fade
+// (kCloseFadeMs), so the cut makes no click. The key is read at each chunk, so a key-down is
+// heard after what the server's buffer holds and at most one chunk more; a press and release
+// both between two chunks still sound (as a fade).
+//
+// The stream is opened by the thread (the backends in order, the first that opens is used);
+// a stream that fails is opened again every 0.3 s. Nothing here waits for the server on the
+// caller's behalf: the calls take a short lock. The stream is given back (closed) when the
+// sidetone is destroyed; a thread that a server still holds is left to end on its own.
+
+#include <cstdint>
+#include <memory>
+#include <thread>
+#include <vector>
+
+#include "sound/audio_backend.h"
+#include "sound/time_source.h"
+
+namespace keylark {
+
+struct SidetoneOptions {
+    // Tried in order at each open; the first that opens is used.
+    std::vector<AudioBackendFactory> backends;
+    // Real time; SteadyTime() when null.
+    TimeSource* time = nullptr;
+    std::int32_t rate = 48000;  // [Hz]
+    // What is written at a time, and the buffer asked of the server: what is heard lags the key
+    // by about their sum. 2 ms and 4 ms ask for less than servers grant; each grants its least.
+    std::int32_t chunkFrames = 96;
+    std::int32_t bufferFrames = 192;
+};
+
+// Pulse first, then ALSA, steady time.
+SidetoneOptions DefaultSidetoneOptions();
+
+class Sidetone {
+  public:
+    explicit Sidetone(SidetoneOptions options);
+    ~Sidetone();
+    Sidetone(const Sidetone&) = delete;
+    Sidetone& operator=(const Sidetone&) = delete;
+
+    // The tone [Hz] and the volume as the main window sets it (0 to 127).
+    void SetTone(std::int32_t frequencyHz, std::int32_t volume);
+    void KeyDown();
+    void KeyUp();
+
+    enum class State { Opening, Open, Failed };
+    State StreamState() const;
+    // Why the backends were refused at the last open that failed (empty while one is open).
+    std::vector<OpenFailure> Refusals() const;
+    // Asks the thread to close the stream and end (the destructor does too); the thread ends
+    // after its current write.
+    void Close();
+    bool Ended() const;
+
+  private:
+    struct Shared;
+    static void Run(const std::shared_ptr<Shared>& shared);
+    std::shared_ptr<Shared> shared_;
+    std::thread thread_;
+};
+
+}  // namespace keylark
