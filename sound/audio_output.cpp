@@ -302,7 +302,8 @@ void AudioOutput::WaitUntilHeard() {
 
 void AudioOutput::FadeOut() {
     carried_.clear();
-    if (feeder_ && !lost_) feeder_->FadeOut(std::int64_t{kCloseFadeMs} * options_.streamRate / 1000);
+    if (feeder_ && !lost_)
+        feeder_->FadeOut(std::int64_t{kCloseFadeMs} * options_.streamRate / 1000);
 }
 
 std::int64_t AudioOutput::RunDueCues() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
 #include <cmath>
 #include <condition_variable>
 #include <mutex>
@@ -27,6 +28,7 @@ struct Sidetone::Shared {
     const SidetoneOptions options;
     mutable std::mutex mutex;
     std::condition_variable ended;  // and started
+    Wakeup wakeup;                  // a key-down (or a close) for a thread at rest
     bool down = false;
     std::uint64_t presses = 0;  // key-downs so far
     std::int32_t frequencyHz = 800;
@@ -82,6 +84,7 @@ void Sidetone::KeyDown() {
     if (shared_->down) return;
     shared_->down = true;
     ++shared_->presses;
+    shared_->time.Wake(shared_->wakeup);
 }
 
 void Sidetone::KeyUp() {
@@ -100,8 +103,11 @@ std::vector<OpenFailure> Sidetone::Refusals() const {
 }
 
 void Sidetone::Close() {
-    std::lock_guard lock(shared_->mutex);
-    shared_->closing = true;
+    {
+        std::lock_guard lock(shared_->mutex);
+        shared_->closing = true;
+    }
+    shared_->time.Wake(shared_->wakeup);
 }
 
 bool Sidetone::Ended() const {
@@ -124,6 +130,8 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
     double phase = 0;  // [rad]
     double gain = 0;
     std::uint64_t pressesHeard = 0;
+    std::int64_t silentFrames = 0;
+    const std::int64_t restFrames = o.restUs * o.rate / 1'000'000;
     bool closing = false;
     while (!closing) {
         std::unique_ptr<AudioBackend> backend;
@@ -145,7 +153,7 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
             pressesHeard = s.presses;
         }
         if (!backend) {
-            if (!closing) s.time.SleepUntilUs(s.time.NowUs() + kReopenUs);
+            if (!closing) s.time.SleepOrWake(s.time.NowUs() + kReopenUs, s.wakeup);
             std::lock_guard lock(s.mutex);
             closing = s.closing;
             continue;
@@ -163,6 +171,11 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
                 // As loud as the main window's tones at the same volume.
                 amplitude = s.volume / 128.0 * kStreamGain * 32768.0;
             }
+            if (presses == pressesHeard && !down && gain <= 0 && silentFrames >= restFrames) {
+                // At rest until the key goes down.
+                s.time.SleepOrWake(INT64_MAX, s.wakeup);
+                continue;
+            }
             if (presses != pressesHeard) {
                 // A new mark: from the sine's zero unless the last one is still fading.
                 if (gain <= 0) phase = 0;
@@ -178,6 +191,7 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
                 phase = std::fmod(phase + step, 2 * std::numbers::pi);
                 if (!down) gain = std::max(0.0, gain - fadeStep);
             }
+            silentFrames = gain <= 0 && !down ? silentFrames + o.chunkFrames : 0;
             if (!backend->Write(chunk)) {
                 std::lock_guard lock(s.mutex);
                 s.state = State::Failed;
@@ -185,7 +199,7 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
             }
         }
         backend->Close();
-        if (!closing) s.time.SleepUntilUs(s.time.NowUs() + kReopenUs);
+        if (!closing) s.time.SleepOrWake(s.time.NowUs() + kReopenUs, s.wakeup);
     }
     s.time.ThreadEnds();
     std::lock_guard lock(s.mutex);

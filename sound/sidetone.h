@@ -9,7 +9,8 @@
 // new mark), else silence; at key-up the tone ends with the output's close fade
 // (kCloseFadeMs), so the cut makes no click. The key is read at each chunk, so a key-down is
 // heard after what the server's buffer holds and at most one chunk more; a press and release
-// both between two chunks still sound (as a fade).
+// both between two chunks still sound (as a fade). Silent for a while (restUs), the thread stops
+// writing and sleeps until the key goes down: an open idle window costs no processor time.
 //
 // The stream is opened by the thread (the backends in order, the first that opens is used);
 // a stream that fails is opened again every 0.3 s. Nothing here waits for the server on the
@@ -33,9 +34,13 @@ struct SidetoneOptions {
     TimeSource* time = nullptr;
     std::int32_t rate = 48000;  // [Hz]
     // What is written at a time, and the buffer asked of the server: what is heard lags the key
-    // by about their sum. 2 ms and 4 ms ask for less than servers grant; each grants its least.
+    // by about their sum. A chunk is a quarter of the buffer, the part the server asks for at a
+    // time (with half of it, PulseAudio never started the stream).
     std::int32_t chunkFrames = 96;
-    std::int32_t bufferFrames = 192;
+    std::int32_t bufferFrames = 384;
+    // Silent for this long, the thread stops writing until the key goes down again: the stream
+    // runs dry (the server plays silence) and takes the next tone at once.
+    std::int64_t restUs = 500'000;
 };
 
 // Pulse first, then ALSA, steady time.

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <climits>
+#include <utility>
 
 namespace keylark {
 namespace {
@@ -24,6 +26,22 @@ class SteadyTimeSource final : public TimeSource {
 };
 
 }  // namespace
+
+bool TimeSource::SleepOrWake(std::int64_t us, Wakeup& wakeup) {
+    std::unique_lock lock(wakeup.mutex);
+    const auto deadline = std::chrono::steady_clock::time_point(
+        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::microseconds(std::min<std::int64_t>(us, INT64_MAX / 1000))));
+    // Time itself is the steady clock's here (a source that is not must override this).
+    wakeup.changed.wait_until(lock, deadline, [&] { return wakeup.woken; });
+    return std::exchange(wakeup.woken, false);
+}
+
+void TimeSource::Wake(Wakeup& wakeup) {
+    std::lock_guard lock(wakeup.mutex);
+    wakeup.woken = true;
+    wakeup.changed.notify_all();
+}
 
 TimeSource& SteadyTime() {
     static SteadyTimeSource steady;
@@ -76,6 +94,34 @@ void VirtualTime::ThreadStarts() {
 void VirtualTime::ThreadEnds() {
     std::lock_guard lock(mutex_);
     workers_.erase(std::this_thread::get_id());
+    changed_.notify_all();
+}
+
+bool VirtualTime::SleepOrWake(std::int64_t us, Wakeup& wakeup) {
+    std::unique_lock lock(mutex_);
+    const auto self = workers_.find(std::this_thread::get_id());
+    if (self == workers_.end()) {
+        lock.unlock();
+        SleepUntilUs(us);
+        return false;
+    }
+    if (!wakeup.woken && us > now_) {
+        wakeup.sleeper = self->first;
+        self->second = us;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return wakeup.woken || now_ >= us; });
+        self->second = kRunning;
+        wakeup.sleeper = {};
+    }
+    return std::exchange(wakeup.woken, false);
+}
+
+void VirtualTime::Wake(Wakeup& wakeup) {
+    std::lock_guard lock(mutex_);
+    wakeup.woken = true;
+    // The sleeper runs now: the driver's next sleep waits for it to sleep again.
+    const auto sleeper = workers_.find(wakeup.sleeper);
+    if (sleeper != workers_.end()) sleeper->second = kRunning;
     changed_.notify_all();
 }
 

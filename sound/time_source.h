@@ -13,6 +13,14 @@
 
 namespace keylark {
 
+// What a worker's sleep that another thread may end early waits on (TimeSource::SleepOrWake).
+struct Wakeup {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool woken = false;
+    std::thread::id sleeper;  // a virtual time's worker that sleeps on it
+};
+
 class TimeSource {
   public:
     virtual ~TimeSource() = default;
@@ -24,6 +32,11 @@ class TimeSource {
     // ThreadEnds() last, so that a virtual time knows whom it waits for.
     virtual void ThreadStarts() {}
     virtual void ThreadEnds() {}
+    // A worker sleeps until NowUs() >= us or until another thread calls Wake(wakeup) (one that
+    // came before this call counts); true when woken. A worker with nothing to do until it is
+    // told waits here without using the processor.
+    virtual bool SleepOrWake(std::int64_t us, Wakeup& wakeup);
+    virtual void Wake(Wakeup& wakeup);
 };
 
 // std::chrono::steady_clock with real sleeping.
@@ -47,6 +60,9 @@ class VirtualTime final : public TimeSource {
     void ThreadEnds() override;
     // The driver sleeps `us` (the user-interface thread was busy for that long).
     void AdvanceUs(std::int64_t us);
+    // The driver's Wake() lets the worker run before the driver's next sleep goes on.
+    bool SleepOrWake(std::int64_t us, Wakeup& wakeup) override;
+    void Wake(Wakeup& wakeup) override;
 
   private:
     static constexpr std::int64_t kRunning = -1;

@@ -108,8 +108,8 @@ TEST(Sidetone, SoundsWhileTheKeyIsDownAndFadesAtKeyUp) {
     }
     ASSERT_GT(silentFrom, 0u);
     // The fade lasts the output's close fade.
-    const double fadeUs = Rig::HeardUs(s, static_cast<std::int64_t>(silentFrom)) -
-                          Rig::HeardUs(s, tones[0].end);
+    const double fadeUs =
+        Rig::HeardUs(s, static_cast<std::int64_t>(silentFrom)) - Rig::HeardUs(s, tones[0].end);
     EXPECT_LE(fadeUs, kCloseFadeMs * 1000);
     // The tap: a fade's length.
     const double tapOnset = Rig::HeardUs(s, tones[1].start) - static_cast<double>(tap);
@@ -117,6 +117,35 @@ TEST(Sidetone, SoundsWhileTheKeyIsDownAndFadesAtKeyUp) {
     EXPECT_LE(tapOnset, lagUs);
     EXPECT_GT(tones[1].Length(), kCloseFadeMs * kRate / 1000 / 2);
     EXPECT_LE(tones[1].Length(), kCloseFadeMs * kRate / 1000);
+}
+
+TEST(Sidetone, RestsWhileSilentAndWakesAtKeyDown) {
+    Rig rig;
+    rig.Start();
+    rig.time.AdvanceUs(rig.options.restUs + 100'000);
+    // At rest: nothing is written.
+    const auto written = [&] { return rig.device.Streams().at(0).frames.size(); };
+    const std::size_t before = written();
+    rig.time.AdvanceUs(2'000'000);
+    EXPECT_EQ(written(), before);
+    const std::int64_t down = rig.time.NowUs();
+    rig.sidetone->KeyDown();
+    rig.time.AdvanceUs(100'000);
+    rig.sidetone->KeyUp();
+    rig.time.AdvanceUs(100'000);
+    rig.Stop();
+    const RecordingDevice::Stream s = rig.device.Streams().at(0);
+    const double peak = 100 / 128.0 * 0.75 * 32768;
+    const auto tones = FindTones(s.frames, kRate, peak / 4, kRate / 1000);
+    ASSERT_EQ(tones.size(), 1u);
+    // The stream ran dry meanwhile and takes the tone at once.
+    const double onset = Rig::HeardUs(s, tones[0].start) - static_cast<double>(down);
+    EXPECT_GE(onset, 0);
+    EXPECT_LE(onset, rig.options.chunkFrames * 1e6 / kRate + 1e6 / 600 / 4);
+    // Its end comes behind the buffer, which has filled again since.
+    EXPECT_GE(tones[0].Length(), 0.1 * kRate);
+    EXPECT_LE(tones[0].Length(), 0.1 * kRate + rig.options.bufferFrames + rig.options.chunkFrames +
+                                     kCloseFadeMs * kRate / 1000);
 }
 
 TEST(Sidetone, OpensWhenTheServerComes) {
