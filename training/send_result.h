@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "practice/copy_alignment.h"
-#include "practice/copy_score.h"
+#include "training/copy_alignment.h"
+#include "training/copy_score.h"
 #include "training/fist_timing.h"
 #include "training/morse_decoder.h"
 
