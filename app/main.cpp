@@ -17,6 +17,7 @@
 #include "sound/audio_output.h"
 #include "sound/speech.h"
 #include "training/unit3.h"
+#include "training/unit4.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
@@ -74,6 +75,7 @@ int main(int argc, char* argv[]) {
     keylark::TForm1 form1(keylark::Form1Services{audio, speech, network});
     keylark::TForm2 form2(form1);  // hidden until the menu shows it
     keylark::TForm3 form3(form1);  // hidden until the menu shows it
+    keylark::TForm4 form4(form1);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

@@ -84,6 +84,8 @@ class TForm1 : public QMainWindow {
     // Called before this window starts to key (run, repeat, auto play); a guard that throws
     // refuses the start with its message. The keying of another window sets it.
     void SetStartGuard(std::function<void()> guard) { startGuard_ = std::move(guard); }
+    // The guard set now, so that a window that sets its own can ask it too.
+    const std::function<void()>& StartGuard() const { return startGuard_; }
     // Asked when this window (and with it the program) is to close: false keeps it open. The
     // copy practice sets it, to ask about the rounds not saved.
     void SetCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
@@ -169,6 +171,7 @@ class TForm1 : public QMainWindow {
     QAction* azwith1;
     QAction* Mixofall1;
     QAction* Copy1;  // "抄收练习": the copy practice window
+    QAction* Send1;  // "发报练习": the send practice window
     QAction* ools1;
     QAction* AboutKeylark1;
     QtOneShotTimer* Timer1;
