@@ -25,7 +25,7 @@ packages=(
     dpkg-dev lintian binutils
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
-    dbus at-spi2-core python3-pyatspi
+    dbus at-spi2-core python3-pyatspi python3-xlib
     iproute2 netbase
     dbus-daemon dbus-bin gir1.2-atspi-2.0
     sox libsox-fmt-base opus-tools multimon-ng
