@@ -35,9 +35,10 @@ struct SidetoneOptions {
     std::int32_t rate = 48000;  // [Hz]
     // What is written at a time, and the buffer asked of the server: what is heard lags the key
     // by about their sum. A chunk is a quarter of the buffer, the part the server asks for at a
-    // time (with half of it, PulseAudio never started the stream).
-    std::int32_t chunkFrames = 96;
-    std::int32_t bufferFrames = 384;
+    // time (with half of it, PulseAudio never started the stream). 0.67 ms and 2.7 ms: PulseAudio
+    // grants them; PipeWire's service takes its own least (bench/send/run.sh has the figures).
+    std::int32_t chunkFrames = 32;
+    std::int32_t bufferFrames = 128;
     // Silent for this long, the thread stops writing until the key goes down again: the stream
     // runs dry (the server plays silence) and takes the next tone at once.
     std::int64_t restUs = 500'000;

@@ -88,7 +88,8 @@ QString Figure(double v) {
     return QString::number(v, 'f', 2);
 }
 
-// One kind of length as the result shows it: "字符间隔 12 个：平均 3.40（标准 3，+13%），离散 0.21".
+// One kind of length as the result shows it: "字符间隔 12 个：平均 3.40（标准 3，+13%），离散
+// 0.21".
 QString LengthLine(const QString& name, const LengthFigure& f) {
     if (f.count == 0) return TForm4::tr("%1：无").arg(name);
     return TForm4::tr("%1 %2 个：平均 %3 单位（标准 %4，%5%），离散 %6")
@@ -298,8 +299,7 @@ std::optional<KeyInput> TForm4::KeyFor(const QKeyEvent& key) const {
         case Qt::Key_Control:
             // The right Ctrl key is the dash paddle; the left one, or one whose side is not
             // known, the dot paddle.
-            return key.nativeVirtualKey() == kControlR ? KeyInput::DashPaddle
-                                                       : KeyInput::DotPaddle;
+            return key.nativeVirtualKey() == kControlR ? KeyInput::DashPaddle : KeyInput::DotPaddle;
         default:
             return std::nullopt;
     }
@@ -329,9 +329,9 @@ bool TForm4::eventFilter(QObject* watched, QEvent* event) {
         if (!key->isAutoRepeat()) Input(*input, type == QEvent::KeyPress);
         return true;
     }
-    if (watched == Panel1 && (type == QEvent::MouseButtonPress ||
-                              type == QEvent::MouseButtonDblClick ||
-                              type == QEvent::MouseButtonRelease)) {
+    if (watched == Panel1 &&
+        (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+         type == QEvent::MouseButtonRelease)) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         std::optional<KeyInput> input;
         if (mouse->button() == Qt::MiddleButton) input = KeyInput::Straight;
@@ -372,8 +372,8 @@ void TForm4::Pump() {
         sent_.insert(sent_.end(), symbols.begin(), symbols.end());
         Memo1->moveCursor(QTextCursor::End);
         Memo1->insertPlainText(text);
-        Edit2->setText(
-            tr("估计速度：%1 wpm").arg(std::lround(1'200'000.0 / std::max(1.0, decoder_->DotUs()))));
+        Edit2->setText(tr("估计速度：%1 wpm")
+                           .arg(std::lround(1'200'000.0 / std::max(1.0, decoder_->DotUs()))));
     }
     std::int64_t next = -1;
     for (std::int64_t due : {keyer_.NextDueUs(), decoder_->NextDueUs()}) {
@@ -502,7 +502,8 @@ void TForm4::Button2Click() {
     decoder_->Finish(now);
     const std::vector<DecodedSymbol> last = decoder_->TakeSymbols();
     sent_.insert(sent_.end(), last.begin(), last.end());
-    for (const DecodedSymbol& s : last) Memo1->insertPlainText(QString::fromStdString(ShownText(s)));
+    for (const DecodedSymbol& s : last)
+        Memo1->insertPlainText(QString::fromStdString(ShownText(s)));
     const SendResult result = JudgeSending(target_, sent_, decoder_->Marks());
     results_.push_back(result);
     ShowResult(result);
@@ -520,8 +521,10 @@ void TForm4::ShowResult(const SendResult& r) {
     lines << LengthLine(tr("点"), t.dots) << LengthLine(tr("划"), t.dashes)
           << LengthLine(tr("元素间隔"), t.elementGaps)
           << LengthLine(tr("字符间隔"), t.characterGaps) << LengthLine(tr("词间隔"), t.wordGaps);
-    html += QStringLiteral("<p>") + lines.join(QStringLiteral("<br>")).toHtmlEscaped().replace(
-                                        QStringLiteral("&lt;br&gt;"), QStringLiteral("<br>")) +
+    html += QStringLiteral("<p>") +
+            lines.join(QStringLiteral("<br>"))
+                .toHtmlEscaped()
+                .replace(QStringLiteral("&lt;br&gt;"), QStringLiteral("<br>")) +
             QStringLiteral("</p>");
     Memo2->setHtml(html);
     ListBox1->addItem(tr("%1 · 正确率 %2 · %3 wpm · 划点比 %4")

@@ -74,22 +74,22 @@ class TForm4 : public QMainWindow {
     Sidetone* SidetoneStream() { return sidetone_.get(); }
 
     // The controls, by their names.
-    QGroupBox* GroupBox1;  // "内容"
-    QLabel* Label1;        // "来源："
-    QComboBox* ComboBox1;  // the source of the target
-    QLabel* Label2;        // "课程："
-    QSpinBox* SpinEdit1;   // the Koch lesson
-    QLineEdit* Edit1;      // the target
-    QGroupBox* GroupBox2;  // "电键"
-    QLabel* Label3;        // "方式："
-    QComboBox* ComboBox2;  // iambic B, iambic A
-    QLabel* Label4;        // "速度 (wpm)："
-    QSpinBox* SpinEdit2;   // the keyer's speed, where the decoder begins
-    QLabel* Label5;        // "划点比："
-    QDoubleSpinBox* SpinEdit3;  // the dash's length in dots
-    QLabel* Label6;             // "权重："
-    QSpinBox* SpinEdit4;        // the weight
-    QLabel* Label7;             // "直键键："
+    QGroupBox* GroupBox1;        // "内容"
+    QLabel* Label1;              // "来源："
+    QComboBox* ComboBox1;        // the source of the target
+    QLabel* Label2;              // "课程："
+    QSpinBox* SpinEdit1;         // the Koch lesson
+    QLineEdit* Edit1;            // the target
+    QGroupBox* GroupBox2;        // "电键"
+    QLabel* Label3;              // "方式："
+    QComboBox* ComboBox2;        // iambic B, iambic A
+    QLabel* Label4;              // "速度 (wpm)："
+    QSpinBox* SpinEdit2;         // the keyer's speed, where the decoder begins
+    QLabel* Label5;              // "划点比："
+    QDoubleSpinBox* SpinEdit3;   // the dash's length in dots
+    QLabel* Label6;              // "权重："
+    QSpinBox* SpinEdit4;         // the weight
+    QLabel* Label7;              // "直键键："
     QKeySequenceEdit* KeyEdit1;  // the learner's straight key
     QLabel* Label8;              // "点键："
     QKeySequenceEdit* KeyEdit2;  // the learner's dot paddle

@@ -31,12 +31,14 @@ if [ -z "${KEYLARK_SEND_INNER:-}" ]; then
     /usr/bin/python3 - "$out" <<'PY'
 import json, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
-print("%-9s %-8s %7s %5s | %-26s | %-26s | %s" % ("server", "program", "presses", "miss",
-      "press->onset ms med/p95/max", "release->end ms med/p95/max", "idle CPU %"))
+print("%-9s %-8s %7s %5s | %-26s | %-26s | %-10s | %s" % ("server", "program", "presses", "miss",
+      "press->onset ms med/p95/max", "release->end ms med/p95/max", "idle CPU %",
+      "sink latency ms"))
 for r in rows:
     f = lambda d: "%6.1f %6.1f %6.1f" % (d["median"], d["p95"], d["max"]) if d["n"] else "-"
-    print("%-9s %-8s %7d %5d | %-26s | %-26s | %.2f" % (r["server"], r["program"], r["presses"],
-          r["not_heard"], f(r["onset_ms"]), f(r["end_ms"]), r["idle_cpu_percent"]))
+    print("%-9s %-8s %7d %5d | %-26s | %-26s | %-10.2f | %s" % (r["server"], r["program"],
+          r["presses"], r["not_heard"], f(r["onset_ms"]), f(r["end_ms"]),
+          r["idle_cpu_percent"], r["sink_latency_ms"]))
 PY
     [ -n "${KEEP:-}" ] && cat "$out"
     rm -f "$out"
@@ -57,27 +59,9 @@ pids+=($!)
 rt=()
 chrt -f 20 true 2>/dev/null && rt=(chrt -f 20)
 
-for program in keylark xcwcp; do
-    "${rt[@]}" parec -d keylark_null.monitor --latency-msec=5 --format=s16le --rate=48000 \
-        --channels=1 --raw >"$work/$program.raw" &
-    rec=$!
-    sleep 2.3  # the null sink wakes up for its reader
-    if [ $program = keylark ]; then
-        (
-            export QT_LINUX_ACCESSIBILITY_ALWAYS_ON=1 QT_QPA_PLATFORM=xcb QT_QPA_PLATFORMTHEME=
-            export XDG_RUNTIME_DIR=$work
-            exec "$KEYLARK"
-        ) 2>"$work/$program.err" &
-    else
-        (
-            export XDG_RUNTIME_DIR=$work QT_QPA_PLATFORMTHEME=
-            exec xcwcp -s p
-        ) >"$work/$program.err" 2>&1 &
-    fi
-    app=$!
-    sleep 2
-    /usr/bin/python3 "$here/sidetone_latency.py" $program $app "$work/$program.raw" >>"$OUT" ||
-        { cat "$work/$program.err" >&2; exit 1; }
-    kill $app $rec 2>/dev/null
-    wait $app $rec 2>/dev/null || true
-done
+"${rt[@]}" parec -d keylark_null.monitor --latency-msec=5 --format=s16le --rate=48000 \
+    --channels=1 --raw >"$work/run.raw" &
+pids+=($!)
+sleep 2.3  # the null sink wakes up for its reader
+/usr/bin/python3 "$here/sidetone_latency.py" "$work/run.raw" "$work" "$KEYLARK" >>"$OUT" ||
+    { cat "$work"/*.log >&2; exit 1; }
