@@ -33,15 +33,18 @@ struct SidetoneOptions {
     // Real time; SteadyTime() when null.
     TimeSource* time = nullptr;
     std::int32_t rate = 48000;  // [Hz]
-    // What is written at a time, and the buffer asked of the server: what is heard lags the key
-    // by about their sum. A chunk is a quarter of the buffer, the part the server asks for at a
-    // time (with half of it, PulseAudio never started the stream). 0.67 ms and 2.7 ms: PulseAudio
-    // grants them; PipeWire's service takes its own least (bench/send/run.sh has the figures).
-    std::int32_t chunkFrames = 32;
-    std::int32_t bufferFrames = 128;
+    // What is written at a time, and the buffer asked of the server: a key-down that finds the
+    // stream at rest (see restUs) is heard at once, one that finds it playing after the buffer
+    // and at most a chunk more; a key-up after the buffer. A chunk is a quarter of the buffer, the
+    // part the server asks for at a time (with half of it, PulseAudio never started the stream).
+    // 10.7 ms: with 2.7 ms and 5.3 ms, a busy machine (load 6 on 15 cores) left the stream dry
+    // inside a tone now and then, a gap of the buffer's length (bench/send/run.sh).
+    std::int32_t chunkFrames = 128;
+    std::int32_t bufferFrames = 512;
     // Silent for this long, the thread stops writing until the key goes down again: the stream
-    // runs dry (the server plays silence) and takes the next tone at once.
-    std::int64_t restUs = 500'000;
+    // runs dry (the server plays silence) and takes the next tone at once. Shorter than the space
+    // between two elements up to 20 wpm, so that most marks begin on a stream at rest.
+    std::int64_t restUs = 60'000;
 };
 
 // Pulse first, then ALSA, steady time.
