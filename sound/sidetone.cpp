@@ -171,7 +171,8 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
                 // As loud as the main window's tones at the same volume.
                 amplitude = s.volume / 128.0 * kStreamGain * 32768.0;
             }
-            if (presses == pressesHeard && !down && gain <= 0 && silentFrames >= restFrames) {
+            if (!closing && presses == pressesHeard && !down && gain <= 0 &&
+                silentFrames >= restFrames) {
                 // At rest until the key goes down.
                 s.time.SleepOrWake(INT64_MAX, s.wakeup);
                 continue;
