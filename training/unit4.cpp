@@ -8,6 +8,8 @@
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
+#include <QLegend>
+#include <QLegendMarker>
 #include <QLineSeries>
 #include <QMouseEvent>
 #include <QScatterSeries>
@@ -555,13 +557,15 @@ void TForm4::ShowResult(const SendResult& r) {
         }
         highest = std::max(highest, std::min(mark, 12.0));
     }
-    auto* ideal = new QLineSeries;
-    ideal->setName(tr("标准"));
+    std::vector<QXYSeries*> series;
     for (const double level : {1.0, 3.0, 7.0}) {
+        auto* ideal = new QLineSeries;
+        ideal->setName(tr("标准"));
         ideal->append(-1, level);
         ideal->append(static_cast<double>(marks.size()), level);
-        ideal->append(static_cast<double>(marks.size()), std::nan(""));
+        series.push_back(ideal);
     }
+    series.insert(series.end(), {dots, dashes, gaps});
     auto* x = new QValueAxis;
     x->setRange(-1, std::max<double>(1, static_cast<double>(marks.size())));
     x->setLabelFormat(QStringLiteral("%d"));
@@ -570,11 +574,14 @@ void TForm4::ShowResult(const SendResult& r) {
     y->setTitleText(tr("单位"));
     chart->addAxis(x, Qt::AlignBottom);
     chart->addAxis(y, Qt::AlignLeft);
-    for (QXYSeries* s : std::initializer_list<QXYSeries*>{ideal, dots, dashes, gaps}) {
+    for (QXYSeries* s : series) {
         chart->addSeries(s);
         s->attachAxis(x);
         s->attachAxis(y);
     }
+    // The standard's three lines under one name in the legend.
+    const QList<QLegendMarker*> legend = chart->legend()->markers();
+    for (int i = 1; i < 3 && i < legend.size(); ++i) legend[i]->setVisible(false);
 }
 
 }  // namespace keylark
