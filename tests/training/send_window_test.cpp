@@ -32,6 +32,7 @@ class SendWindowTest : public QObject {
 
     void openedFromTheMenuWithEveryControlNamed();
     void keysKeyAndNeverPressButtons();
+    void aKeysAutoRepeatMakesNoElement();
     void whatIsKeyedIsHeardAndDecoded();
     void aRoundIsScored();
     void mainWindowAndSendPracticeRefuseEachOther();
@@ -138,6 +139,20 @@ void SendWindowTest::keysKeyAndNeverPressButtons() {
     QVERIFY(form4_->Keyer().KeyDown());
     QTest::mouseRelease(form4_->Panel1, Qt::LeftButton);
     QTRY_VERIFY(!form4_->Keyer().KeyDown());
+}
+
+void SendWindowTest::aKeysAutoRepeatMakesNoElement() {
+    Open();
+    // The dot paddle held through three of X's repeats (a release and a press each, marked):
+    // one dot, "e". A repeat taken as a press would set the dot memory: "i".
+    Key(form4_->Memo1, QEvent::KeyPress, Qt::Key_Left);
+    for (int i = 0; i < 3; ++i) {
+        QTest::qWait(10);
+        Key(form4_->Memo1, QEvent::KeyRelease, Qt::Key_Left, true);
+        Key(form4_->Memo1, QEvent::KeyPress, Qt::Key_Left, true);
+    }
+    Key(form4_->Memo1, QEvent::KeyRelease, Qt::Key_Left);
+    QTRY_COMPARE_WITH_TIMEOUT(form4_->Memo1->toPlainText(), QStringLiteral("e "), 3000);
 }
 
 void SendWindowTest::whatIsKeyedIsHeardAndDecoded() {
