@@ -1,10 +1,10 @@
-#!/ usr / bin / python3
-#SPDX - License - Identifier : GPL - 3.0 - or -later
-#SPDX - FileCopyrightText : 2026 - 2027 The Keylark developers
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """Holds a late copier's round (copy_late_outside.py) against what was typed and recorded: all
 that was typed, the part after the round's end included, is what was scored; the round waited
-for the copy, said so, and scored it only once the grace after the last key was over;
-the round lasted its minute(within one group); and the speeds the list states are those of the recording
+for the copy, said so, and scored it only once the grace after the last key was over; the round
+lasted its minute (within one group); and the speeds the list states are those of the recording
 by the PARIS standard.
 
     copy_late_check.py RESULT_JSON RECORDING"""
@@ -29,19 +29,19 @@ print("typed after the end: %d characters in %.1f s; scored %.1f s after the las
       % (result["keys_after_end"], result["end_to_last_key_s"], result["last_key_to_score_s"],
          result["waiting_shown"]))
 
-#What was typed, late part and all, is what was scored.
+# What was typed, late part and all, is what was scored.
 if copied.replace("_", "").strip() != result["typed"].strip():
     failures.append("the copy scored is %r, typed %r" % (copied, result["typed"]))
 if result["keys_after_end"] < 6:
     failures.append("only %d characters were typed after the end" % result["keys_after_end"])
 if not re.fullmatch(r"等待抄收完成：\d+ 秒", result["waiting_shown"] or ""):
     failures.append("the window showed %r while it waited" % result["waiting_shown"])
-#Scored once the grace(3 s at least, two groups of about 3.5 s and 2 s here) after the last
-#key was over, not before, and not long after.
+# Scored once the grace (3 s at least, two groups of about 3.5 s and 2 s here) after the last
+# key was over, not before, and not long after.
 if not 2.9 <= result["last_key_to_score_s"] <= 15:
     failures.append("scored %.1f s after the last key" % result["last_key_to_score_s"])
 
-#The tones heard : runs above a quarter of the peak, dips under 1.5 ms bridged.
+# The tones heard: runs above a quarter of the peak, dips under 1.5 ms bridged.
 peak = max((abs(v) for v in data), default=0)
 tones = []  # (start, end) [ms]
 start = last = None
@@ -55,7 +55,7 @@ for i, v in enumerate(data):
         last = i
 if start is not None:
     tones.append((start * 1000 / RATE, last * 1000 / RATE))
-#Characters : tones less than 200 ms apart(the element gap is 50 ms, the character gap 300).
+# Characters: tones less than 200 ms apart (the element gap is 50 ms, the character gap 300).
 chars = []
 for s, e in tones:
     if chars and s - chars[-1][1] < 200:
@@ -70,8 +70,8 @@ if len(chars) != len(heard):
 elif keyed == result["typed"].strip() and result["accuracy"] != "100.0%":
     failures.append("a copy of all that was sent scored %s" % result["accuracy"])
 
-#The round's time: from the character gap before the first tone (300 ms at a spacing of 10)
-#to the end of the word gap after the last(400 ms).
+# The round's time: from the character gap before the first tone (300 ms at a spacing of 10)
+# to the end of the word gap after the last (400 ms).
 if chars and keyed:
     keyed_ms = chars[-1][1] - chars[0][0] + 300 + 400
     groups = len(keyed.split())
@@ -79,8 +79,8 @@ if chars and keyed:
     print("keyed %.1f s in %d groups (%.2f s a group)" % (keyed_ms / 1000, groups, group_ms / 1000))
     if abs(keyed_ms - 60000) > group_ms:
         failures.append("a round of one minute keyed %.1f s" % (keyed_ms / 1000))
-#The PARIS standard : a dot 1 unit, a dash 3, the gap in a character 1, between characters
-# 3, a word space 7(here a blank adds 4 to the next character's gap); 50 units a word.
+    # The PARIS standard: a dot 1 unit, a dash 3, the gap in a character 1, between characters
+    # 3, a word space 7 (here a blank adds 4 to the next character's gap); 50 units a word.
     def units(c):
         return sum(1 if e == "." else 3 for e in code[c]) + len(code[c]) - 1
     element_units = sum(units(c) for c in heard)

@@ -1,13 +1,10 @@
-#!/ usr / bin / python3
-#SPDX - License - Identifier : GPL - 3.0 - or -later
-#SPDX - FileCopyrightText : 2026 - 2027 The Keylark developers
-""
-        "A copier who lags, at the real program: sets the main window to 20 wpm with a spacing of 10,
-        starts a one -
-        minute round of Koch lesson 1 in "抄收练习" and
-    copies it by ear,
-    from the recording of the sink the program plays into,
-    two groups behind what is heard : a character is typed(xdotool) once twelve more have been heard after it. After the last character the rest is
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+"""A copier who lags, at the real program: sets the main window to 20 wpm with a spacing of 10,
+starts a one-minute round of Koch lesson 1 in "抄收练习" and copies it by ear, from the
+recording of the sink the program plays into, two groups behind what is heard: a character is
+typed (xdotool) once twelve more have been heard after it. After the last character the rest is
 typed at a copier's pace, and neither Enter nor "完成" is pressed: the round must wait for the
 copy, say so, and score all of it once the grace after the last key is over. Prints what the
 window showed and when (one JSON object).
@@ -118,14 +115,14 @@ while True:
         waiting_seen = state
         end_heard_at = time.monotonic()
         break
-#Two groups behind : a character is written once twelve more have been heard.
+    # Two groups behind: a character is written once twelve more have been heard.
     while len(copier.heard) - len(typed) > 12:
         c = copier.heard[len(typed)]
         xdo("type", c)
         typed += c
     time.sleep(0.05)
-#The round 's end is heard; the rest is written at a copier' s pace(the last character's
-#silence has to pass before it is decoded).
+# The round's end is heard; the rest is written at a copier's pace (the last character's
+# silence has to pass before it is decoded).
 time.sleep(0.6)
 copier.follow()
 for c in "".join(copier.heard)[len(typed):].rstrip(" "):

@@ -1,6 +1,6 @@
-#!/ usr / bin / python3
-#SPDX - License - Identifier : GPL - 3.0 - or -later
-#SPDX - FileCopyrightText : 2026 - 2027 The Keylark developers
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """Drives the running program as a user with a screen reader would: finds the controls through
 AT-SPI, clicks and types with xdotool. Sets the main window's speed, opens "抄收练习" from the
 "随机内容" menu, starts a round of Koch lesson 1, types a copy while it plays, stops it after a
@@ -27,14 +27,14 @@ RECORDING = sys.argv[2]
 ear = Ear(RECORDING)
 main = wait_for("main window", lambda: frame("Keylark    2.03"))
 
-#The main window's speed: 20 wpm (the spacing follows the speed).
+# The main window's speed: 20 wpm (the spacing follows the speed).
 speed = find(main, "text", "速度  (wpm) :")
 click(speed)
 xdo("key", "ctrl+a")
 xdo("type", "20")
 wait_for("spacing of 20", lambda: text_of(find(main, "text", "间隔时间 (wpm) :")) == "20")
 
-#"随机内容" → "抄收练习".
+# "随机内容" → "抄收练习".
 click(find(main, "menu item", "随机内容"))
 item = wait_for("menu item 抄收练习", lambda: (lambda i: i if i and i.getState().contains(
     pyatspi.STATE_SHOWING) else None)(find(main, "menu item", "抄收练习")))
@@ -49,7 +49,7 @@ click(find(copy, "push button", "开始"))
 progress = find(copy, "text", "已发")
 wait_for("the round to start", lambda: text_of(progress).startswith("已发："))
 
-#The copy, typed while the round plays.
+# The copy, typed while the round plays.
 click(find(copy, "text", "抄收"))
 xdo("type", "--delay", "120", TYPED)
 
@@ -58,9 +58,10 @@ def keyed():
     m = re.match(r"已发：(\d+) · ", text_of(progress))
     return int(m.group(1)) if m else 0
 
-#The count follows what is heard : once it says four groups, the stop is clicked as the next
-#character begins to be heard, at most 130 ms into it(the recorder's data comes in blocks of
-# 100 ms) : a "k" lasts 450 ms, an "m" 350, and the one after it begins 150 ms later.
+
+# The count follows what is heard: once it says four groups, the stop is clicked as the next
+# character begins to be heard, at most 130 ms into it (the recorder's data comes in blocks of
+# 100 ms): a "k" lasts 450 ms, an "m" 350, and the one after it begins 150 ms later.
 wait_for("four groups keyed", lambda: keyed() >= 24, 60)
 stop = find(copy, "push button", "停止")
 e = stop.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
@@ -78,7 +79,7 @@ while True:
 before = time.monotonic()
 xdo("click", "1")
 after = time.monotonic()
-#The round is scored when the copy is done : the window says it waits, "完成" says it is done.
+# The round is scored when the copy is done: the window says it waits, "完成" says it is done.
 wait_for("the window to wait for the copy", lambda: text_of(progress).startswith("等待抄收完成"))
 click(find(copy, "push button", "完成"))
 accuracy = find(copy, "text", "正确率")
@@ -92,8 +93,8 @@ print(json.dumps({
     "result": result,
     "rounds": [r.name for r in rounds if r is not None],
     "typed": TYPED,
-#Where the stop click landed in the recording[ms] : between the moments before and after
-#xdotool sent it.
+    # Where the stop click landed in the recording [ms]: between the moments before and after
+    # xdotool sent it.
     "stop_from_ms": ear.ms(before),
     "stop_to_ms": ear.ms(after),
     "stop_aimed_at_ms": onset * 1000.0 / RATE,

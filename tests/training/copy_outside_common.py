@@ -1,26 +1,32 @@
-#SPDX - License - Identifier : GPL - 3.0 - or -later
-#SPDX - FileCopyrightText : 2026 - 2027 The Keylark developers
-""
-    "What the tests that drive the running program share: the controls found through AT-SPI,
-    clicks and keys through xdotool,
-    and the ear that follows the recording of the program's sink.""" import array import subprocess
-        import sys import threading import time
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+"""What the tests that drive the running program share: the controls found through AT-SPI,
+clicks and keys through xdotool, and the ear that follows the recording of the program's sink."""
+import array
+import subprocess
+import sys
+import threading
+import time
 
-            import pyatspi
+import pyatspi
 
-                RATE = 48000
+RATE = 48000
 
-                       def
-                       fail(message)
-    : print("FAIL: " + message, file = sys.stderr)
-          sys.exit(1)
 
-              def xdo(*args)
-    : subprocess.run([ "xdotool", *args ], check = True)
+def fail(message):
+    print("FAIL: " + message, file=sys.stderr)
+    sys.exit(1)
 
-          def
-          wait_for(what, probe, seconds = 20.0)
-    : end = time.monotonic() + seconds while time.monotonic() < end : try : found = probe()
+
+def xdo(*args):
+    subprocess.run(["xdotool", *args], check=True)
+
+
+def wait_for(what, probe, seconds=20.0):
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        try:
+            found = probe()
         except Exception:  # the tree changes under us while windows open
             found = None
         if found:

@@ -1,6 +1,6 @@
-#!/ usr / bin / python3
-#SPDX - License - Identifier : GPL - 3.0 - or -later
-#SPDX - FileCopyrightText : 2026 - 2027 The Keylark developers
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """The copy practice's results file read back as a spreadsheet reads it: by Python's csv module
 with the byte-order mark (utf-8-sig), and by LibreOffice Calc's CSV import (soffice --headless
 --convert-to ods, as UTF-8, the way a Chinese desktop in zh_CN.UTF-8 opens it). Every cell must
@@ -96,7 +96,7 @@ if soffice and not failures:
             for tc in tr.findall("table:table-cell", ns):
                 repeat = int(tc.get("{%s}number-columns-repeated" % ns["table"], "1"))
                 text = "\n".join(text_of(p) for p in tc.findall("text:p", ns))
-#A number is compared by its value(the sheet shows 16.9 as it likes).
+                # A number is compared by its value (the sheet shows 16.9 as it likes).
                 value = tc.get("{%s}value" % ns["office"])
                 cells += [float(value) if value is not None else text] * min(repeat, 64)
             sheet.append(cells)

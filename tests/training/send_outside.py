@@ -1,15 +1,10 @@
-#!/ usr / bin / python3
-#SPDX - License - Identifier : GPL - 3.0 - or -later
-#SPDX - FileCopyrightText : 2026 - 2027 The Keylark developers
-""
-    "Send practice from outside (tests/training/send_outside.sh runs it): the window opened from
-    the menu through AT -
-    SPI,
-    a round started, its target read,
-    then keyed with XTest at chosen times
-    : the space bar as a straight key,
-      the Left key as the dot paddle,
-      a key held long with X's auto - repeat on.The round is finished; the decoded text and the score are read through AT-SPI
+#!/usr/bin/python3
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+"""Send practice from outside (tests/training/send_outside.sh runs it): the window opened from
+the menu through AT-SPI, a round started, its target read, then keyed with XTest at chosen times:
+the space bar as a straight key, the Left key as the dot paddle, the space bar held long with X's
+auto-repeat on. The round is finished; the decoded text and the score are read through AT-SPI
 and the tones of the recording held against the presses.
 
     send_outside.py RECORDING.raw   (prints what it read and saw, exits 1 on a failure)"""
@@ -17,6 +12,9 @@ import os
 import subprocess
 import sys
 import time
+
+import pyatspi
+from Xlib import X
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from copy_outside_common import Ear, app, fail, find, text_of, wait_for, xdo  # noqa: E402
@@ -36,7 +34,7 @@ def press(name):
     """A button through AT-SPI's action: no pointer, no keys that the window would key with."""
     def probe():
         b = find(send, "push button", name)
-        return b if b and b.getState().contains(__import__("pyatspi").STATE_ENABLED) else None
+        return b if b and b.getState().contains(pyatspi.STATE_ENABLED) else None
     wait_for("enabled button " + name, probe).queryAction().doAction(0)
 
 
@@ -61,23 +59,22 @@ xdo("windowfocus", "--sync", win)
 time.sleep(0.5)
 
 failures = []
-#The target with the straight key, exactly at 15 wpm.
+# The target with the straight key, exactly at 15 wpm.
 start = len(recorded(ear))
 pressed = key_marks(keyboard, paris_marks(target, DOT))
-#Five dots from the dot paddle : held from the first dot until the fifth has begun(the keyer
-#keys each whole; 20 ms of the sixth dot's period are left for the release to land in).
+# Five dots from the dot paddle: held from the first dot until the fifth has begun (the keyer
+# keys each whole; 30 ms of the fifth dot's period pass before the release).
 time.sleep(1.0)
 t0 = time.monotonic()
 keyboard.event("Left", True)
 sleep_until(t0 + 8 * DOT + 0.03)
 keyboard.event("Left", False)
 time.sleep(1.0)
-#The space bar held for 1.2 s with X's auto-repeat on: one mark, a "t".
-from Xlib import X  # noqa: E402
+# The space bar held for 1.2 s with X's auto-repeat on: one mark, a "t".
 keyboard.display.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOn)
 if keyboard.display.get_keyboard_control().global_auto_repeat != X.AutoRepeatModeOn:
     fail("X's auto-repeat could not be turned on")
-held = key_marks(keyboard, [(0, 1.2)])
+key_marks(keyboard, [(0, 1.2)])
 time.sleep(1.5)
 press("完成")
 time.sleep(0.5)
@@ -89,7 +86,7 @@ print("sent:", repr(sent), "| accuracy:", accuracy)
 expected = target + " 5 t "
 if sent != expected:
     failures.append("decoded %r, keyed %r" % (sent, expected))
-#The score counts the target against all that was sent : the extra "5 t" are insertions.
+# The score counts the target against all that was sent: the extra "5 t" are insertions.
 if not accuracy.endswith("%"):
     failures.append("accuracy reads %r" % accuracy)
 if "wpm" not in result or "划点比" not in result:
@@ -102,7 +99,8 @@ if peak == 0:
 tones = [(a + start, b + start) for a, b in find_tones(samples[start:], peak / 4)]
 found = match(ear, pressed, tones)
 if os.environ.get("SEND_DEBUG"):
-    print([(round((b - a) / 48.0, 1), round((tones[i + 1][0] - b) / 48.0, 1) if i + 1 < len(tones) else 0) for i, (a, b) in enumerate(tones)], file=sys.stderr)
+    print([((b - a) / 48.0, (tones[i + 1][0] - b) / 48.0 if i + 1 < len(tones) else 0)
+           for i, (a, b) in enumerate(tones)], file=sys.stderr)
 heard = [f for f in found if f is not None]
 onsets = distribution([f[0] for f in heard])
 ends = distribution([f[1] for f in heard])
@@ -110,16 +108,16 @@ print("presses %d, heard %d; press->onset ms %s; release->end ms %s" %
       (len(pressed), len(heard), onsets, ends))
 if len(heard) != len(pressed):
     failures.append("%d presses not heard" % (len(pressed) - len(heard)))
-#Every tone follows its press at once(the sidetone 's buffer and the recorder' s few ms; on a
-#loaded two - core machine up to a few tens of ms), and the tones are as many as the marks keyed:
-#the straight key's, five dots and one long mark.
-late = [f[0] for f in heard if f[0] > 60]
+# Every tone follows its press at once (the sidetone's buffer and the recorder's few ms; on a
+# loaded two-core machine a few tens of ms more), and the tones are as many as the marks keyed:
+# the straight key's, five dots and one long mark.
+late = [round(f[0]) for f in heard if f[0] > 60]
 if late:
     failures.append("tones heard late after their presses: %s ms" % late)
 expected_tones = len(pressed) + 5 + 1
 if len(tones) != expected_tones:
     failures.append("%d tones recorded, %d keyed" % (len(tones), expected_tones))
-#The long mark is one tone about as long as the key was held.
+# The long mark is one tone about as long as the key was held.
 long_tone = max(tones, key=lambda t: t[1] - t[0])
 if abs((long_tone[1] - long_tone[0]) / 48.0 - 1200) > 60:
     failures.append("the held key sounds %.0f ms" % ((long_tone[1] - long_tone[0]) / 48.0))

@@ -1,5 +1,5 @@
-#SPDX - License - Identifier : GPL - 3.0 - or -later
-#SPDX - FileCopyrightText : 2026 - 2027 The Keylark developers
+# SPDX-License-Identifier: GPL-3.0-or-later
+# SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """Keying a running program from outside: key presses and releases through XTest at chosen
 times, and the tones of the recording of the sink's monitor found and matched with them."""
 import array
