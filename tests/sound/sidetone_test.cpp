@@ -11,7 +11,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "sound/recording_backend.h"
+#include "tests/sound/recording_device.h"
+#include "tests/sound/virtual_time.h"
 #include "sound/stream_lengths.h"
 #include "tests/sound/tone_analysis.h"
 

@@ -13,7 +13,7 @@
 #include <QTest>
 #include <memory>
 
-#include "sound/recording_backend.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_window.h"
