@@ -24,7 +24,6 @@
 #include "keying/text8.h"
 #include "keying/whole_number.h"
 #include "practice/group_generators.h"
-#include "sound/element_output.h"
 #include "training/item_sources.h"
 #include "training/koch_lessons.h"
 #include "training/unit3.h"
@@ -47,22 +46,9 @@ QString Q(std::u32string_view text) {
     return QString::fromStdString(ToUtf8(text));
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int top, int height) {
-    return Place(new QGroupBox(caption, parent), name, 10, top, kClientWidth - 20, height);
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                int width) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, width, 13);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, 22, 75, 25);
-    button->setAutoDefault(false);
-    button->setAccessibleName(button->text());
-    return button;
+// A group across the window.
+QGroupBox* Band(QWidget* parent, const char* name, const QString& caption, int top, int height) {
+    return Group(parent, name, caption, 10, top, kClientWidth - 20, height);
 }
 
 QLineEdit* Display(QWidget* parent, const char* name, const QString& accessibleName, int left,
@@ -105,8 +91,8 @@ QString LengthLine(const QString& name, const LengthFigure& f) {
 
 }  // namespace
 
-TForm4::TForm4(TForm1& form1, SidetoneFactory sidetone)
-    : QMainWindow(nullptr), form1_(form1), makeSidetone_(std::move(sidetone)) {
+TForm4::TForm4(KeyingSession& session, SidetoneFactory sidetone)
+    : QMainWindow(nullptr), session_(session), makeSidetone_(std::move(sidetone)) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(tr("发报练习"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -125,17 +111,12 @@ TForm4::TForm4(TForm1& form1, SidetoneFactory sidetone)
     Timer1->setTimerType(Qt::PreciseTimer);
     epochUs_ = SteadyUs();
 
-    // The main window does not start while this one holds the sidetone's stream; a guard set
-    // before this one still asks first.
-    guardBefore_ = form1_.StartGuard();
-    form1_.SetStartGuard([this] {
-        if (guardBefore_) guardBefore_();
-        if (isVisible()) {
-            throw KeylarkError(Tr("TForm4", "发报练习窗口已打开，主窗口不能开始播放"));
-        }
-    });
+    // The other keying windows do not start while this one holds the sidetone's stream.
+    session_.AddKeyer(
+        this, [this] { return isVisible(); }, Tr("TForm4", "发报练习窗口已打开，不能开始播放"));
 
-    connect(form1_.Send1, &QAction::triggered, this, [this] { Handle(&TForm4::Send1Click); });
+    connect(&session_.MainWindow().Entry(MainWindowPort::MenuEntry::SendPractice),
+            &QAction::triggered, this, [this] { Handle(&TForm4::Send1Click); });
     connect(Button1, &QPushButton::clicked, this, [this] { Handle(&TForm4::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Handle(&TForm4::Button2Click); });
     connect(ComboBox1, &QComboBox::currentIndexChanged, this,
@@ -155,9 +136,9 @@ TForm4::TForm4(TForm1& form1, SidetoneFactory sidetone)
 }
 
 TForm4::~TForm4() {
-    form1_.SetStartGuard(guardBefore_);
+    session_.RemoveKeyer(this);
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    form1_.Send1->disconnect(this);
+    session_.MainWindow().Entry(MainWindowPort::MenuEntry::SendPractice).disconnect(this);
     sidetone_.reset();
 }
 
@@ -167,7 +148,7 @@ void TForm4::BuildControls() {
     setCentralWidget(client);
     const int inner = kClientWidth - 40;
 
-    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 8, 86);
+    GroupBox1 = Band(client, "GroupBox1", tr("内容"), 8, 86);
     Label1 = Caption(GroupBox1, "Label1", tr("来源："), 10, 28, 40);
     ComboBox1 = Place(new QComboBox(GroupBox1), "ComboBox1", 52, 22, 150, 24);
     for (const QString& item :
@@ -181,7 +162,7 @@ void TForm4::BuildControls() {
     NameByLabel(ComboBox1, Label1);
     NameByLabel(SpinEdit1, Label2);
 
-    GroupBox2 = Group(client, "GroupBox2", tr("电键"), 100, 90);
+    GroupBox2 = Band(client, "GroupBox2", tr("电键"), 100, 90);
     Label3 = Caption(GroupBox2, "Label3", tr("方式："), 10, 28, 40);
     ComboBox2 = Place(new QComboBox(GroupBox2), "ComboBox2", 52, 22, 90, 24);
     ComboBox2->addItem(tr("自动键 B"));
@@ -215,14 +196,15 @@ void TForm4::BuildControls() {
     NameByLabel(KeyEdit3, Label9);
     // The main window's speed, where the learner starts.
     try {
-        SpinEdit2->setValue(StrToInt(form1_.Edit2->text().toStdString()));
+        SpinEdit2->setValue(StrToInt(session_.Panel().FieldText(KeyingPanel::Field::Edit2)));
     } catch (const std::exception&) {
         SpinEdit2->setValue(20);
     }
 
-    GroupBox3 = Group(client, "GroupBox3", tr("控制"), 196, 100);
-    Button1 = Button(GroupBox3, "Button1", tr("开始"), 10);
-    Button2 = Button(GroupBox3, "Button2", tr("完成"), 92);
+    GroupBox3 = Band(client, "GroupBox3", tr("控制"), 196, 100);
+    Button1 = Button(GroupBox3, "Button1", tr("开始"), 10, 22);
+    Button2 = Button(GroupBox3, "Button2", tr("完成"), 92, 22);
+    for (QPushButton* b : {Button1, Button2}) b->setAccessibleName(b->text());
     Edit2 = Display(GroupBox3, "Edit2", tr("发送速度"), 176, 22, inner - 166);
     Panel1 = Place(new QFrame(GroupBox3), "Panel1", 10, 54, inner, 38);
     Panel1->setFrameShape(QFrame::StyledPanel);
@@ -232,14 +214,14 @@ void TForm4::BuildControls() {
                        "Label11", 8, 10, inner - 16, 18);
     hint->setAttribute(Qt::WA_TransparentForMouseEvents);
 
-    GroupBox4 = Group(client, "GroupBox4", tr("已发送"), 302, 70);
+    GroupBox4 = Band(client, "GroupBox4", tr("已发送"), 302, 70);
     Memo1 = Place(new QPlainTextEdit(GroupBox4), "Memo1", 10, 20, inner, 42);
     Memo1->setReadOnly(true);
     Memo1->setFont(WindowFont(16));
     Memo1->setTabChangesFocus(true);
     Memo1->setAccessibleName(GroupBox4->title());
 
-    GroupBox5 = Group(client, "GroupBox5", tr("结果"), 378, 290);
+    GroupBox5 = Band(client, "GroupBox5", tr("结果"), 378, 290);
     Label10 = Caption(GroupBox5, "Label10", tr("正确率："), 10, 26, 56);
     FitCaption(Label10);
     Edit3 = Display(GroupBox5, "Edit3", tr("正确率"), 68, 20, 90);
@@ -254,7 +236,7 @@ void TForm4::BuildControls() {
     Chart1->chart()->legend()->setAlignment(Qt::AlignRight);
     Chart1->chart()->setMargins(QMargins(2, 2, 2, 2));
 
-    GroupBox6 = Group(client, "GroupBox6", tr("本次成绩"), 674, 80);
+    GroupBox6 = Band(client, "GroupBox6", tr("本次成绩"), 674, 80);
     ListBox1 = Place(new QListWidget(GroupBox6), "ListBox1", 10, 20, inner, 52);
     ListBox1->setAccessibleName(GroupBox6->title());
     for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{Button1, Button2}) {
@@ -278,7 +260,7 @@ void TForm4::BuildControls() {
 }
 
 void TForm4::Handle(void (TForm4::*handler)()) {
-    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
+    session_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
 }
 
 std::optional<KeyInput> TForm4::KeyFor(const QKeyEvent& key) const {
@@ -410,7 +392,8 @@ void TForm4::ReadTone() {
     if (!sidetone_) return;
     // The main window's tone and volume; a frequency field that does not read keeps the last.
     try {
-        sidetone_->SetTone(StrToInt(form1_.Edit1->text().toStdString()), Amplitude);
+        sidetone_->SetTone(StrToInt(session_.Panel().FieldText(KeyingPanel::Field::Edit1)),
+                           session_.Volume().Amplitude);
     } catch (const std::exception&) {
     }
 }
@@ -427,7 +410,7 @@ void TForm4::showEvent(QShowEvent* event) {
     OpenSidetone();
     if (placed_) return;
     placed_ = true;
-    CentreOn(*this, form1_.frameGeometry());
+    CentreOn(*this, session_.MainWindow().Window().frameGeometry());
 }
 
 void TForm4::hideEvent(QHideEvent* event) {
@@ -448,8 +431,10 @@ void TForm4::changeEvent(QEvent* event) {
 
 void TForm4::Send1Click() {
     if (!isVisible()) {
-        if (form1_.KeyingUnderWay()) {
-            throw KeylarkError(Tr("TForm4", "主窗口正在播放，不能打开发报练习"));
+        try {
+            session_.GuardStart(this);
+        } catch (const KeylarkError&) {
+            throw KeylarkError(Tr("TForm4", "其他窗口正在播放，不能打开发报练习"));
         }
         show();
     }
@@ -480,7 +465,7 @@ void TForm4::Button1Click() {
             break;
         }
         default:
-            target_ = NormalizeCopy(form1_.Memo1->Text());
+            target_ = NormalizeCopy(session_.MainWindow().PracticeText().Text());
             if (target_.empty()) {
                 throw KeylarkError(Tr("TForm4", "主窗口的练习文本是空的"));
             }

@@ -27,7 +27,7 @@
 #include "training/iambic_keyer.h"
 #include "training/morse_decoder.h"
 #include "training/send_result.h"
-#include "ui/unit1.h"
+#include "ui/keying_session.h"
 
 QT_BEGIN_NAMESPACE
 class QChartView;
@@ -42,8 +42,8 @@ namespace keylark {
 // callsigns, or the main window's practice text); "完成" aligns and scores the sending against it
 // as copy practice scores a copy, judges the timing and plots the lengths of the marks and
 // spaces; the rounds are listed. Created hidden with the program; the "随机内容" menu's "发报练习"
-// shows it. While it is open, it holds the sidetone's stream and the main window does not start
-// (and the window does not open while the main window keys).
+// shows it. While it is open, it holds the sidetone's stream and the other keying windows do not
+// start (the session's guard), and it does not open while one of them keys.
 //
 // Keys, while the window has the focus (they key and never press its buttons): the space bar
 // and Up/Down a straight key, Left/Right the dot and dash paddles, and the left/right Ctrl keys
@@ -56,7 +56,7 @@ class TForm4 : public QMainWindow {
   public:
     using SidetoneFactory = std::function<std::unique_ptr<Sidetone>()>;
     // `sidetone` makes the stream when the window opens (the program's by default).
-    explicit TForm4(TForm1& form1, SidetoneFactory sidetone = {});
+    explicit TForm4(KeyingSession& session, SidetoneFactory sidetone = {});
     ~TForm4() override;
 
     // Event handlers; each runs through the main window's dispatcher.
@@ -133,7 +133,7 @@ class TForm4 : public QMainWindow {
     void OpenSidetone();
     void ReadTone();
 
-    TForm1& form1_;
+    KeyingSession& session_;
     SidetoneFactory makeSidetone_;
     std::unique_ptr<Sidetone> sidetone_;
     IambicKeyer keyer_;
@@ -143,7 +143,6 @@ class TForm4 : public QMainWindow {
     bool roundOpen_ = false;
     std::vector<SendResult> results_;
     std::vector<bool> held_ = std::vector<bool>(3, false);  // by KeyInput
-    std::function<void()> guardBefore_;
     bool placed_ = false;
     std::int64_t epochUs_ = 0;
 };

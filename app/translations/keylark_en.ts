@@ -558,6 +558,10 @@ This is free software: you are free to change and redistribute it. There is NO W
         <source>发报练习</source>
         <translation>Send practice</translation>
     </message>
+    <message>
+        <source>主窗口正在播放，不能开始抄收练习</source>
+        <translation>The main window is playing, a copy practice round cannot start</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -777,10 +781,6 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>Characters: the main window&apos;s fill characters</translation>
     </message>
     <message>
-        <source>主窗口正在播放，不能开始抄收练习</source>
-        <translation>The main window is playing, a copy practice round cannot start</translation>
-    </message>
-    <message>
         <source>第 %1 轮  %2  %3/%4 wpm（PARIS %5/%6）  正确率 %7（%8/%9）</source>
         <translation>Round %1  %2  %3/%4 wpm (PARIS %5/%6)  accuracy %7 (%8/%9)</translation>
     </message>
@@ -802,10 +802,6 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>发报练习</source>
         <translation>Send practice</translation>
-    </message>
-    <message>
-        <source>发报练习窗口已打开，主窗口不能开始播放</source>
-        <translation>The send practice window is open, the main window cannot start playback</translation>
     </message>
     <message>
         <source>内容</source>
@@ -936,10 +932,6 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>Estimated speed: %1 wpm</translation>
     </message>
     <message>
-        <source>主窗口正在播放，不能打开发报练习</source>
-        <translation>The main window is playing, send practice cannot open</translation>
-    </message>
-    <message>
         <source>主窗口的练习文本是空的</source>
         <translation>The main window&apos;s practice text is empty</translation>
     </message>
@@ -982,6 +974,14 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>单位</source>
         <translation>Units</translation>
+    </message>
+    <message>
+        <source>发报练习窗口已打开，不能开始播放</source>
+        <translation>The send practice window is open, playback cannot start</translation>
+    </message>
+    <message>
+        <source>其他窗口正在播放，不能打开发报练习</source>
+        <translation>Another window is playing, send practice cannot open</translation>
     </message>
 </context>
 <context>

@@ -69,7 +69,7 @@ void SendWindowTest::init() {
     });
     window_ = std::make_unique<testing::RecordedWindow>();
     sideDevice_ = std::make_unique<RecordingDevice>(SteadyTime());
-    form4_ = std::make_unique<TForm4>(Form(), [this] {
+    form4_ = std::make_unique<TForm4>(window_->session, [this] {
         SidetoneOptions options;
         options.backends = {sideDevice_->Factory()};
         return std::make_unique<Sidetone>(options);
@@ -191,7 +191,7 @@ void SendWindowTest::mainWindowAndSendPracticeRefuseEachOther() {
     QVERIFY(Form().KeyingUnderWay());
     Form().Send1->trigger();
     QCOMPARE(boxes_.size(), std::size_t{1});
-    QCOMPARE(boxes_[0], QString::fromUtf8("主窗口正在播放，不能打开发报练习."));
+    QCOMPARE(boxes_[0], QString::fromUtf8("其他窗口正在播放，不能打开发报练习."));
     QVERIFY(!form4_->isVisible());
     QTest::mouseClick(Form().Button9, Qt::LeftButton);  // stop
     QVERIFY(!Form().KeyingUnderWay());
@@ -199,7 +199,7 @@ void SendWindowTest::mainWindowAndSendPracticeRefuseEachOther() {
     Open();
     QTest::mouseClick(Form().Button1, Qt::LeftButton);
     QCOMPARE(boxes_.size(), std::size_t{2});
-    QCOMPARE(boxes_[1], QString::fromUtf8("发报练习窗口已打开，主窗口不能开始播放."));
+    QCOMPARE(boxes_[1], QString::fromUtf8("发报练习窗口已打开，不能开始播放."));
     QVERIFY(!Form().KeyingUnderWay());
     // Closed, it gives the stream back, and the main window plays again.
     form4_->close();
