@@ -11,10 +11,10 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "tests/sound/recording_device.h"
-#include "tests/sound/virtual_time.h"
 #include "sound/stream_lengths.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark {
 namespace {
@@ -112,12 +112,14 @@ TEST(Sidetone, SoundsWhileTheKeyIsDownAndFadesAtKeyUp) {
     const double fadeUs =
         Rig::HeardUs(s, static_cast<std::int64_t>(silentFrom)) - Rig::HeardUs(s, tones[0].end);
     EXPECT_LE(fadeUs, kCloseFadeMs * 1000);
-    // The tap: a fade's length.
+    // The tap: a fade's length, or longer by what the thread, woken by the key-down, wrote
+    // before the key-up came (up to the buffer it finds empty, and a chunk).
     const double tapOnset = Rig::HeardUs(s, tones[1].start) - static_cast<double>(tap);
     EXPECT_GE(tapOnset, 0);
     EXPECT_LE(tapOnset, lagUs);
     EXPECT_GT(tones[1].Length(), kCloseFadeMs * kRate / 1000 / 2);
-    EXPECT_LE(tones[1].Length(), kCloseFadeMs * kRate / 1000);
+    EXPECT_LE(tones[1].Length(),
+              rig.options.bufferFrames + rig.options.chunkFrames + kCloseFadeMs * kRate / 1000);
 }
 
 TEST(Sidetone, RestsWhileSilentAndWakesAtKeyDown) {
