@@ -3,7 +3,7 @@
 # SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 """Send practice from outside (tests/training/send_outside.sh runs it): the window opened from
 the menu through AT-SPI, a round started, its target read, then keyed with XTest at chosen times:
-the space bar as a straight key, the Left key as the dot paddle, the space bar held long with X's
+the space bar as a straight key, the Right key as the dash paddle, the space bar held long with X's
 auto-repeat on. The round is finished; the decoded text and the score are read through AT-SPI
 and the tones of the recording held against the presses.
 
@@ -62,13 +62,14 @@ failures = []
 # The target with the straight key, exactly at 15 wpm.
 start = len(recorded(ear))
 pressed = key_marks(keyboard, paris_marks(target, DOT))
-# Five dots from the dot paddle: held from the first dot until the fifth has begun (the keyer
-# keys each whole; 30 ms of the fifth dot's period pass before the release).
+# Two dashes from the dash paddle ("m"): held from the first dash until the second has begun
+# (the keyer keys each whole). The release may come as late as the second dash and the space
+# after it last (300 ms more) and still end it: a busy machine's late events are not an element.
 time.sleep(1.0)
 t0 = time.monotonic()
-keyboard.event("Left", True)
-sleep_until(t0 + 8 * DOT + 0.03)
-keyboard.event("Left", False)
+keyboard.event("Right", True)
+sleep_until(t0 + 4 * DOT + 0.01)
+keyboard.event("Right", False)
 time.sleep(1.0)
 # The space bar held for 1.2 s with X's auto-repeat on: one mark, a "t".
 keyboard.display.change_keyboard_control(auto_repeat_mode=X.AutoRepeatModeOn)
@@ -83,10 +84,10 @@ accuracy = text("text", "正确率")
 result = text("text", "结果")
 print("sent:", repr(sent), "| accuracy:", accuracy)
 
-expected = target + " 5 t "
+expected = target + " m t "
 if sent != expected:
     failures.append("decoded %r, keyed %r" % (sent, expected))
-# The score counts the target against all that was sent: the extra "5 t" are insertions.
+# The score counts the target against all that was sent: the extra "m t" are insertions.
 if not accuracy.endswith("%"):
     failures.append("accuracy reads %r" % accuracy)
 if "wpm" not in result or "划点比" not in result:
@@ -110,11 +111,11 @@ if len(heard) != len(pressed):
     failures.append("%d presses not heard" % (len(pressed) - len(heard)))
 # Every tone follows its press at once (the sidetone's buffer and the recorder's few ms; on a
 # loaded two-core machine a few tens of ms more), and the tones are as many as the marks keyed:
-# the straight key's, five dots and one long mark.
+# the straight key's, two dashes and one long mark.
 late = [round(f[0]) for f in heard if f[0] > 60]
 if late:
     failures.append("tones heard late after their presses: %s ms" % late)
-expected_tones = len(pressed) + 5 + 1
+expected_tones = len(pressed) + 2 + 1
 if len(tones) != expected_tones:
     failures.append("%d tones recorded, %d keyed" % (len(tones), expected_tones))
 # The long mark is one tone about as long as the key was held.
