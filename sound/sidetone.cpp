@@ -124,6 +124,7 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
         s.ended.notify_all();
     }
     RaiseFeederPriority();
+    HoldBackBrokenPipe();
     const SidetoneOptions& o = s.options;
     const double fadeStep = 1.0 / std::max<std::int64_t>(1, WaitFrames(kCloseFadeMs, o.rate));
     std::vector<std::int16_t> chunk(static_cast<std::size_t>(o.chunkFrames));

@@ -510,6 +510,7 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                        const std::vector<AudioBackendFactory>& backends) {
     Shared& s = *shared;
     RaiseFeederPriority();
+    HoldBackBrokenPipe();
     s.time.ThreadStarts();
     {
         std::lock_guard lock(s.mutex);

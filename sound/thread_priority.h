@@ -10,4 +10,9 @@ namespace keylark {
 // the stream), or failing that a better nice level; where neither is allowed it runs as it is.
 void RaiseFeederPriority();
 
+// A device behind a pipe (ALSA's file device) whose reader has gone fails the write instead of
+// ending the program: the signal is held back on the calling thread, the one that writes the
+// stream.
+void HoldBackBrokenPipe();
+
 }  // namespace keylark
