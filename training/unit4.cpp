@@ -38,8 +38,8 @@ constexpr int kClientHeight = 760;  // [px]
 // A round's target: groups of five, or items.
 constexpr int kTargetGroups = 5;
 constexpr int kTargetItems = 5;
-// X's keysyms of the two Ctrl keys, as Qt gives them (QKeyEvent::nativeVirtualKey).
-constexpr quint32 kControlL = 0xffe3;
+// X's keysym of the right Ctrl key, as Qt gives it (QKeyEvent::nativeVirtualKey); the left one's
+// is 0xffe3.
 constexpr quint32 kControlR = 0xffe4;
 
 QString Q(std::u32string_view text) {
