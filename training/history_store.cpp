@@ -120,6 +120,33 @@ ProgressFigures HistoryStore::Progress() {
     return figures;
 }
 
+std::optional<KeyedSettings> HistoryStore::LastSettings() {
+    std::optional<KeyedSettings> settings;
+    OnWriter([&settings](HistoryDatabase& db) { settings = db.LastSettings(); });
+    return settings;
+}
+
+std::string HistoryStore::Setting(const std::string& key) {
+    std::string value;
+    OnWriter([&key, &value](HistoryDatabase& db) { value = db.Setting(key); });
+    return value;
+}
+
+void HistoryStore::Remember(const std::string& key, const std::string& value) {
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back({{}, [this, key, value](HistoryDatabase& db) {
+                             try {
+                                 db.SetSetting(key, value);
+                             } catch (const std::exception& e) {
+                                 FallBack(MessageOf(e));
+                                 db_->SetSetting(key, value);
+                             }
+                         }});
+    }
+    wake_.notify_all();
+}
+
 void HistoryStore::Erase() {
     std::size_t count;
     {

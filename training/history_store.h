@@ -59,6 +59,13 @@ class HistoryStore {
     std::vector<HistoryRound> AllRounds();
     // The progress view's figures over AllRounds(). Waits for the writer.
     ProgressFigures Progress();
+    // The settings of the last round kept, if there is one. Waits for the writer.
+    std::optional<KeyedSettings> LastSettings();
+    // A practice choice remembered between runs (empty when none was kept). Waits for the writer.
+    std::string Setting(const std::string& key);
+    // Remembers a practice choice: at once for Setting(), in the file soon after. Never waits on
+    // the disk.
+    void Remember(const std::string& key, const std::string& value);
     // Erases the history: the file's rounds and this run's. Waits for the writer.
     void Erase();
     // Waits until every round recorded so far has been written or given up.
