@@ -241,6 +241,97 @@ This is free software: you are free to change and redistribute it. There is NO W
     </message>
 </context>
 <context>
+    <name>ProgressSeries</name>
+    <message>
+        <source>每日正确率</source>
+        <translation>Accuracy per day</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>轮数</source>
+        <translation>Rounds</translation>
+    </message>
+    <message>
+        <source>正确率 (%)</source>
+        <translation>Accuracy (%)</translation>
+    </message>
+    <message>
+        <source>速度变化</source>
+        <translation>Speed over time</translation>
+    </message>
+    <message>
+        <source>开始时间 (UTC)</source>
+        <translation>Started (UTC)</translation>
+    </message>
+    <message>
+        <source>总速度 (wpm)</source>
+        <translation>Overall speed (wpm)</translation>
+    </message>
+    <message>
+        <source>字符速度 (wpm)</source>
+        <translation>Character speed (wpm)</translation>
+    </message>
+    <message>
+        <source>每日练习时间</source>
+        <translation>Minutes practised per day</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>每个字符的正确率</source>
+        <translation>Accuracy per character</translation>
+    </message>
+    <message>
+        <source>字符</source>
+        <translation>Character</translation>
+    </message>
+    <message>
+        <source>已发</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>抄对</source>
+        <translation>Copied right</translation>
+    </message>
+    <message>
+        <source>最弱</source>
+        <translation>Weakest</translation>
+    </message>
+    <message>
+        <source>最常混淆</source>
+        <translation>Most confused</translation>
+    </message>
+    <message>
+        <source>抄成</source>
+        <translation>Copied as</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Times</translation>
+    </message>
+    <message>
+        <source>最近一轮单词的速度曲线</source>
+        <translation>Speed curve of the last round of items</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>速度 (wpm)</source>
+        <translation>Speed (wpm)</translation>
+    </message>
+</context>
+<context>
     <name>RenderCommand</name>
     <message>
         <source>正在渲染：%1%，音频 %2</source>
@@ -779,6 +870,101 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>第 %1 轮  %2  %3/%4 wpm（PARIS %5/%6）  正确率 %7（%8/%9）</source>
         <translation>Round %1  %2  %3/%4 wpm (PARIS %5/%6)  accuracy %7 (%8/%9)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1：%2</source>
+        <translation>Cannot save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TForm4</name>
+    <message>
+        <source>学习进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>导出学习进度</source>
+        <translation>Export progress</translation>
+    </message>
+    <message>
+        <source>学习进度.csv</source>
+        <translation>progress.csv</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>%1（数据）</source>
+        <translation>%1 (figures)</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>共 %1 轮，%2 天</source>
+        <translation>%1 rounds on %2 days</translation>
+    </message>
+    <message>
+        <source>共 %1 轮，%2 天（只在内存中，不写入文件）</source>
+        <translation>%1 rounds on %2 days (in memory only, no file written)</translation>
+    </message>
+    <message>
+        <source>%1 行数据，见下方的表格</source>
+        <translation>%1 rows of figures, listed in the table below</translation>
+    </message>
+    <message>
+        <source>正确率 (%)</source>
+        <translation>Accuracy (%)</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>总速度 (wpm)</source>
+        <translation>Overall speed (wpm)</translation>
+    </message>
+    <message>
+        <source>字符速度 (wpm)</source>
+        <translation>Character speed (wpm)</translation>
+    </message>
+    <message>
+        <source>速度 (wpm)</source>
+        <translation>Speed (wpm)</translation>
+    </message>
+    <message>
+        <source>最弱的字符</source>
+        <translation>Weakest characters</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Times</translation>
+    </message>
+    <message>
+        <source>%1 抄成 %2</source>
+        <translation>%1 copied as %2</translation>
+    </message>
+    <message>
+        <source>抄对</source>
+        <translation>Copied right</translation>
+    </message>
+    <message>
+        <source>抄错</source>
+        <translation>Missed</translation>
+    </message>
+    <message>
+        <source>第几项</source>
+        <translation>Item number</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
     </message>
     <message>
         <source>无法保存 %1：%2</source>
