@@ -7,9 +7,9 @@
 #include <numeric>
 
 #include "keying/text8.h"
-#include "practice/round_results_csv.h"
 #include "training/drill_weights.h"
 #include "training/history_csv.h"
+#include "training/round_results_csv.h"
 
 namespace keylark {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "practice/copy_alignment.h"
+#include "training/copy_alignment.h"
 #include "training/history_store.h"
 #include "training/progress_series.h"
 

@@ -18,7 +18,7 @@
 #include <ctime>
 #include <vector>
 
-#include "practice/copy_alignment.h"
+#include "training/copy_alignment.h"
 #include "training/unit4.h"
 
 namespace keylark {
