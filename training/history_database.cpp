@@ -79,6 +79,10 @@ class Statement {
     }
     void Run() {
         Step();
+        Reset();
+    }
+    // Ready to run again, with new bindings.
+    void Reset() {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
@@ -373,6 +377,50 @@ ProgressFigures HistoryDatabase::Progress() {
         }
     }
     return f;
+}
+
+std::vector<CopyScore> HistoryDatabase::RecentScores(int count) {
+    const auto fail = [this](int rc) { Fail(rc); };
+    std::vector<std::int64_t> ids;
+    Statement last(db_,
+                   "SELECT id FROM rounds WHERE NOT EXISTS"
+                   " (SELECT 1 FROM round_items WHERE round_id = rounds.id)"
+                   " ORDER BY started_ms DESC, id DESC LIMIT ?",
+                   fail);
+    last.Bind(1, std::int64_t{count});
+    while (last.Step()) ids.insert(ids.begin(), last.Int(0));
+    std::vector<CopyScore> scores;
+    Statement chars(db_,
+                    "SELECT character, sent, correct FROM round_characters WHERE round_id = ?"
+                    " ORDER BY position",
+                    fail);
+    Statement pairs(db_,
+                    "SELECT sent, copied, count FROM round_confusions WHERE round_id = ?"
+                    " ORDER BY position",
+                    fail);
+    for (const std::int64_t id : ids) {
+        CopyScore s;
+        chars.Bind(1, id);
+        while (chars.Step()) {
+            s.perCharacter.push_back({static_cast<char32_t>(chars.Int(0)),
+                                      static_cast<int>(chars.Int(1)),
+                                      static_cast<int>(chars.Int(2))});
+        }
+        chars.Reset();
+        pairs.Bind(1, id);
+        while (pairs.Step()) {
+            s.confused.push_back({static_cast<char32_t>(pairs.Int(0)),
+                                  static_cast<char32_t>(pairs.Int(1)),
+                                  static_cast<int>(pairs.Int(2))});
+        }
+        pairs.Reset();
+        for (const CharacterScore& c : s.perCharacter) {
+            s.sent += c.sent;
+            s.correct += c.correct;
+        }
+        scores.push_back(std::move(s));
+    }
+    return scores;
 }
 
 std::optional<KeyedSettings> HistoryDatabase::LastSettings() {

@@ -66,6 +66,9 @@ class HistoryDatabase {
     // Every round, oldest first.
     std::vector<HistoryRound> Rounds();
     ProgressFigures Progress();
+    // The scores of the last `count` rounds of groups (per character and confusions), oldest first:
+    // what the drill weighs.
+    std::vector<CopyScore> RecentScores(int count);
     // The settings of the last round kept (by when it began), if there is one.
     std::optional<KeyedSettings> LastSettings();
     // The practice choices remembered between runs (the copy window's source, lesson, ...):

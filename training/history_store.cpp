@@ -120,6 +120,17 @@ ProgressFigures HistoryStore::Progress() {
     return figures;
 }
 
+std::vector<CopyScore> HistoryStore::RecentScores(int count) {
+    std::vector<CopyScore> scores;
+    OnWriter([&scores, count](HistoryDatabase& db) { scores = db.RecentScores(count); });
+    return scores;
+}
+
+void HistoryStore::SetProblem(Problem problem) {
+    const std::lock_guard lock(mutex_);
+    problem_ = std::move(problem);
+}
+
 std::optional<KeyedSettings> HistoryStore::LastSettings() {
     std::optional<KeyedSettings> settings;
     OnWriter([&settings](HistoryDatabase& db) { settings = db.LastSettings(); });
@@ -200,14 +211,19 @@ HistoryDatabase& HistoryStore::Database() {
 void HistoryStore::FallBack(const UiText& reason) {
     const UiText message =
         Tr("HistoryStore", "%1。本次练习的成绩只保存在内存中，程序关闭后不再保留").Arg(reason);
+    Problem problem;
     {
         const std::lock_guard lock(mutex_);
         inMemory_ = true;
-        if (!message_) message_ = message;
+        // Said once: the first problem is the one that sent the run into memory.
+        if (!message_) {
+            message_ = message;
+            problem = problem_;
+        }
     }
     db_ = std::make_unique<HistoryDatabase>(":memory:", 0);
     for (const HistoryRound& r : handled_) db_->Write(r);
-    if (problem_) problem_(message);
+    if (problem) problem(message);
 }
 
 void HistoryStore::Run() {

@@ -45,6 +45,8 @@ class HistoryStore {
     using Problem = std::function<void(const UiText& message)>;
 
     HistoryStore(HistoryContext context, Problem problem = {});
+    // Who is told of a problem from now on.
+    void SetProblem(Problem problem);
     // Writes what is queued, then stops the writer.
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
@@ -59,6 +61,8 @@ class HistoryStore {
     std::vector<HistoryRound> AllRounds();
     // The progress view's figures over AllRounds(). Waits for the writer.
     ProgressFigures Progress();
+    // The scores of the last `count` rounds of groups kept, oldest first. Waits for the writer.
+    std::vector<CopyScore> RecentScores(int count);
     // The settings of the last round kept, if there is one. Waits for the writer.
     std::optional<KeyedSettings> LastSettings();
     // A practice choice remembered between runs (empty when none was kept). Waits for the writer.

@@ -195,3 +195,26 @@ TEST_F(ProgressSeriesTest, ChoicesAndTheLastRoundsSettingsAreKeptAcrossARestart)
 
 }  // namespace
 }  // namespace keylark
+
+namespace keylark {
+namespace {
+
+TEST_F(ProgressSeriesTest, TheDrillReadsTheLastRoundsOfGroupsOldestFirst) {
+    HistoryStore store(Context());
+    store.Record(Round(1'000, U"kk", U"kk", 15.0));
+    store.Record(Round(3'000, U"mm", U"mk", 15.0));
+    HistoryRound items = Round(4'000, U"cq ", U"cq", 15.0);
+    items.items = {{U"cq", true, 20.0}};
+    store.Record(items);
+    store.Record(Round(2'000, U"uu", U"uu", 15.0));
+    const std::vector<CopyScore> recent = store.RecentScores(2);
+    ASSERT_EQ(recent.size(), 2u);
+    // The rounds of 2 000 and 3 000 ms: the items round is not one of the drill's.
+    EXPECT_EQ(recent[0].perCharacter, (std::vector<CharacterScore>{{U'u', 2, 2}}));
+    EXPECT_EQ(recent[1].perCharacter, (std::vector<CharacterScore>{{U'm', 2, 1}}));
+    EXPECT_EQ(recent[1].confused, (std::vector<ConfusedPair>{{U'm', U'k', 1}}));
+    EXPECT_EQ(store.RecentScores(10).size(), 3u);
+}
+
+}  // namespace
+}  // namespace keylark
