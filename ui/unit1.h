@@ -26,6 +26,7 @@
 #include "sound/tone_synthesis.h"
 #include "ui/audio_export.h"
 #include "ui/form_keying_panel.h"
+#include "ui/keying_settings.h"
 #include "ui/panel.h"
 #include "ui/practice_memo.h"
 #include "ui/qt_one_shot_timer.h"
@@ -78,6 +79,12 @@ class TForm1 : public QMainWindow {
     // dispatcher, so that its steps and this window's never nest.
     std::unique_ptr<Keying> NewKeying(const KeyingPanel& panel,
                                       const std::function<SequencerPorts(ElementOutput&)>& ports);
+    // The keying settings as the controls hold them.
+    KeyingSettings CurrentKeyingSettings() const;
+    // Takes `settings` into the controls as the user would set them (their handlers and input
+    // rules run); a volume outside the slider's range is left as it is. Refused while this
+    // window keys (the speed fields are locked then).
+    void ApplyKeyingSettings(const KeyingSettings& settings);
     // Whether this window's playback is under way: started and not paused, stopped, halted or
     // finished, or about to start again (repeat, network auto play).
     bool KeyingUnderWay() const;
