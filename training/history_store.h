@@ -78,16 +78,23 @@ class HistoryStore {
     std::optional<UiText> Message() const;
     // True while rounds reach the file.
     bool Keeping() const;
+    // From now on keep nothing (the file is let go: nothing more is written to it, and the
+    // rounds recorded are kept in memory only, with this run's earlier ones), or keep again (the
+    // rounds recorded from now on reach the file; those recorded meanwhile do not).
+    void SetKeepNothing(bool keepNothing);
+    bool KeepsNothing() const;
 
   private:
     // A write of run_[index], or work on the database (a read, the erase) run on the writer.
     struct Job {
         HistoryRound round;
         std::function<void(HistoryDatabase&)> work;
+        std::function<void()> alone;  // work that opens no database
     };
     void Run();
     // Runs `work` on the writer thread and waits for it.
     void OnWriter(std::function<void(HistoryDatabase&)> work);
+    void OnWriterAlone(std::function<void()> work);
     // The database to use (writer thread): the file, opened on first use, or, once it failed
     // or when nothing is kept, one in memory that holds the rounds of this run.
     HistoryDatabase& Database();

@@ -111,8 +111,11 @@ class CopyWindowTest : public QObject {
     }
 
     TForm1& Form() { return window_->form; }
+    std::string HistoryDirectory() const { return dir_->path().toStdString() + "/keylark"; }
 
     std::unique_ptr<testing::RecordedWindow> window_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<TForm3> form3_;
     std::vector<QString> boxes_;
     QMessageBox::StandardButton answer_ = QMessageBox::Ok;  // to a question box
@@ -126,7 +129,9 @@ void CopyWindowTest::init() {
         box.done(box.icon() == QMessageBox::Question ? answer_ : QMessageBox::Ok);
     });
     window_ = std::make_unique<testing::RecordedWindow>();
-    form3_ = std::make_unique<TForm3>(Form());
+    dir_ = std::make_unique<QTemporaryDir>();
+    history_ = std::make_unique<HistoryStore>(HistoryContext{HistoryDirectory()});
+    form3_ = std::make_unique<TForm3>(Form(), *history_);
     Form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
     // Short rounds: 40 wpm (the spacing follows the speed).
@@ -136,6 +141,8 @@ void CopyWindowTest::init() {
 
 void CopyWindowTest::cleanup() {
     form3_.reset();
+    history_.reset();
+    dir_.reset();
     window_.reset();
     MessageBox::SetOpenHook({});
 }

@@ -221,6 +221,8 @@ class WindowTextsTest : public QObject {
     void ReadEverything(QList<Seen>& seen);
 
     std::unique_ptr<testing::TwoWindows> windows_;
+    // Nothing kept: the tests write no history.
+    HistoryStore history_{{"", true}};
     std::unique_ptr<TForm3> form3_;
 };
 
@@ -231,7 +233,7 @@ void WindowTextsTest::initTestCase() {
 
 void WindowTextsTest::init() {
     windows_ = std::make_unique<testing::TwoWindows>();
-    form3_ = std::make_unique<TForm3>(windows_->form1);
+    form3_ = std::make_unique<TForm3>(windows_->form1, history_);
     windows_->form1.show();
     windows_->form2.show();
     form3_->show();
