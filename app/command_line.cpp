@@ -70,8 +70,7 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
     const QCommandLineOption keepNothing(
         QStringLiteral("keep-nothing"),
         QCoreApplication::translate(
-            "CommandLine",
-            "不保存学习记录：抄收练习的成绩与选择只保存在内存中，不写入任何文件。"));
+            "CommandLine", "不保存学习记录：抄收练习的成绩与选择只保存在内存中，不写入任何文件。"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(lang);

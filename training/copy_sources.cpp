@@ -106,7 +106,8 @@ std::vector<std::u32string> SourceItems(CopySource source, const std::vector<std
             return items;
         case CopySource::Qso:
             while (static_cast<int>(items.size()) < count) {
-                for (std::u32string& item : MakeQsoExchange(random)) items.push_back(std::move(item));
+                for (std::u32string& item : MakeQsoExchange(random))
+                    items.push_back(std::move(item));
             }
             items.resize(static_cast<std::size_t>(count));
             return items;

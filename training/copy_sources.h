@@ -33,10 +33,18 @@ enum class CopySource {
     Qso,
     WordFile,
 };
-inline constexpr CopySource kCopySources[] = {
-    CopySource::Koch,          CopySource::FillSet, CopySource::Letters,   CopySource::Digits,
-    CopySource::LettersAndDigits, CopySource::Mix,  CopySource::Drill,     CopySource::Abbreviations,
-    CopySource::QCodes,        CopySource::Callsigns, CopySource::Qso,     CopySource::WordFile};
+inline constexpr CopySource kCopySources[] = {CopySource::Koch,
+                                              CopySource::FillSet,
+                                              CopySource::Letters,
+                                              CopySource::Digits,
+                                              CopySource::LettersAndDigits,
+                                              CopySource::Mix,
+                                              CopySource::Drill,
+                                              CopySource::Abbreviations,
+                                              CopySource::QCodes,
+                                              CopySource::Callsigns,
+                                              CopySource::Qso,
+                                              CopySource::WordFile};
 
 // "koch", "fill", ..., as the history keeps the choice.
 std::string_view CopySourceKey(CopySource source);
@@ -53,8 +61,7 @@ std::u32string SourceCharacters(CopySource source, int lesson, std::u32string_vi
 // The groups a round of `source` keys. `recent`: the scores of the recent rounds, oldest first
 // (the drill's weights; the lesson's newest character weighs one more).
 std::u32string SourceGroups(CopySource source, int lesson, std::u32string_view fillSet,
-                            const std::vector<CopyScore>& recent, int groups,
-                            RandomSource& random);
+                            const std::vector<CopyScore>& recent, int groups, RandomSource& random);
 
 // `count` items of an item source; `words`: the word file's items. A QSO source gives whole
 // exchanges, each in its order.

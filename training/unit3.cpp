@@ -6,8 +6,8 @@
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
-#include <QFileInfo>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QHideEvent>
 #include <QKeyEvent>
 #include <QSaveFile>
@@ -224,6 +224,12 @@ TForm3::TForm3(TForm1& form1, HistoryStore& history)
     connect(Button7, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button7Click); });
     // Their dialogs are not a step's, as the results' save.
     connect(Button8, &QPushButton::clicked, this, &TForm3::Button8Click);
+    connect(Button10, &QPushButton::clicked, this, [this] {
+        const QString name = chooseWordFile_(this);
+        if (!name.isEmpty()) {
+            form1_.Dispatcher().RunHandler([this, &name] { LoadWordFile(name); });
+        }
+    });
     connect(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
     connect(CheckBox1, &QCheckBox::clicked, this, [this] { Handle(&TForm3::CheckBox1Click); });
     connect(ComboBox2, &QComboBox::currentIndexChanged, this,
@@ -281,7 +287,10 @@ void TForm3::BuildControls() {
     for (const int minutes : kRoundMinutes) {
         ComboBox2->addItem(tr("%1 分钟").arg(minutes));
     }
-    Label4 = Place(new QLabel(GroupBox1), "Label4", 10, 58, 480, 20);
+    Label4 = Place(new QLabel(GroupBox1), "Label4", 10, 58, 400, 20);
+    Button10 = Place(new QPushButton(tr("选择文件…"), GroupBox1), "Button10", 415, 54, 75, 25);
+    Button10->setAutoDefault(false);
+    Button10->setAccessibleName(tr("选择单词文件"));
     Label4->setTextInteractionFlags(Qt::NoTextInteraction);  // read by its text: "字符：k m"
     Label6 = Caption(GroupBox1, "Label6", tr("单词速度："), 10, 90, 70);
     SpinEdit2 = Place(new QSpinBox(GroupBox1), "SpinEdit2", 82, 84, 56, 24);
@@ -339,18 +348,21 @@ void TForm3::BuildControls() {
     Button8 = Button(GroupBox6, "Button8", tr("清除记录…"), 174);
     Button9 = Button(GroupBox6, "Button9", tr("导出记录…"), 256);
     CheckBox1 = Place(new QCheckBox(tr("不保存记录"), GroupBox6), "CheckBox1", 344, 26, 146, 22);
-    CheckBox1->setChecked(!history_.Keeping() && !history_.Message());
+    CheckBox1->setChecked(history_.KeepsNothing());
+    CheckBox1->setAccessibleName(CheckBox1->text());
     for (QPushButton* b : {Button8, Button9}) b->setAccessibleName(b->text().remove(QChar(0x2026)));
 
     for (QLabel* label : {Label1, Label2, Label3, Label5, Label6, Label7}) FitCaption(label);
-    for (QAbstractButton* b : std::initializer_list<QAbstractButton*>{
-             Button1, Button2, Button3, Button4, Button5, Button6, Button7, Button8, Button9}) {
+    for (QAbstractButton* b :
+         std::initializer_list<QAbstractButton*>{Button1, Button2, Button3, Button4, Button5,
+                                                 Button6, Button7, Button8, Button9, Button10}) {
         FitButtonCaption(b);
     }
 
     setTabOrder(ComboBox1, SpinEdit1);
     setTabOrder(SpinEdit1, ComboBox2);
-    setTabOrder(ComboBox2, SpinEdit2);
+    setTabOrder(ComboBox2, Button10);
+    setTabOrder(Button10, SpinEdit2);
     setTabOrder(SpinEdit2, SpinEdit3);
     setTabOrder(SpinEdit3, Button1);
     setTabOrder(Button1, Button2);
@@ -471,13 +483,15 @@ void TForm3::ShowPlaying(bool playing) {
     for (QWidget* w : {static_cast<QWidget*>(ComboBox1), static_cast<QWidget*>(SpinEdit1),
                        static_cast<QWidget*>(ComboBox2), static_cast<QWidget*>(SpinEdit2),
                        static_cast<QWidget*>(SpinEdit3), static_cast<QWidget*>(Button7),
-                       static_cast<QWidget*>(Button8), static_cast<QWidget*>(CheckBox1)}) {
+                       static_cast<QWidget*>(Button8), static_cast<QWidget*>(CheckBox1),
+                       static_cast<QWidget*>(Button10)}) {
         w->setEnabled(!busy);
     }
     if (!busy) {
         SpinEdit1->setEnabled(UsesLesson(Source()));
         SpinEdit2->setEnabled(IsItemSource(Source()));
         SpinEdit3->setEnabled(IsItemSource(Source()));
+        Button10->setEnabled(Source() == CopySource::WordFile);
     }
 }
 
@@ -547,11 +561,8 @@ void TForm3::ComboBox1Change() {
     SpinEdit1->setEnabled(UsesLesson(Source()) && !round_->Playing());
     SpinEdit2->setEnabled(IsItemSource(Source()) && !round_->Playing());
     SpinEdit3->setEnabled(IsItemSource(Source()) && !round_->Playing());
+    Button10->setEnabled(Source() == CopySource::WordFile && !round_->Playing());
     Remember("copy.source", std::string(CopySourceKey(Source())));
-    if (Source() == CopySource::WordFile && words_.empty() && !restoring_ && placed_) {
-        const QString name = chooseWordFile_(this);
-        if (!name.isEmpty()) LoadWordFile(name);
-    }
     SpinEdit1Change();
 }
 
@@ -612,9 +623,8 @@ void TForm3::LoadWordFile(const QString& name) {
     wordFile_ = name;
     Remember("copy.wordFile", name.toStdString());
     // What could not be keyed, line by line, in the result box.
-    QString report = tr("<p>单词文件 %1：%2 条可以发报。</p>")
-                         .arg(name.toHtmlEscaped())
-                         .arg(list.items.size());
+    QString report =
+        tr("<p>单词文件 %1：%2 条可以发报。</p>").arg(name.toHtmlEscaped()).arg(list.items.size());
     if (!list.rejected.empty()) {
         QStringList lines;
         for (const RejectedLine& r : list.rejected) lines << Shown(r.reason).toHtmlEscaped();
@@ -639,17 +649,16 @@ void TForm3::Button1Click() {
     std::vector<std::u32string> items;
     if (IsItemSource(source)) {
         if (source == CopySource::WordFile && words_.empty()) {
-            const QString name = chooseWordFile_(this);
-            if (name.isEmpty()) return;
-            LoadWordFile(name);
+            throw KeylarkError(wordFile_.isEmpty() ? Tr("TForm3", "请先选择单词文件（“选择文件…”）")
+                                                   : Tr("TForm3", "单词文件中没有可以发报的内容"));
         }
         items = SourceItems(source, words_, kMostItems, random);
-        if (items.empty()) throw KeylarkError(Tr("TForm3", "单词文件中没有可以发报的内容"));
     } else {
         // The drill weighs the recent rounds: read before the round, never during it.
-        const std::vector<CopyScore> recent = source == CopySource::Drill
-                                                  ? history_.RecentScores(static_cast<int>(kDrillRecentRounds))
-                                                  : std::vector<CopyScore>();
+        const std::vector<CopyScore> recent =
+            source == CopySource::Drill
+                ? history_.RecentScores(static_cast<int>(kDrillRecentRounds))
+                : std::vector<CopyScore>();
         // As many groups as a round can hold: the round ends when its minutes of sound are keyed.
         groups = SourceGroups(source, SpinEdit1->value(), form1_.Edit4->text().toStdU32String(),
                               recent, kMostCopyGroups, random);
@@ -670,11 +679,11 @@ void TForm3::Button1Click() {
     if (!items.empty()) {
         // The first item at the speed field's speed, within the learner's bounds.
         const double start = StrToInt(startSettings_.speed);
-        itemRound_ = std::make_unique<ItemRound>(
-            std::move(items), start,
-            SpeedBounds{static_cast<double>(SpinEdit2->value()),
-                        static_cast<double>(SpinEdit3->value()), 1},
-            roundLengthUs_);
+        itemRound_ =
+            std::make_unique<ItemRound>(std::move(items), start,
+                                        SpeedBounds{static_cast<double>(SpinEdit2->value()),
+                                                    static_cast<double>(SpinEdit3->value()), 1},
+                                        roundLengthUs_);
         itemsStopped_ = false;
         ShowPlaying(true);
         Memo1->setFocus(Qt::OtherFocusReason);
@@ -892,9 +901,9 @@ void TForm3::Button7Click() {
 }
 
 void TForm3::Button8Click() {
-    const auto answer = MessageBox::Ask(
-        this, windowTitle(), tr("要清除全部学习记录吗？清除后无法恢复。"),
-        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
+    const auto answer =
+        MessageBox::Ask(this, windowTitle(), tr("要清除全部学习记录吗？清除后无法恢复。"),
+                        QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
     form1_.Dispatcher().RunHandler([this] {
         history_.Erase();

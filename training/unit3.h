@@ -26,9 +26,9 @@
 #include "training/copy_sources.h"
 #include "training/history_store.h"
 #include "training/item_round.h"
-#include "training/unit4.h"
 #include "training/koch_lessons.h"
 #include "training/round_results_csv.h"
+#include "training/unit4.h"
 #include "ui/qt_one_shot_timer.h"
 #include "ui/unit1.h"
 
@@ -128,18 +128,19 @@ class TForm3 : public QMainWindow {
     QtOneShotTimer* Timer2;  // the end of the round
     QtOneShotTimer* Timer3;
     QtOneShotTimer* Timer4;
-    QTimer* Timer5;  // the grace for the copy
-    QTimer* Timer6;  // the grace's count-down, once a second
-    QLabel* Label6;          // "单词速度："
-    QSpinBox* SpinEdit2;     // the item speeds' lowest [wpm]
-    QLabel* Label7;          // "至"
-    QSpinBox* SpinEdit3;     // the item speeds' highest [wpm]
-    QGroupBox* GroupBox6;    // "学习记录"
-    QPushButton* Button6;    // "学习进度"
-    QPushButton* Button7;    // "应用上轮设置"
-    QPushButton* Button8;    // "清除记录…"
-    QPushButton* Button9;    // "导出记录…"
-    QCheckBox* CheckBox1;    // "不保存记录"
+    QTimer* Timer5;         // the grace for the copy
+    QTimer* Timer6;         // the grace's count-down, once a second
+    QLabel* Label6;         // "单词速度："
+    QSpinBox* SpinEdit2;    // the item speeds' lowest [wpm]
+    QLabel* Label7;         // "至"
+    QSpinBox* SpinEdit3;    // the item speeds' highest [wpm]
+    QGroupBox* GroupBox6;   // "学习记录"
+    QPushButton* Button6;   // "学习进度"
+    QPushButton* Button7;   // "应用上轮设置"
+    QPushButton* Button8;   // "清除记录…"
+    QPushButton* Button9;   // "导出记录…"
+    QCheckBox* CheckBox1;   // "不保存记录"
+    QPushButton* Button10;  // "选择文件…": the word file
 
   protected:
     void closeEvent(QCloseEvent* event) override;
@@ -189,15 +190,15 @@ class TForm3 : public QMainWindow {
     int currentLesson_ = 1;
     HistoryStore& history_;
     std::unique_ptr<TForm4> form4_;
-    std::int64_t startedMs_ = 0;        // when current_ began [ms since 1970-01-01 UTC]
-    KeyingSettings startSettings_;      // the main window's settings current_ was keyed with
+    std::int64_t startedMs_ = 0;    // when current_ began [ms since 1970-01-01 UTC]
+    KeyingSettings startSettings_;  // the main window's settings current_ was keyed with
     std::unique_ptr<ItemRound> itemRound_;
-    KeyedTiming itemTiming_;            // of the item waited for
-    bool itemCut_ = false;              // the item waited for was stopped before its end
-    bool itemsStopped_ = false;         // the round of items is to end after this item
+    KeyedTiming itemTiming_;             // of the item waited for
+    bool itemCut_ = false;               // the item waited for was stopped before its end
+    bool itemsStopped_ = false;          // the round of items is to end after this item
     std::vector<std::u32string> words_;  // the word file's items
     QString wordFile_;
-    bool restoring_ = false;
+    bool restoring_ = true;  // until the remembered choices are back: nothing is remembered
     bool problemShown_ = false;
     FileNameChooser chooseHistoryFile_;
     FileNameChooser chooseWordFile_;

@@ -8,8 +8,8 @@
 
 #include <set>
 
-#include "training/copy_sources.h"
 #include "training/copy_alignment.h"
+#include "training/copy_sources.h"
 #include "training/item_round.h"
 
 namespace keylark {
@@ -37,8 +37,12 @@ TEST(ItemRound, TheSpeedFollowsEachCopyAndTheRoundIsWhatWasCopied) {
          {true, true, false, false},
          {22, 22, 22, 18}},
         // Full-width forms of an input method and extra blanks are read as a round's copy is.
-        {"a copy read as a round's copy", 18, {10, 40, 1}, {U"  ＣＱ ", U"", U"bg4abd", U"7 3"},
-         {true, false, false, false}, {18, 19, 17, 15}},
+        {"a copy read as a round's copy",
+         18,
+         {10, 40, 1},
+         {U"  ＣＱ ", U"", U"bg4abd", U"7 3"},
+         {true, false, false, false},
+         {18, 19, 17, 15}},
     };
     const std::vector<std::u32string> items = {U"cq", U"de", U"bg4abc", U"73"};
     for (const auto& c : cases) {
