@@ -514,9 +514,7 @@ void TForm3::ShowWaiting() {
 }
 
 void TForm3::ShowHistoryProblem(const UiText& message) {
-    // Said once; the run goes on with its rounds in memory.
-    if (problemShown_) return;
-    problemShown_ = true;
+    // The store tells of its first problem only; the run goes on with its rounds in memory.
     MessageBox::ShowBeside(isVisible() ? static_cast<QWidget*>(this) : &form1_,
                            QMessageBox::Critical, MessageBox::ApplicationTitle(),
                            MessageBox::ErrorText(Shown(message)));

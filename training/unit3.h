@@ -97,7 +97,7 @@ class TForm3 : public QMainWindow {
     TForm4* ProgressWindow() const { return form4_.get(); }
     // Whether a round of items is under way (keying an item or waiting for its copy).
     bool ItemRoundUnderWay() const { return itemRound_ != nullptr; }
-    // Shows a problem of the history beside the window, once (from any thread).
+    // Shows a problem of the history beside the window (the store tells of one only).
     void ShowHistoryProblem(const UiText& message);
 
     // The controls, by their names.
@@ -199,7 +199,6 @@ class TForm3 : public QMainWindow {
     std::vector<std::u32string> words_;  // the word file's items
     QString wordFile_;
     bool restoring_ = true;  // until the remembered choices are back: nothing is remembered
-    bool problemShown_ = false;
     FileNameChooser chooseHistoryFile_;
     FileNameChooser chooseWordFile_;
     bool placed_ = false;
