@@ -139,7 +139,7 @@ int main(int argc, char** argv) {
     }
     // The progress window opened on a store opened cold: shown (its figures loaded and its
     // charts built) and its first page painted.
-    std::vector<double> open, paint;
+    std::vector<double> open, paint, speedPage;
     std::size_t listed = 0;
     for (int i = 0; i < 10; ++i) {
         const auto t = Clock::now();
@@ -155,11 +155,17 @@ int main(int argc, char** argv) {
         open.push_back(Ms(Clock::now() - t));
         paint.push_back(Ms(Clock::now() - shown));
         listed = static_cast<std::size_t>(form.Rows[1]->rowCount());
+        // The heaviest page: a point a round, overall and character speed.
+        const auto page = Clock::now();
+        form.PageControl1->setCurrentIndex(1);
+        QApplication::processEvents();
+        const QPixmap speeds = form.grab();
+        speedPage.push_back(Ms(Clock::now() - page));
     }
     stat(path.c_str(), &st);
 
     const Spread w = SpreadOf(write), r = SpreadOf(record), l = SpreadOf(load);
-    const Spread o = SpreadOf(open), p = SpreadOf(paint);
+    const Spread o = SpreadOf(open), p = SpreadOf(paint), sp = SpreadOf(speedPage);
     std::printf("rounds %d, character results %lld, written in %.1f s\n", rounds,
                 static_cast<long long>(characters), fillS);
     std::printf(
@@ -178,6 +184,8 @@ int main(int argc, char** argv) {
         " %zu speed rows listed)\n",
         o.median, o.p95, o.max, listed);
     std::printf("  of which the paint   median %.1f ms, max %.1f ms\n", p.median, p.max);
+    std::printf("speed page shown       median %.1f ms, p95 %.1f ms, max %.1f ms\n", sp.median,
+                sp.p95, sp.max);
     const bool met = sizeMb <= 50 && w.median <= 20 && l.median <= 200 && o.median <= 200;
     std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
     return met ? 0 : 1;
