@@ -218,3 +218,36 @@ TEST_F(ProgressSeriesTest, TheDrillReadsTheLastRoundsOfGroupsOldestFirst) {
 
 }  // namespace
 }  // namespace keylark
+
+namespace keylark {
+namespace {
+
+TEST_F(ProgressSeriesTest, KeepingNothingForAWhileWritesNothingMeanwhile) {
+    {
+        HistoryStore store(Context());
+        store.Record(Round(1'000, U"kk", U"kk", 15.0));
+        store.SetKeepNothing(true);
+        EXPECT_TRUE(store.KeepsNothing());
+        store.Record(Round(2'000, U"mm", U"mm", 15.0));
+        // Meanwhile the run's rounds are all there, in memory.
+        EXPECT_EQ(store.AllRounds().size(), 2u);
+        EXPECT_FALSE(store.Keeping());
+        {
+            // The file is let go: another program may take it, and finds only the first round.
+            HistoryStore other(Context());
+            EXPECT_EQ(other.AllRounds().size(), 1u);
+            EXPECT_FALSE(other.Message());
+        }
+        store.SetKeepNothing(false);
+        store.Record(Round(3'000, U"uu", U"uu", 15.0));
+        EXPECT_FALSE(store.Message());
+    }
+    HistoryStore store(Context());
+    const std::vector<HistoryRound> rounds = store.AllRounds();
+    ASSERT_EQ(rounds.size(), 2u);
+    EXPECT_EQ(rounds[0].startedMs, 1'000);
+    EXPECT_EQ(rounds[1].startedMs, 3'000);
+}
+
+}  // namespace
+}  // namespace keylark
