@@ -199,10 +199,16 @@ void TForm2::Post(UiHandover::Work work, bool received) {
     {
         std::lock_guard lock(postedMutex_);
         posted_.push_back({std::move(work), received});
+        ++postedCount_;
         wake = !wakeQueued_;
         wakeQueued_ = true;
     }
     if (wake) QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
+}
+
+TForm2::PostedCounts TForm2::PostedWork() {
+    std::lock_guard lock(postedMutex_);
+    return {postedCount_, posted_.size()};
 }
 
 void TForm2::RunPosted() {

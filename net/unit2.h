@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -49,6 +50,13 @@ class TForm2 : public QWidget, public NetworkOptions {
 
     // The receiver's sockets and threads.
     TcpReceiver& TcpServer1() { return *receiver_; }
+    // Work handed to this thread from others (received changes, reports, a send's end): how much
+    // has been posted since the window opened, and how much of it waits for this thread's turn.
+    struct PostedCounts {
+        std::size_t posted = 0;
+        std::size_t waiting = 0;
+    };
+    PostedCounts PostedWork();
 
     // Event handlers; each runs through the main window's dispatcher.
     void FormCreate();
@@ -105,6 +113,7 @@ class TForm2 : public QWidget, public NetworkOptions {
         bool received = false;
     };
     std::deque<Posted> posted_;
+    std::size_t postedCount_ = 0;  // guarded by postedMutex_
     bool wakeQueued_ = false;  // a run of the posted work is on its way; guarded by postedMutex_
     UiHandover handover_;
     std::unique_ptr<FramePainter> receivedPainter_;

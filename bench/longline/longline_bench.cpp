@@ -28,8 +28,8 @@
 
 #include "net/unit2.h"
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"

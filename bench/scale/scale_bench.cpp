@@ -41,8 +41,8 @@
 
 #include "bench/process_usage.h"
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/recorded_marks.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"

@@ -8,10 +8,11 @@
 #include <cmath>
 
 #include "keying/text8.h"
-#include "sound/recording_backend.h"
 #include "sound/resample.h"
 #include "tests/sound/engine_rig.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark {
 namespace {

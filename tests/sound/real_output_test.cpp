@@ -20,10 +20,10 @@
 #include <thread>
 
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/wave_image.h"
 #include "tests/sound/engine_rig.h"
 #include "tests/sound/pulse_recorder.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
 
 namespace keylark {

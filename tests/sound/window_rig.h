@@ -25,10 +25,10 @@
 #include "keying/step_rules.h"
 #include "sound/audio_output.h"
 #include "sound/element_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "sound/tone_synthesis.h"
 #include "tests/keying/virtual_harness.h"
+#include "tests/sound/recording_device.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark::testing {
 

@@ -25,8 +25,8 @@
 #include "keying/text8.h"
 #include "sound/audio_output.h"
 #include "sound/element_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recorded_window.h"
@@ -140,10 +140,10 @@ class Form1Test : public QObject {
         QTest::keyClicks(Form().Memo1, text);
     }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    // Waits until the run that is going on has finished and its sound has reached the device.
+    // Waits until the run that is going on has finished. Its sound has then reached the device:
+    // the displays follow what is heard, and the output writes ahead of that.
     void WaitForFinish() {
         QTRY_VERIFY_WITH_TIMEOUT(Form().Edit6->text() == " " && Form().Edit1->isEnabled(), 15000);
-        QTest::qWait(150);
     }
 
     std::unique_ptr<PaintProbe> speech_;  // outlives the window

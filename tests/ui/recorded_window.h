@@ -16,8 +16,8 @@
 #include <vector>
 
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recording_output.h"
 #include "ui/placeholder_ports.h"

@@ -8,8 +8,8 @@
 // (hidden until the test shows it). Message boxes are answered with OK as they open.
 
 #include "net/unit2.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
 #include "ui/placeholder_ports.h"
