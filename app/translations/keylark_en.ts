@@ -901,7 +901,7 @@ This is free software: you are free to change and redistribute it. There is NO W
     </message>
     <message>
         <source>薄弱字符强化</source>
-        <translation>Weak characters drill</translation>
+        <translation>Weak spots</translation>
     </message>
     <message>
         <source>常用缩语</source>
@@ -953,7 +953,7 @@ This is free software: you are free to change and redistribute it. There is NO W
     </message>
     <message>
         <source>应用上轮设置</source>
-        <translation>Last round's settings</translation>
+        <translation>Last settings</translation>
     </message>
     <message>
         <source>清除记录…</source>
@@ -961,7 +961,7 @@ This is free software: you are free to change and redistribute it. There is NO W
     </message>
     <message>
         <source>导出记录…</source>
-        <translation>Export history…</translation>
+        <translation>Export all…</translation>
     </message>
     <message>
         <source>不保存记录</source>
