@@ -65,16 +65,14 @@ QString Plain(const QString& text) {
 // The words of the Chinese windows that are English by design: the product, the switch's "On"
 // and "Off", the boxes' "OK", the sample-rate hint and message, "Division by zero", units and
 // names (IP, Hz, wpm, Koch, CSV, the file types, the radio amateurs' QSO and QTH), the
-// generators' "aoa", and the key names and
-// printer names of Qt's own dialogs.
+// generators' "aoa", and the key names and printer names of Qt's own dialogs.
 const QStringList& EnglishOfTheChineseWindows() {
     static const QStringList words = {
-        "Keylark", "On",   "Off", "OK",       "Sampling", "frequency", "to",   "Sample",
-        "rate",    "too",  "Low", "Division", "by",       "zero",      "IP",   "Hz",
-        "wpm",     "Koch", "CSV", "csv",      "aoa",      "WAV",       "wav",  "FLAC",
-        "flac",    "Ogg",  "ogg", "Vorbis",   "Opus",     "opus",      "Ctrl", "Shift",
-        "Alt",     "Del",  "Ins", "PDF",      "CUPS",     "pdf",       "QSO",  "QTH",
-        "txt"};
+        "Keylark", "On",   "Off",      "OK",   "Sampling", "frequency", "to",   "Sample", "rate",
+        "too",     "Low",  "Division", "by",   "zero",     "IP",        "Hz",   "wpm",    "Koch",
+        "CSV",     "csv",  "aoa",      "WAV",  "wav",      "FLAC",      "flac", "Ogg",    "ogg",
+        "Vorbis",  "Opus", "opus",     "Ctrl", "Shift",    "Alt",       "Del",  "Ins",    "PDF",
+        "CUPS",    "pdf",  "QSO",      "QTH",  "txt"};
     return words;
 }
 
