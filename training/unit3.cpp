@@ -3,6 +3,7 @@
 
 #include "training/unit3.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QDateTime>
 #include <QFile>
@@ -42,20 +43,9 @@ QString Q(std::u32string_view text) {
     return QString::fromStdString(ToUtf8(text));
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int top, int height) {
-    return Place(new QGroupBox(caption, parent), name, 10, top, 500, height);
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                int width) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, width, 13);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, 24, 75, 25);
-    button->setAutoDefault(false);
+// A button of the control row, named for the screen reader by its caption.
+QPushButton* RowButton(QWidget* parent, const char* name, const QString& caption, int left) {
+    auto* button = Button(parent, name, caption, left, 24);
     button->setAccessibleName(button->text());
     return button;
 }
@@ -152,8 +142,8 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
     return html;
 }
 
-TForm3::TForm3(TForm1& form1, HistoryStore& history)
-    : QMainWindow(nullptr), form1_(form1), history_(history) {
+TForm3::TForm3(KeyingSession& session, HistoryStore& history)
+    : QMainWindow(nullptr), session_(session), history_(history) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(tr("抄收练习"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -165,8 +155,8 @@ TForm3::TForm3(TForm1& form1, HistoryStore& history)
     setFixedSize(kClientWidth, kClientHeight);
     BuildControls();
 
-    SoundOutput& audio = form1_.Audio();
-    StepDispatcher& dispatcher = form1_.Dispatcher();
+    SoundOutput& audio = session_.Audio();
+    StepDispatcher& dispatcher = session_.Dispatcher();
     Timer1 = new QtOneShotTimer(
         QStringLiteral("Timer1"), audio, dispatcher, [this] { round_->Timer1Timer(); }, 30, this);
     Timer2 = new QtOneShotTimer(
@@ -182,18 +172,18 @@ TForm3::TForm3(TForm1& form1, HistoryStore& history)
     Timer6->setObjectName(QStringLiteral("Timer6"));
     Timer6->setInterval(1000);
     round_ = std::make_unique<CopyRound>(
-        form1_.HeardKeyingPanel(), dispatcher.Rules(), audio, audio,
+        session_.HeardKeyingPanel(), dispatcher.Rules(), audio, audio,
         [this](std::int32_t keyed, std::int64_t elapsedUs) { ShowProgress(keyed, elapsedUs); },
         [this](const CopyRound::Keyed& keyed) { RoundEnded(keyed); });
-    keying_ = form1_.NewKeying(form1_.KeyingPanelPort(), [&](ElementOutput& output) {
+    keying_ = session_.NewKeying(session_.Panel(), [&](ElementOutput& output) {
         return round_->Ports(*Timer1, *Timer2, *Timer3, *Timer4, output, audio);
     });
     round_->Bind(keying_->sequencer);
-    form1_.SetStartGuard([this] {
-        if (round_->Playing() || itemRound_)
-            throw KeylarkError(Tr("TForm3", "抄收练习正在进行，主窗口不能开始播放"));
-    });
-    form1_.SetCloseGuard([this] { return MayLeaveRounds(); });
+    // A round of items is under way between its items too.
+    session_.AddKeyer(
+        this, [this] { return round_->Playing() || itemRound_ != nullptr; },
+        Tr("TForm3", "抄收练习正在进行，主窗口不能开始播放"));
+    session_.MainWindow().SetCloseGuard([this] { return MayLeaveRounds(); });
     chooseFile_ = [](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, tr("保存结果"), tr("抄收成绩.csv"),
                                             tr("CSV 文件 (*.csv)"));
@@ -212,7 +202,8 @@ TForm3::TForm3(TForm1& form1, HistoryStore& history)
             this, [this, message] { ShowHistoryProblem(message); }, Qt::QueuedConnection);
     });
 
-    connect(form1_.Copy1, &QAction::triggered, this, [this] { Handle(&TForm3::Copy1Click); });
+    connect(&session_.MainWindow().Entry(MainWindowPort::MenuEntry::CopyPractice),
+            &QAction::triggered, this, [this] { Handle(&TForm3::Copy1Click); });
     connect(Button1, &QPushButton::clicked, this, [this] { Step(&TForm3::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button3Click); });
@@ -227,7 +218,7 @@ TForm3::TForm3(TForm1& form1, HistoryStore& history)
     connect(Button10, &QPushButton::clicked, this, [this] {
         const QString name = chooseWordFile_(this);
         if (!name.isEmpty()) {
-            form1_.Dispatcher().RunHandler([this, &name] { LoadWordFile(name); });
+            session_.Dispatcher().RunHandler([this, &name] { LoadWordFile(name); });
         }
     });
     connect(Button9, &QPushButton::clicked, this, &TForm3::Button9Click);
@@ -255,12 +246,12 @@ TForm3::TForm3(TForm1& form1, HistoryStore& history)
 TForm3::~TForm3() {
     // A round still playing stops where the ear is, as when the window is hidden.
     if (round_->Playing()) Handle(&TForm3::Button2Click);
-    form1_.SetStartGuard({});
-    form1_.SetCloseGuard({});
+    session_.RemoveKeyer(this);
+    session_.MainWindow().SetCloseGuard({});
     history_.SetProblem({});
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    form1_.Copy1->disconnect(this);
-    // The timers take themselves back from the main window's step rules, which outlive them.
+    session_.MainWindow().Entry(MainWindowPort::MenuEntry::CopyPractice).disconnect(this);
+    // The timers take themselves back from the session's step rules, which outlive them.
     for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) delete timer;
 }
 
@@ -268,7 +259,7 @@ void TForm3::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
-    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 8, 116);
+    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 10, 8, 500, 116);
     Label1 = Caption(GroupBox1, "Label1", tr("来源："), 10, 28, 40);
     ComboBox1 = Place(new QComboBox(GroupBox1), "ComboBox1", 52, 22, 130, 24);
     // Named for what they key: the digits are 0 - 9.
@@ -288,8 +279,7 @@ void TForm3::BuildControls() {
         ComboBox2->addItem(tr("%1 分钟").arg(minutes));
     }
     Label4 = Place(new QLabel(GroupBox1), "Label4", 10, 58, 400, 20);
-    Button10 = Place(new QPushButton(tr("选择文件…"), GroupBox1), "Button10", 415, 54, 75, 25);
-    Button10->setAutoDefault(false);
+    Button10 = Button(GroupBox1, "Button10", tr("选择文件…"), 415, 54);
     Button10->setAccessibleName(tr("选择单词文件"));
     Label4->setTextInteractionFlags(Qt::NoTextInteraction);  // read by its text: "字符：k m"
     Label6 = Caption(GroupBox1, "Label6", tr("单词速度："), 10, 90, 70);
@@ -309,24 +299,23 @@ void TForm3::BuildControls() {
     NameByLabel(SpinEdit1, Label2);
     NameByLabel(ComboBox2, Label3);
 
-    GroupBox2 = Group(client, "GroupBox2", tr("控制"), 130, 62);
-    Button1 = Button(GroupBox2, "Button1", tr("开始"), 10);
-    Button2 = Button(GroupBox2, "Button2", tr("停止"), 92);
-    Button3 = Button(GroupBox2, "Button3", tr("下一课"), 174);
+    GroupBox2 = Group(client, "GroupBox2", tr("控制"), 10, 130, 500, 62);
+    Button1 = RowButton(GroupBox2, "Button1", tr("开始"), 10);
+    Button2 = RowButton(GroupBox2, "Button2", tr("停止"), 92);
+    Button3 = RowButton(GroupBox2, "Button3", tr("下一课"), 174);
     Button3->setEnabled(false);  // offered after a Koch round copied well
-    Button4 = Button(GroupBox2, "Button4", tr("保存结果"), 256);
+    Button4 = RowButton(GroupBox2, "Button4", tr("保存结果"), 256);
     Edit1 = Display(GroupBox2, "Edit1", tr("已发"), 344, 24, 146);
 
-    GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 198, 92);
+    GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 10, 198, 500, 92);
     Memo1 = Place(new QPlainTextEdit(GroupBox3), "Memo1", 10, 20, 396, 62);
-    Button5 = Place(new QPushButton(tr("完成"), GroupBox3), "Button5", 415, 20, 75, 25);
-    Button5->setAutoDefault(false);
+    Button5 = Button(GroupBox3, "Button5", tr("完成"), 415, 20);
     Button5->setAccessibleName(Button5->text());
     Memo1->setTabChangesFocus(true);
     Memo1->setFont(WindowFont(16));
     Memo1->setAccessibleName(GroupBox3->title());
 
-    GroupBox4 = Group(client, "GroupBox4", tr("结果"), 296, 170);
+    GroupBox4 = Group(client, "GroupBox4", tr("结果"), 10, 296, 500, 170);
     Label5 = Caption(GroupBox4, "Label5", tr("正确率："), 10, 26, 56);
     Edit2 = Display(GroupBox4, "Edit2", tr("正确率"), 68, 20, 90);
     Memo2 = Place(new QTextEdit(GroupBox4), "Memo2", 10, 50, 480, 110);
@@ -338,15 +327,15 @@ void TForm3::BuildControls() {
     Memo2->setAccessibleName(GroupBox4->title());
     Label5->setBuddy(Edit2);
 
-    GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 472, 90);
+    GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 10, 472, 500, 90);
     ListBox1 = Place(new QListWidget(GroupBox5), "ListBox1", 10, 20, 480, 62);
     ListBox1->setAccessibleName(GroupBox5->title());
 
-    GroupBox6 = Group(client, "GroupBox6", tr("学习记录"), 568, 62);
-    Button6 = Button(GroupBox6, "Button6", tr("学习进度"), 10);
-    Button7 = Button(GroupBox6, "Button7", tr("应用上轮设置"), 92);
-    Button8 = Button(GroupBox6, "Button8", tr("清除记录…"), 174);
-    Button9 = Button(GroupBox6, "Button9", tr("导出记录…"), 256);
+    GroupBox6 = Group(client, "GroupBox6", tr("学习记录"), 10, 568, 500, 62);
+    Button6 = RowButton(GroupBox6, "Button6", tr("学习进度"), 10);
+    Button7 = RowButton(GroupBox6, "Button7", tr("应用上轮设置"), 92);
+    Button8 = RowButton(GroupBox6, "Button8", tr("清除记录…"), 174);
+    Button9 = RowButton(GroupBox6, "Button9", tr("导出记录…"), 256);
     CheckBox1 = Place(new QCheckBox(tr("不保存记录"), GroupBox6), "CheckBox1", 344, 26, 146, 22);
     CheckBox1->setChecked(history_.KeepsNothing());
     CheckBox1->setAccessibleName(CheckBox1->text());
@@ -382,11 +371,11 @@ void TForm3::BuildControls() {
 }
 
 void TForm3::Handle(void (TForm3::*handler)()) {
-    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
+    session_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
 }
 
 void TForm3::Step(void (TForm3::*handler)()) {
-    form1_.Dispatcher().Run([this, handler] { (this->*handler)(); });
+    session_.Dispatcher().Run([this, handler] { (this->*handler)(); });
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
@@ -421,11 +410,10 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm3::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (placed_ || event->spontaneous()) return;
-    placed_ = true;
-    CentreOn(*this, form1_.frameGeometry());
+    const bool first = !placed_ && !event->spontaneous();
+    CentreAtFirstShow(*this, *event, placed_, session_.MainWindow().Window());
     // The choices of the last run, read once the window is first wanted.
-    Handle(&TForm3::Restore);
+    if (first) Handle(&TForm3::Restore);
 }
 
 void TForm3::hideEvent(QHideEvent* event) {
@@ -515,9 +503,10 @@ void TForm3::ShowWaiting() {
 
 void TForm3::ShowHistoryProblem(const UiText& message) {
     // The store tells of its first problem only; the run goes on with its rounds in memory.
-    MessageBox::ShowBeside(isVisible() ? static_cast<QWidget*>(this) : &form1_,
-                           QMessageBox::Critical, MessageBox::ApplicationTitle(),
-                           MessageBox::ErrorText(Shown(message)));
+    MessageBox::ShowBeside(
+        isVisible() ? static_cast<QWidget*>(this) : &session_.MainWindow().Window(),
+        QMessageBox::Critical, MessageBox::ApplicationTitle(),
+        MessageBox::ErrorText(Shown(message)));
 }
 
 // The handlers.
@@ -635,11 +624,9 @@ void TForm3::LoadWordFile(const QString& name) {
 
 void TForm3::Button1Click() {
     if (round_->Playing() || itemRound_) return;
-    if (form1_.KeyingUnderWay()) {
-        throw KeylarkError(Tr("TForm3", "主窗口正在播放，不能开始抄收练习"));
-    }
+    session_.GuardStart(this);
     const CopySource source = Source();
-    startSettings_ = form1_.CurrentKeyingSettings();
+    startSettings_ = session_.MainWindow().CurrentKeyingSettings();
     const int minutes = kRoundMinutes[std::clamp(ComboBox2->currentIndex(), 0, 2)];
     roundLengthUs_ = std::int64_t{minutes} * 60 * 1000000;
     EngineRandom random(ClockSeed());
@@ -658,8 +645,8 @@ void TForm3::Button1Click() {
                 ? history_.RecentScores(static_cast<int>(kDrillRecentRounds))
                 : std::vector<CopyScore>();
         // As many groups as a round can hold: the round ends when its minutes of sound are keyed.
-        groups = SourceGroups(source, SpinEdit1->value(), form1_.Edit4->text().toStdU32String(),
-                              recent, kMostCopyGroups, random);
+        groups = SourceGroups(source, SpinEdit1->value(), session_.MainWindow().FillSet(), recent,
+                              kMostCopyGroups, random);
     }
 
     current_ = RoundResult{};
@@ -692,7 +679,7 @@ void TForm3::Button1Click() {
     ShowProgress(0, 0);
     ShowPlaying(true);
     Memo1->setFocus(Qt::OtherFocusReason);
-    form1_.Audio().RetryAfterFailure();
+    session_.Audio().RetryAfterFailure();
     try {
         round_->Start(groups, roundLengthUs_);
     } catch (...) {
@@ -707,7 +694,7 @@ void TForm3::StartItem() {
     itemCut_ = false;
     Memo1->clear();
     ShowProgress(0, 0);
-    form1_.Audio().RetryAfterFailure();
+    session_.Audio().RetryAfterFailure();
     try {
         round_->Start(itemRound_->Current() + U" ", 0);
     } catch (...) {
@@ -878,7 +865,7 @@ void TForm3::ShowResult(const std::vector<AlignedChar>& alignment,
 }
 
 void TForm3::Button6Click() {
-    if (!form4_) form4_ = std::make_unique<TForm4>(history_, form1_.Dispatcher());
+    if (!form4_) form4_ = std::make_unique<TForm4>(history_, session_.Dispatcher());
     if (form4_->isVisible()) form4_->Refresh();
     form4_->show();
     form4_->raise();
@@ -889,13 +876,13 @@ void TForm3::Button7Click() {
     const std::optional<KeyedSettings> last = history_.LastSettings();
     if (!last) throw KeylarkError(Tr("TForm3", "还没有保存的练习：没有可以应用的设置"));
     // What the round did not keep stays as the main window has it.
-    KeyingSettings settings = form1_.CurrentKeyingSettings();
+    KeyingSettings settings = session_.MainWindow().CurrentKeyingSettings();
     settings.speed = last->speedField;
     settings.spacing = last->spacingField;
     if (!last->frequencyField.empty()) settings.frequency = last->frequencyField;
     if (last->volume >= 0) settings.volume = last->volume;
     if (!last->device.empty()) settings.speaker = last->device == "speaker";
-    form1_.ApplyKeyingSettings(settings);
+    session_.MainWindow().ApplyKeyingSettings(settings);
 }
 
 void TForm3::Button8Click() {
@@ -903,7 +890,7 @@ void TForm3::Button8Click() {
         MessageBox::Ask(this, windowTitle(), tr("要清除全部学习记录吗？清除后无法恢复。"),
                         QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No);
     if (answer != QMessageBox::Yes) return;
-    form1_.Dispatcher().RunHandler([this] {
+    session_.Dispatcher().RunHandler([this] {
         history_.Erase();
         if (form4_ && form4_->isVisible()) form4_->Refresh();
     });
@@ -912,7 +899,7 @@ void TForm3::Button8Click() {
 void TForm3::Button9Click() {
     const QString name = chooseHistoryFile_(this);
     if (name.isEmpty()) return;
-    form1_.Dispatcher().RunHandler([this, &name] {
+    session_.Dispatcher().RunHandler([this, &name] {
         QSaveFile file(name);
         const std::string csv = HistoryCsv(history_.AllRounds());
         if (!file.open(QIODevice::WriteOnly) ||
@@ -933,11 +920,11 @@ void TForm3::CheckBox1Click() {
 bool TForm3::MayLeaveRounds() {
     if (waiting_) FinishCopy();
     if (results_.size() <= settled_) return true;
-    const auto answer =
-        MessageBox::Ask(isVisible() ? static_cast<QWidget*>(this) : &form1_, windowTitle(),
-                        tr("有 %1 轮抄收成绩尚未保存。要保存吗？").arg(results_.size() - settled_),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                        QMessageBox::Save, QMessageBox::Cancel);
+    const auto answer = MessageBox::Ask(
+        isVisible() ? static_cast<QWidget*>(this) : &session_.MainWindow().Window(), windowTitle(),
+        tr("有 %1 轮抄收成绩尚未保存。要保存吗？").arg(results_.size() - settled_),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+        QMessageBox::Cancel);
     switch (answer) {
         case QMessageBox::Save:
             return SaveResults();
@@ -963,7 +950,7 @@ bool TForm3::SaveResults() {
     const QString name = chooseFile_(this);
     if (name.isEmpty()) return false;
     bool saved = false;
-    form1_.Dispatcher().RunHandler([this, &name, &saved] {
+    session_.Dispatcher().RunHandler([this, &name, &saved] {
         QSaveFile file(name);
         const std::string csv = ResultsCsv(results_);
         if (!file.open(QIODevice::WriteOnly) ||

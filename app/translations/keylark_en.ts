@@ -650,6 +650,10 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>%1 %2 - free software - developer: the Keylark authors, translator: the Simplified Chinese translator - 2011</translation>
     </message>
     <message>
+        <source>主窗口正在播放，不能开始抄收练习</source>
+        <translation>The main window is playing, a copy practice round cannot start</translation>
+    </message>
+    <message>
         <source>正在播放，不能更改主窗口的设置</source>
         <translation>Playing: the main window's settings cannot be changed now</translation>
     </message>
@@ -870,10 +874,6 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>字符：主窗口的填充字符</source>
         <translation>Characters: the main window&apos;s fill characters</translation>
-    </message>
-    <message>
-        <source>主窗口正在播放，不能开始抄收练习</source>
-        <translation>The main window is playing, a copy practice round cannot start</translation>
     </message>
     <message>
         <source>第 %1 轮  %2  %3/%4 wpm（PARIS %5/%6）  正确率 %7（%8/%9）</source>

@@ -29,6 +29,7 @@
 #include <thread>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "keying/text8.h"
 #include "net/socket_names.h"
 #include "net/unit2.h"
@@ -39,7 +40,6 @@
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -246,7 +246,7 @@ class Form2Test : public QObject {
     std::unique_ptr<RecordingDevice> device_;
     std::unique_ptr<AudioOutput> audio_;
     SilentSpeech speech_;
-    Form2Options network_;
+    std::unique_ptr<KeyingSession> session_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
     QStringList boxes_;
@@ -263,8 +263,9 @@ void Form2Test::init() {
     });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
     audio_ = testing::RecordingOutput(*device_);
-    form1_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
-    form2_ = std::make_unique<TForm2>(*form1_);
+    session_ = std::make_unique<KeyingSession>(*audio_, speech_);
+    form1_ = std::make_unique<TForm1>(*session_);
+    form2_ = std::make_unique<TForm2>(*session_);
     form1_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
 }
@@ -275,6 +276,7 @@ void Form2Test::cleanup() {
     // plays out and closes before the device goes (a stop lets a character play on for seconds).
     if (form1_) form1_->close();
     form1_.reset();
+    session_.reset();
     audio_.reset();
     device_.reset();
     MessageBox::SetOpenHook({});
@@ -283,7 +285,6 @@ void Form2Test::cleanup() {
 void Form2Test::startState() {
     TForm2& f = F2();
     QVERIFY(!f.isVisible());
-    QCOMPARE(Form2, &f);
     QCOMPARE(f.windowTitle(), QString::fromUtf8("网络连通"));
     QCOMPARE(f.size(), QSize(435, 437));
     QCOMPARE(f.GroupBox1->title(), QString::fromUtf8("接收器"));
@@ -790,7 +791,7 @@ void Form2Test::whatABoundCutsIsSaidOnce() {
     limits.receiver.maxTextBytes = 256 * 1024;
     limits.receiver.maxMessageBytes = 128 * 1024;
     form2_.reset();
-    form2_ = std::make_unique<TForm2>(F1(), limits);
+    form2_ = std::make_unique<TForm2>(*session_, limits);
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
     const std::uint16_t port = Port();
@@ -826,7 +827,7 @@ void Form2Test::slowPeersGiveWayAndThatIsSaidOnce() {
     TForm2::Limits limits;
     limits.receiver.giveWay.afterMs = 200;
     form2_.reset();
-    form2_ = std::make_unique<TForm2>(F1(), limits);
+    form2_ = std::make_unique<TForm2>(*session_, limits);
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
     std::vector<int> slow;
@@ -902,7 +903,10 @@ void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
     RaiseAStepsErrorBox();
     QTRY_VERIFY_WITH_TIMEOUT(closeMs >= 0, 5000);
     QVERIFY2(closeMs < 1000, qPrintable(QString::number(closeMs)));
-    QVERIFY(Form2 == nullptr);
+    // The main window reads the network options as they stand at start again.
+    QVERIFY(!session_->ReceiverOn());
+    QVERIFY(!session_->AutoPlayChecked());
+    QVERIFY(!session_->HideMessageChecked());
     QTest::qWait(100);  // what was held for the closed window is dropped
     QCOMPARE(F1().Memo1->toPlainText(), QStringLiteral("zz"));
     close(idle);

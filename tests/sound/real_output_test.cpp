@@ -114,7 +114,7 @@ TEST(RealServer, ShortTextKeyedThroughTheOutputHasExactToneLengths) {
     rig.panel.fields[KeyingPanel::Field::Edit2] = "20";
     rig.panel.fields[KeyingPanel::Field::Edit3] = "20";
     rig.window.edit8 = "8000";
-    TrackBar1Change(0);
+    TrackBar1Change(rig.volume, 0);
     const std::u32string text = U"paris";
     rig.Play(text);
     EXPECT_TRUE(rig.errors.empty());

@@ -83,7 +83,7 @@ Frames WindowStream(const RenderSettings& s) {
     rig.panel.fields[Field::Edit3] = s.spacing;
     rig.panel.soundCard = !s.speaker;
     rig.window.edit8 = s.sampleRate;
-    Amplitude = s.amplitude;
+    rig.volume.Amplitude = s.amplitude;
     rig.Play(s.text);
     audio.Release();
     EXPECT_TRUE(rig.errors.empty());

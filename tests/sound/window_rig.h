@@ -178,8 +178,9 @@ class WindowRig : private StepHost {
     HeardTextBox heardMemo{memo, audio, steps};
     FakeNetwork network;
     CountingToneWindow window;
+    KeyingVolume volume;
     ToneSynthesis tone{window, audio};
-    DeviceElementOutput output{panel, tone, audio, audio};
+    DeviceElementOutput output{panel, tone, audio, audio, volume};
     ToneSpeech speech{audio};
     DrivenTimer timer1{audio, steps, [this] { sequencer.Timer1Timer(); }, 30};
     DrivenTimer timer2{audio, steps, [this] { sequencer.Timer2Timer(); }, 30};

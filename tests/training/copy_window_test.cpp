@@ -154,7 +154,7 @@ void CopyWindowTest::init() {
     window_ = std::make_unique<testing::RecordedWindow>();
     dir_ = std::make_unique<QTemporaryDir>();
     history_ = std::make_unique<HistoryStore>(HistoryContext{HistoryDirectory()});
-    form3_ = std::make_unique<TForm3>(Form(), *history_);
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
     Form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
     // Short rounds: 40 wpm (the spacing follows the speed).
@@ -533,7 +533,7 @@ void CopyWindowTest::aRoundIsKeptAndTheWindowOpensWhereItWasLeft() {
     // The program closed and started again: the window at the same lesson and length.
     form3_.reset();
     history_ = std::make_unique<HistoryStore>(HistoryContext{HistoryDirectory()});
-    form3_ = std::make_unique<TForm3>(Form(), *history_);
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
     QCOMPARE(form3_->SpinEdit1->value(), 1);  // read when the window is first opened
     Open();
     QCOMPARE(form3_->SpinEdit1->value(), 4);
@@ -622,7 +622,7 @@ void CopyWindowTest::theHistoryIsErasedOnlyWhenConfirmedAndKeepsNothingOnRequest
     history_ = std::make_unique<HistoryStore>(HistoryContext{HistoryDirectory()});
     QCOMPARE(history_->AllRounds().size(), std::size_t{0});
     // The whole history as CSV: a header and a line a round.
-    form3_ = std::make_unique<TForm3>(Form(), *history_);
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
     Open();
     PlayARound();
     const QString name = dir_->filePath(QStringLiteral("history.csv"));
@@ -642,7 +642,7 @@ void CopyWindowTest::aHistoryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn() {
     const QString blocked = dir_->filePath(QStringLiteral("blocked"));
     QFile(blocked).open(QIODevice::WriteOnly);
     history_ = std::make_unique<HistoryStore>(HistoryContext{blocked.toStdString() + "/keylark"});
-    form3_ = std::make_unique<TForm3>(Form(), *history_);
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
     Open();
     PlayARound();
     QTRY_COMPARE(boxes_.size(), std::size_t{1});

@@ -166,7 +166,7 @@ void PaletteContrastTest::copyPracticeResultIsReadable() {
     TForm1& f = windows_->form1;
     f.Edit2->setText(QStringLiteral("40"));
     HistoryStore history({"", true});  // nothing kept
-    TForm3 form3(f, history);
+    TForm3 form3(windows_->session, history);
     f.Copy1->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&form3));
     QTest::mouseClick(form3.Button1, Qt::LeftButton);
