@@ -132,17 +132,17 @@ class TForm3 : public QMainWindow {
     std::unique_ptr<WindowWait> Timer5;  // the grace for the copy
     std::unique_ptr<WindowWait> Timer6;  // the grace's count-down, once a second
     std::int64_t graceUs_ = 0;           // the grace of the round waited for
-    QLabel* Label6;         // "单词速度："
-    QSpinBox* SpinEdit2;    // the item speeds' lowest [wpm]
-    QLabel* Label7;         // "至"
-    QSpinBox* SpinEdit3;    // the item speeds' highest [wpm]
-    QGroupBox* GroupBox6;   // "学习记录"
-    QPushButton* Button6;   // "学习进度"
-    QPushButton* Button7;   // "应用上轮设置"
-    QPushButton* Button8;   // "清除记录…"
-    QPushButton* Button9;   // "导出记录…"
-    QCheckBox* CheckBox1;   // "不保存记录"
-    QPushButton* Button10;  // "选择文件…": the word file
+    QLabel* Label6;                      // "单词速度："
+    QSpinBox* SpinEdit2;                 // the item speeds' lowest [wpm]
+    QLabel* Label7;                      // "至"
+    QSpinBox* SpinEdit3;                 // the item speeds' highest [wpm]
+    QGroupBox* GroupBox6;                // "学习记录"
+    QPushButton* Button6;                // "学习进度"
+    QPushButton* Button7;                // "应用上轮设置"
+    QPushButton* Button8;                // "清除记录…"
+    QPushButton* Button9;                // "导出记录…"
+    QCheckBox* CheckBox1;                // "不保存记录"
+    QPushButton* Button10;               // "选择文件…": the word file
 
   protected:
     void closeEvent(QCloseEvent* event) override;
