@@ -10,7 +10,7 @@
 #include <iterator>
 #include <vector>
 
-#include "app/version.h"
+#include "keying/version.h"
 
 namespace keylark {
 

@@ -12,11 +12,11 @@
 #include "app/command_line.h"
 #include "app/language.h"
 #include "app/render_command.h"
-#include "app/version.h"
+#include "keying/version.h"
 #include "net/unit2.h"
-#include "practice/unit3.h"
 #include "sound/audio_output.h"
 #include "sound/speech.h"
+#include "training/unit3.h"
 #include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 

@@ -8,7 +8,7 @@
 #include <cstdint>
 #include <map>
 
-#include "practice/koch_lessons.h"
+#include "training/koch_lessons.h"
 
 namespace keylark {
 

@@ -23,8 +23,8 @@
 #include <string_view>
 #include <vector>
 
-#include "practice/copy_score.h"
 #include "practice/group_generators.h"
+#include "training/copy_score.h"
 
 namespace keylark {
 

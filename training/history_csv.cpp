@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "keying/text8.h"
-#include "practice/round_results_csv.h"
+#include "training/round_results_csv.h"
 
 namespace keylark {
 

@@ -6,7 +6,7 @@
 // The whole history as one CSV file (UTF-8 with a byte-order mark, as the results file): a line a
 // round, with its per-character results, its
 // confusions and its items, cells written as every CSV file of the program writes them
-// (practice/round_results_csv.h). Plain C++.
+// (training/round_results_csv.h). Plain C++.
 
 #include <string>
 #include <vector>

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "practice/copy_score.h"
+#include "training/copy_score.h"
 
 namespace keylark {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "keying/ui_text.h"
-#include "practice/copy_alignment.h"
 #include "practice/group_generators.h"
+#include "training/copy_alignment.h"
 
 namespace keylark {
 

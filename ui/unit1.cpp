@@ -21,9 +21,9 @@
 #include <chrono>
 
 #include <initializer_list>
-#include "app/version.h"
 #include "keying/field_rules.h"
 #include "keying/text8.h"
+#include "keying/version.h"
 #include "keying/whole_number.h"
 #include "ui/accessible_names.h"
 #include "ui/close_request.h"

@@ -17,9 +17,9 @@
 #include <string>
 #include <vector>
 
-#include "practice/copy_alignment.h"
-#include "practice/koch_lessons.h"
+#include "training/copy_alignment.h"
 #include "training/history_store.h"
+#include "training/koch_lessons.h"
 
 using namespace keylark;
 using Clock = std::chrono::steady_clock;

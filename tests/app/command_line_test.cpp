@@ -9,7 +9,7 @@
 #include <QRegularExpression>
 #include <QTest>
 
-#include "app/version.h"
+#include "keying/version.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include <map>
 
-#include "practice/copy_alignment.h"
 #include "training/adaptive_speed.h"
+#include "training/copy_alignment.h"
 #include "training/drill_weights.h"
 
 namespace keylark {

@@ -20,8 +20,8 @@
 #include <map>
 #include <string>
 
-#include "practice/copy_alignment.h"
 #include "tests/tools/small_disk.h"
+#include "training/copy_alignment.h"
 #include "training/history_csv.h"
 #include "training/history_store.h"
 

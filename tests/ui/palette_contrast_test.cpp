@@ -18,9 +18,9 @@
 #include <memory>
 #include <set>
 
-#include "practice/unit3.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/two_windows.h"
+#include "training/unit3.h"
 
 using namespace keylark;
 

@@ -34,9 +34,9 @@
 
 #include "app/language.h"
 #include "practice/print_practice_text.h"
-#include "practice/unit3.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/two_windows.h"
+#include "training/unit3.h"
 #include "ui/audio_export.h"
 #include "ui/message_box.h"
 

@@ -30,7 +30,7 @@
 #include "keying/sequencer_ports.h"
 #include "keying/step_rules.h"
 #include "keying/text8.h"
-#include "practice/round_timing.h"
+#include "training/round_timing.h"
 
 namespace keylark {
 

@@ -21,9 +21,9 @@
 #include <memory>
 #include <vector>
 
-#include "practice/copy_round.h"
-#include "practice/koch_lessons.h"
-#include "practice/round_results_csv.h"
+#include "training/copy_round.h"
+#include "training/koch_lessons.h"
+#include "training/round_results_csv.h"
 #include "ui/qt_one_shot_timer.h"
 #include "ui/unit1.h"
 

@@ -21,10 +21,10 @@
 
 #include "keying/code_table.h"
 #include "keying/text8.h"
-#include "practice/unit3.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recorded_window.h"
+#include "training/unit3.h"
 #include "ui/message_box.h"
 #include "ui/unit1.h"
 

@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
-#include "practice/round_timing.h"
+#include "training/round_timing.h"
 
 #include <algorithm>
 
 #include "keying/code_table.h"
-#include "practice/koch_lessons.h"
+#include "training/koch_lessons.h"
 
 namespace keylark {
 

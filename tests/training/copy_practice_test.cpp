@@ -12,11 +12,11 @@
 
 #include "keying/keylark_error.h"
 #include "keying/text8.h"
-#include "practice/copy_alignment.h"
-#include "practice/copy_score.h"
-#include "practice/koch_lessons.h"
-#include "practice/round_results_csv.h"
-#include "practice/round_timing.h"
+#include "training/copy_alignment.h"
+#include "training/copy_score.h"
+#include "training/koch_lessons.h"
+#include "training/round_results_csv.h"
+#include "training/round_timing.h"
 
 namespace keylark {
 namespace {

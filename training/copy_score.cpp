@@ -1,13 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
-#include "practice/copy_score.h"
+#include "training/copy_score.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <map>
 
-#include "practice/koch_lessons.h"
+#include "training/koch_lessons.h"
 
 namespace keylark {
 

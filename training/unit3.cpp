@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
-#include "practice/unit3.h"
+#include "training/unit3.h"
 
 #include <QCloseEvent>
 #include <QFileDialog>

@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 # Copy practice from outside, as a user meets it: the real program under a private X server, with
-# a private session bus and accessibility bus, driven by tests/practice/copy_outside.py through
+# a private session bus and accessibility bus, driven by tests/training/copy_outside.py through
 # AT-SPI and xdotool, its sound recorded from the private PulseAudio null sink. A round of Koch
 # lesson 1 at 20 wpm is started from the window opened through the menu, a copy is typed while it
 # plays, the round is stopped as a character begins to be heard; the result read through AT-SPI
@@ -14,7 +14,7 @@
 #   copy_outside.sh KEYLARK [stop|late]
 #
 # "late": a copier two groups behind copies a whole round of one minute at 20/10 by ear
-# (tests/practice/copy_late_outside.py) and says nothing when done; copy_late_check.py holds the
+# (tests/training/copy_late_outside.py) and says nothing when done; copy_late_check.py holds the
 # result against what was typed and recorded.
 #
 # Exits 77 (skipped) when an X server, the sound server or the accessibility bus cannot be had.

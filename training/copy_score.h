@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "practice/copy_alignment.h"
-#include "practice/koch_lessons.h"
+#include "training/copy_alignment.h"
+#include "training/koch_lessons.h"
 
 namespace keylark {
 

@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "practice/copy_score.h"
-#include "practice/round_timing.h"
+#include "training/copy_score.h"
+#include "training/round_timing.h"
 
 namespace keylark {
 

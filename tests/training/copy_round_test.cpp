@@ -8,7 +8,7 @@
 // held against the engine without a lead (the keying harness, where a sound placed at ms t is
 // heard at ms t), whose time line shows every wait.
 
-#include "practice/copy_round.h"
+#include "training/copy_round.h"
 
 #include <gtest/gtest.h>
 
@@ -23,11 +23,11 @@
 #include "keying/code_table.h"
 #include "keying/driven_timer.h"
 #include "keying/keylark_error.h"
-#include "practice/copy_score.h"
-#include "practice/koch_lessons.h"
-#include "practice/round_timing.h"
 #include "tests/keying/virtual_harness.h"
 #include "tests/sound/window_rig.h"
+#include "training/copy_score.h"
+#include "training/koch_lessons.h"
+#include "training/round_timing.h"
 
 namespace keylark {
 namespace {

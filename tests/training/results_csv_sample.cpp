@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "keying/text8.h"
-#include "practice/copy_alignment.h"
-#include "practice/copy_score.h"
-#include "practice/round_results_csv.h"
+#include "training/copy_alignment.h"
+#include "training/copy_score.h"
+#include "training/round_results_csv.h"
 
 using namespace keylark;
 

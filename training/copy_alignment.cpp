@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
-#include "practice/copy_alignment.h"
+#include "training/copy_alignment.h"
 
 #include <algorithm>
 #include <cstdint>
