@@ -49,7 +49,6 @@ class PracticeMemo : public QAbstractScrollArea,
     // The handler for a change of the text; called synchronously from the change.
     void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
-    const MemoDocument& Document() const { return doc_; }
     std::u32string Text() const override { return doc_.Text(); }
     const Text8& View() const override { return doc_.View(); }
     void SetText(const std::u32string& text) override { doc_.SetText(text); }
