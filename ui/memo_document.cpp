@@ -74,13 +74,16 @@ void MemoDocument::Clear() {
 }
 
 void MemoDocument::Reset(Text8 text) {
-    Text8 before = std::exchange(text_, std::move(text));
+    if (observer_) observer_->TextResetting();
+    // Moved in place: an emptied text keeps its room for the next one (a received message
+    // after the last), instead of growing it again from nothing.
+    text_ = std::move(text);
     ++revision_;
     units_.Reset();
     undo_.clear();
     redo_.clear();
     cursor_ = anchor_ = 0;
-    if (observer_) observer_->TextReset(before);
+    if (observer_) observer_->TextReset();
 }
 
 void MemoDocument::Append(std::u32string_view text) {

@@ -49,8 +49,10 @@ class MemoDocument {
         virtual void TextReplacing(std::int32_t at, std::int32_t count) = 0;
         // The codes [at, at + removed) were replaced by [at, at + inserted).
         virtual void TextReplaced(std::int32_t at, std::int32_t removed, std::int32_t inserted) = 0;
-        // The whole text was replaced (`before` is what it was); no undo, cursor at the top.
-        virtual void TextReset(const Text8& before) = 0;
+        // The whole text is about to be replaced; the text is still as it was.
+        virtual void TextResetting() = 0;
+        // The whole text was replaced; no undo, cursor at the top.
+        virtual void TextReset() = 0;
         // The cursor was placed (by SetCursor).
         virtual void CursorPlaced() = 0;
         // The text changed; raised after every edit that changes it.

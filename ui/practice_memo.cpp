@@ -54,14 +54,20 @@ void PracticeMemo::TextReplaced(std::int32_t at, std::int32_t removed, std::int3
     }
 }
 
-void PracticeMemo::TextReset(const Text8& old) {
+void PracticeMemo::TextResetting() {
+    resetting_.reset();
+    if (MemoAccessibilityActive()) resetting_ = doc_.Text();
+}
+
+void PracticeMemo::TextReset() {
     // What a screen reader is told: the characters between what the old and the new text share
     // at their start and at their end.
     std::u32string before;
     std::u32string after;
     std::int64_t position = 0;
-    if (MemoAccessibilityActive()) {
-        before = old.Text();
+    if (resetting_) {
+        before = std::move(*resetting_);
+        resetting_.reset();
         after = doc_.Text();
         const auto same = static_cast<std::size_t>(
             std::mismatch(before.begin(), before.end(), after.begin(), after.end()).first -

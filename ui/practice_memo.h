@@ -157,7 +157,8 @@ class PracticeMemo : public QAbstractScrollArea,
     // and a change shows the cursor as the change leaves it and raises the change handler.
     void TextReplacing(std::int32_t at, std::int32_t count) override;
     void TextReplaced(std::int32_t at, std::int32_t removed, std::int32_t inserted) override;
-    void TextReset(const Text8& before) override;
+    void TextResetting() override;
+    void TextReset() override;
     void CursorPlaced() override;
     void TextChanged(MemoDocument::Change change) override;
 
@@ -206,7 +207,8 @@ class PracticeMemo : public QAbstractScrollArea,
 
     std::function<void()> onChange_;
     MemoDocument doc_;
-    std::optional<QString> removing_;  // what a replacement takes away, for a screen reader
+    std::optional<QString> removing_;          // what a replacement takes away, for a screen reader
+    std::optional<std::u32string> resetting_;  // the text a reset replaces, for a screen reader
     // The paragraph of the line last asked about, and its direction (for the next line, as a
     // paint asks line by line, without looking for the paragraph's start again).
     struct Paragraph {

@@ -30,8 +30,10 @@ class Recorder : public MemoDocument::Observer {
         calls.push_back("replaced " + std::to_string(at) + " -" + std::to_string(removed) + " +" +
                         std::to_string(inserted));
     }
-    void TextReset(const Text8& before) override {
-        calls.push_back("reset from " + std::to_string(before.Length()));
+    void TextResetting() override { resettingLength_ = doc_.Length(); }
+    void TextReset() override {
+        EXPECT_EQ(doc_.Cursor(), 0);
+        calls.push_back("reset from " + std::to_string(resettingLength_));
     }
     void CursorPlaced() override { calls.push_back("placed " + std::to_string(doc_.Cursor())); }
     void TextChanged(MemoDocument::Change change) override {
@@ -43,6 +45,7 @@ class Recorder : public MemoDocument::Observer {
   private:
     const MemoDocument& doc_;
     std::int32_t replacingLength_ = 0;
+    std::int32_t resettingLength_ = -1;
 };
 
 struct DocumentTest : ::testing::Test {
