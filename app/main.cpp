@@ -17,7 +17,7 @@
 #include "sound/audio_output.h"
 #include "sound/speech.h"
 #include "training/unit3.h"
-#include "ui/placeholder_ports.h"
+#include "ui/keying_session.h"
 #include "ui/unit1.h"
 
 namespace {
@@ -68,12 +68,13 @@ int main(int argc, char* argv[]) {
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::EngineSpeech speech(audio);
-    keylark::Form2Options network;
+    // What the windows share: one dispatcher, one sound, one keying at a time.
+    keylark::KeyingSession session(audio, speech);
 
     // The window's creation handler runs in its constructor.
-    keylark::TForm1 form1(keylark::Form1Services{audio, speech, network});
-    keylark::TForm2 form2(form1);  // hidden until the menu shows it
-    keylark::TForm3 form3(form1);  // hidden until the menu shows it
+    keylark::TForm1 form1(session);
+    keylark::TForm2 form2(session);  // hidden until the menu shows it
+    keylark::TForm3 form3(session);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

@@ -19,8 +19,16 @@
 //       what that server played of the dot it was playing when it went, and a dot that ends in
 //       the last 10 ms of its recording (--first-frames N: where it ends) was rendered but not
 //       yet played: either is reported and left out (the dot is played again on the next one)
+//   keylark_bench analyze-streams --model FILE --log DIR
+//       what the player's own streams were given (KEYLARK_STREAM_LOG=DIR while it played)
+//       against the model: exits 0 when every dot was written whole, in order and at its place
+//       to the sample within each stream (one step allowed), heard once (a dot across where a
+//       given-up stream's server had played counts as cut, once), with the server never short
+//       of frames inside a dot (short between dots, as while it catches up with its clock, is
+//       reported apart); 2 otherwise
 
 #include <algorithm>
+#include <cinttypes>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -28,6 +36,7 @@
 #include <iostream>
 #include <iterator>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -264,12 +273,185 @@ int Analyze(const std::map<std::string, std::string>& args) {
     return ok ? 0 : 2;
 }
 
+// What the program's own streams were given (KEYLARK_STREAM_LOG, sound/stream_log.h) against the
+// model: every dot written whole, in order, once on the stream the server played it from, at its
+// place to the sample within each stream (apart from one step, a stall), and the server never
+// short of frames inside a dot.
+int AnalyzeStreams(const std::map<std::string, std::string>& args) {
+    std::vector<ModelElement> model;
+    {
+        std::ifstream in(Get(args, "--model"));
+        for (ModelElement e{}; in >> e.startMs >> e.lengthMs;) model.push_back(e);
+    }
+    const std::string dir = Get(args, "--log");
+    struct Heard {
+        int stream;
+        keylark::testing::FoundTone tone;
+    };
+    std::vector<Heard> heard;
+    int streams = 0, cut = 0, givenBack = 0;
+    std::int64_t underflows = 0, shortInside = 0;
+    bool told = false;  // a server that tells its underflows
+    double rate = 48000;
+    for (int n = 1;; ++n) {
+        const std::string base = dir + "/stream-" + std::to_string(n);
+        std::ifstream log(base + ".log");
+        if (!log) break;
+        ++streams;
+        std::int64_t played = -1, lastWriteUs = 0, ran = 0;
+        bool failed = false;
+        std::vector<std::pair<std::int64_t, std::int64_t>> shortAt;  // (count, time)
+        std::vector<std::pair<std::int64_t, std::int64_t>> writes;   // (time, frames by then)
+        for (std::string what; log >> what;) {
+            std::string rest;
+            std::getline(log, rest);
+            std::istringstream line(rest);
+            if (what == "open") {
+                line >> lastWriteUs >> rate;
+            } else if (what == "write") {
+                std::int64_t pos = 0, frames = 0, t0 = 0;
+                line >> pos >> frames >> t0 >> lastWriteUs;
+                writes.emplace_back(lastWriteUs, pos + frames);
+            } else if (what == "played") {
+                line >> played;
+            } else if (what == "underflows") {
+                std::int64_t count = 0, t = 0;
+                line >> count >> t;
+                shortAt.emplace_back(count, t);
+            } else if (what == "failed") {
+                failed = true;
+            }
+        }
+        std::ifstream raw(base + ".s16", std::ios::binary);
+        const std::vector<char> bytes((std::istreambuf_iterator<char>(raw)),
+                                      std::istreambuf_iterator<char>());
+        std::vector<std::int16_t> frames(bytes.size() / 2);
+        for (std::size_t i = 0; i < frames.size(); ++i) {
+            frames[i] =
+                static_cast<std::int16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                          (static_cast<unsigned char>(bytes[2 * i + 1]) << 8));
+        }
+        int peak = 0;
+        for (std::int16_t v : frames) peak = std::max(peak, std::abs(int{v}));
+        const auto tones = keylark::testing::FindTones(frames, static_cast<std::int32_t>(rate),
+                                                       0.1 * std::max(peak, 1),
+                                                       static_cast<std::int64_t>(rate) / 500);
+        // Running short once the last write is done is the stream's end, not a miss. Each time
+        // it ran short before: whether where the writes stood lay inside a dot, and how fast the
+        // server had been taking the stream (over the last ten writes, which follow its requests)
+        // against real time. Short between dots, nothing heard was cut: a server that catches up
+        // with its clock after a stop takes the silence written meanwhile faster than real time
+        // and runs short at nearly every request.
+        std::int64_t seen = 0;
+        std::vector<double> silentPaces;
+        std::int64_t silentTimes = 0;
+        for (const auto& [count, t] : shortAt) {
+            if (t > lastWriteUs) continue;
+            const std::int64_t times = count - seen;
+            seen = count;
+            if (times <= 0) continue;
+            ran += times;
+            const auto end = std::find_if(writes.begin(), writes.end(),
+                                          [t = t](const auto& w) { return w.first > t; });
+            if (end == writes.begin()) continue;
+            const auto begin = end - std::min<std::ptrdiff_t>(10, end - writes.begin());
+            const auto& last = *std::prev(end);
+            const double spanS = static_cast<double>(last.first - begin->first) / 1e6;
+            const double pace =
+                spanS > 0 ? static_cast<double>(last.second - begin->second) / rate / spanS : 0;
+            // Inside a dot: the server played silence there, a hole in it. (Short just before
+            // one moves its onset by the time it waited, as any late start does.)
+            const bool sound = std::any_of(tones.begin(), tones.end(), [&](const auto& tone) {
+                return tone.start < last.second && last.second < tone.end;
+            });
+            if (sound) {
+                shortInside += times;
+                std::printf("  stream %d ran short inside a dot at frame %" PRId64
+                            ", the server taking it at %.2f times real time\n",
+                            n, last.second, pace);
+            } else {
+                silentTimes += times;
+                silentPaces.push_back(pace);
+            }
+        }
+        if (!silentPaces.empty()) {
+            std::sort(silentPaces.begin(), silentPaces.end());
+            std::printf(
+                "  stream %d ran short between dots %" PRId64
+                " times, the server taking it at a median %.1f times real time (%.1f to %.1f)\n",
+                n, silentTimes, silentPaces[silentPaces.size() / 2], silentPaces.front(),
+                silentPaces.back());
+        }
+        // A stream that failed was heard up to where its server last said it had played: a dot
+        // across that point was cut there, and what lies beyond was given to the next stream.
+        for (const auto& t : tones) {
+            if (failed && played >= 0 && t.start >= played) {
+                ++givenBack;
+            } else if (failed && played >= 0 && t.end > played) {
+                ++cut;
+            } else {
+                heard.push_back({n, t});
+            }
+        }
+        if (!shortAt.empty()) told = true;
+        underflows += ran;
+        std::printf("our stream %d: %zu dots written, %s%s; the server ran short %" PRId64
+                    " times while it was written\n",
+                    n, tones.size(), failed ? "failed, played up to " : "closed",
+                    failed ? std::to_string(played).c_str() : "", ran);
+    }
+    if (streams == 0) {
+        std::printf("FAIL: no stream log in %s\n", dir.c_str());
+        return 1;
+    }
+    const double perMs = rate / 1000.0;
+    bool ok = heard.size() == model.size();
+    double lengthErr = 0, onsetErr = 0, stepMs = 0;
+    if (ok) {
+        // Onsets against the model within each stream, from its first dot on; one step allowed.
+        std::vector<double> errors(heard.size());
+        for (std::size_t i = 0, first = 0; i < heard.size(); ++i) {
+            if (heard[i].stream != heard[first].stream) first = i;
+            errors[i] = (heard[i].tone.start - heard[first].tone.start) / perMs -
+                        static_cast<double>(model[i].startMs - model[first].startMs);
+            lengthErr = std::max(lengthErr, std::abs(heard[i].tone.Length() / perMs -
+                                                     static_cast<double>(model[i].lengthMs)));
+        }
+        std::size_t stepAt = 0;
+        for (std::size_t i = 1; i < errors.size(); ++i) {
+            if (heard[i].stream == heard[i - 1].stream && errors[i] - errors[i - 1] > stepMs) {
+                stepMs = errors[i] - errors[i - 1];
+                stepAt = i;
+            }
+        }
+        for (std::size_t i = 0; i < errors.size(); ++i) {
+            const bool after = stepAt > 0 && i >= stepAt && heard[i].stream == heard[stepAt].stream;
+            onsetErr = std::max(onsetErr, std::abs(errors[i] - (after ? stepMs : 0)));
+        }
+        ok = lengthErr <= 0.1 && onsetErr <= 0.1;
+    }
+    std::printf(
+        "our streams: %d; dots heard from them %zu of %zu (%d cut where a given-up stream's "
+        "server had played, %d given to the next); lengths within %.3f ms, onsets within %.3f "
+        "ms of the model in each stream apart from one step of %.3f ms; the server ran short "
+        "%s, inside a dot %" PRId64 " times\n",
+        streams, heard.size(), model.size(), cut, givenBack, lengthErr, onsetErr, stepMs,
+        told || underflows > 0 ? (std::to_string(underflows) + " times").c_str()
+                               : "never (or does not tell)",
+        shortInside);
+    ok = ok && shortInside == 0 && cut <= 1;
+    std::printf("%s\n", ok ? "PASS: our streams wrote every dot whole, in order and in time"
+                           : "FAIL: our streams did not write every dot whole and in time");
+    return ok ? 0 : 2;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
     if (mode == "play") return Play(Args(argc, argv, 2));
     if (mode == "analyze") return Analyze(Args(argc, argv, 2));
-    std::cerr << "usage: keylark_bench play|analyze ... (see bench/run.sh)\n";
+    if (mode == "analyze-streams") return AnalyzeStreams(Args(argc, argv, 2));
+    std::cerr << "usage: keylark_bench play|analyze|analyze-streams ... (see bench/run.sh)\n";
     return 64;
 }

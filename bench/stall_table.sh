@@ -9,6 +9,9 @@
 #   PASS        every dot once, whole, late by one step
 #   EXCEPTION   the server's graph had played part of the dot it was playing (a piece of at
 #               most 55 ms); the dot was played again whole after it, every other dot once
+#   RECORDER    the recording missed a target, but the program's own log of its streams shows
+#               every dot written whole, in order and in time, and the graph's profiler shows
+#               the recorder missing cycles
 #   FAIL        anything else (the run's own lines are kept in the work directory)
 #
 #   bench/stall_table.sh        (KEYLARK_BUILD=dir as bench/run.sh; POSITIONS="0 56 112 168",
@@ -23,7 +26,8 @@ printf '%-14s %-7s %-6s %-5s %-10s %-9s %s\n' server stop stall at result late_m
 run() {
     local server=$1 stop=$2 stall=$3 at=$4 kill=$5
     local log=$out/$server-$stop-$stall-$at-$kill.txt
-    SERVER=$server STOP=$stop STALL_S=$stall AT_MS=$at KILL=$kill \
+    # Each run's recordings, model and stream log are kept beside its lines.
+    SERVER=$server STOP=$stop STALL_S=$stall AT_MS=$at KILL=$kill KEEP=${log%.txt} \
         "$root/bench/stall_recorded.sh" >"$log" 2>&1
     local status=$?
     local result=FAIL
@@ -31,11 +35,15 @@ run() {
         result=PASS
         grep -q "pieces of a dot" "$log" && result=EXCEPTION
         grep -q "rendered, not yet played" "$log" && result=EXCEPTION
+        grep -q "^RECORDER:" "$log" && result=RECORDER
     fi
     local late
     late=$(sed -n 's/.*(late by \(-\{0,1\}[0-9]*\) ms).*/\1/p' "$log")
     local notes
     notes=$(grep -E "pieces of a dot|rendered, not yet|FAIL:|opened" "$log" | head -n 2 | tr '\n' ' ')
+    # What the program's streams were given: dots heard from them, and the server short of them.
+    notes+=$(sed -n 's/^our streams: \([0-9]*\); dots heard from them \([0-9]* of [0-9]*\).*ran short \(.*\)$/ [streams \1, dots \2, server short \3]/p' "$log")
+    notes+=$(grep -m 2 "ran short inside a dot" "$log" | sed 's/^ */ [/; s/$/]/' | tr -d '\n')
     # On PipeWire: the graph's cycles that the recorder or the stream did not finish.
     notes+=$(sed -n 's/.*not finished in them:\(.*\)/ [graph misses:\1]/p' "$log")
     local what=$stop

@@ -5,6 +5,7 @@
 
 #include <QAccessible>
 #include <QAccessibleWidget>
+#include <QAction>
 #include <QFont>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -23,12 +24,9 @@
 
 #include "ui/colours.h"
 #include "ui/form_building.h"
-#include "ui/frame_painter.h"
-#include "ui/unit1.h"
+#include "ui/keying_session.h"
 
 namespace keylark {
-
-TForm2* Form2 = nullptr;
 
 namespace {
 
@@ -45,25 +43,13 @@ QString TextAsHeld(const QPlainTextEdit& edit) {
     return text;
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, 64, 13);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
 // An edit field, named for the screen reader by the caption of its label.
-QLineEdit* Field(QWidget* parent, const char* name, const char* text, QLabel* label, int left,
-                 int top, int width) {
-    auto* edit = Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, 21);
+QLineEdit* LabelledField(QWidget* parent, const char* name, const char* text, QLabel* label,
+                         int left, int top, int width) {
+    auto* edit = Field(parent, name, text, left, top, width, 21);
     label->setBuddy(edit);
     edit->setAccessibleName(label->text());
     return edit;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, top, 89, 33);
-    button->setAutoDefault(false);
-    return button;
 }
 
 // What a screen reader sees of the window: a frame named by its caption, as the main window is
@@ -91,9 +77,9 @@ void InstallForm2Accessibility() {
 
 }  // namespace
 
-TForm2::TForm2(TForm1& form1, Limits limits)
+TForm2::TForm2(KeyingSession& session, Limits limits)
     : QWidget(nullptr),
-      form1_(form1),
+      session_(session),
       limits_(limits),
       handover_([this](UiHandover::Work work) { Post(std::move(work), true); }) {
     InstallForm2Accessibility();
@@ -108,13 +94,11 @@ TForm2::TForm2(TForm1& form1, Limits limits)
     resize(kClientWidth, kClientHeight);
     BuildControls();
 
-    receivedPainter_ =
-        std::make_unique<FramePainter>(std::vector<QWidget*>{form1_.Memo1, form1_.Edit5});
     receiver_ = std::make_unique<TcpReceiver>(
         [this](std::function<void()> work) { return handover_.RunAndWait(std::move(work)); },
         [this](const TextChange& change) {
             ApplyChange(change);
-            return static_cast<std::size_t>(form1_.Memo1->View().Length());
+            return static_cast<std::size_t>(session_.MainWindow().PracticeText().Length());
         },
         limits_.receiver,
         [this](const UiText& message) {
@@ -124,14 +108,15 @@ TForm2::TForm2(TForm1& form1, Limits limits)
 
     connect(BitBtn1, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn1Click); });
     connect(BitBtn2, &QPushButton::clicked, this, [this] { Handle(&TForm2::BitBtn2Click); });
-    connect(form1_.ools1, &QAction::triggered, this, [this] { Handle(&TForm2::ools1Click); });
+    connect(&session_.MainWindow().Entry(MainWindowPort::MenuEntry::Network), &QAction::triggered,
+            this, [this] { Handle(&TForm2::ools1Click); });
     for (QWidget* w :
          {static_cast<QWidget*>(Edit3), static_cast<QWidget*>(Edit4), static_cast<QWidget*>(Edit5),
           static_cast<QWidget*>(CheckBox1), static_cast<QWidget*>(CheckBox2),
           static_cast<QWidget*>(BitBtn1), static_cast<QWidget*>(BitBtn2)}) {
         w->installEventFilter(this);
     }
-    Form2 = this;
+    session_.SetNetworkOptions(this);
     Handle(&TForm2::FormCreate);
 }
 
@@ -141,8 +126,8 @@ TForm2::~TForm2() {
     handover_.Close();
     receiver_->Shutdown();
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    form1_.ools1->disconnect(this);
-    if (Form2 == this) Form2 = nullptr;
+    session_.SetNetworkOptions(nullptr);
+    session_.MainWindow().Entry(MainWindowPort::MenuEntry::Network).disconnect(this);
 }
 
 void TForm2::BuildControls() {
@@ -150,24 +135,24 @@ void TForm2::BuildControls() {
     Bevel1->setFrameShape(QFrame::StyledPanel);
     Bevel1->setFrameShadow(QFrame::Sunken);
 
-    GroupBox1 = Place(new QGroupBox(tr("接收器"), Bevel1), "GroupBox1", 8, 8, 403, 121);
-    Label1 = Caption(GroupBox1, "Label1", tr("本地 IP :"), 16, 28);
+    GroupBox1 = Group(Bevel1, "GroupBox1", tr("接收器"), 8, 8, 403, 121);
+    Label1 = Caption(GroupBox1, "Label1", tr("本地 IP :"), 16, 28, 64);
     Label5 = Place(new QLabel(QStringLiteral("127.0.0.1"), GroupBox1), "Label5", 84, 28, 150, 13);
     Label5->setAutoFillBackground(true);
     SetProgramColours(Label5, QColor(Qt::blue), ProgramTextBackground());
-    Label2 = Caption(GroupBox1, "Label2", tr("端口 :"), 16, 60);
-    Edit3 = Field(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
-    BitBtn1 = Button(GroupBox1, "BitBtn1", QStringLiteral("Off"), 290, 24);
+    Label2 = Caption(GroupBox1, "Label2", tr("端口 :"), 16, 60, 64);
+    Edit3 = LabelledField(GroupBox1, "Edit3", "1001", Label2, 84, 56, 65);
+    BitBtn1 = Button(GroupBox1, "BitBtn1", QStringLiteral("Off"), 290, 24, 89, 33);
     SetOkLook(false);
     CheckBox1 = Place(new QCheckBox(tr("自动播放"), GroupBox1), "CheckBox1", 16, 92, 120, 17);
     CheckBox2 = Place(new QCheckBox(tr("隐藏消息文本"), GroupBox1), "CheckBox2", 150, 92, 140, 17);
 
-    GroupBox2 = Place(new QGroupBox(tr("发报"), Bevel1), "GroupBox2", 8, 137, 403, 276);
-    Label3 = Caption(GroupBox2, "Label3", tr("远程 IP  :"), 16, 28);
-    Edit4 = Field(GroupBox2, "Edit4", "", Label3, 84, 24, 180);
-    Label4 = Caption(GroupBox2, "Label4", tr("端口 :"), 16, 60);
-    Edit5 = Field(GroupBox2, "Edit5", "1001", Label4, 84, 56, 65);
-    BitBtn2 = Button(GroupBox2, "BitBtn2", tr("发送"), 290, 24);
+    GroupBox2 = Group(Bevel1, "GroupBox2", tr("发报"), 8, 137, 403, 276);
+    Label3 = Caption(GroupBox2, "Label3", tr("远程 IP  :"), 16, 28, 64);
+    Edit4 = LabelledField(GroupBox2, "Edit4", "", Label3, 84, 24, 180);
+    Label4 = Caption(GroupBox2, "Label4", tr("端口 :"), 16, 60, 64);
+    Edit5 = LabelledField(GroupBox2, "Edit5", "1001", Label4, 84, 56, 65);
+    BitBtn2 = Button(GroupBox2, "BitBtn2", tr("发送"), 290, 24, 89, 33);
     BitBtn2->setIcon(style()->standardIcon(QStyle::SP_ArrowForward));
     Memo1 = Place(new QPlainTextEdit(GroupBox2), "Memo1", 16, 92, 371, 168);
     Memo1->setTabChangesFocus(true);
@@ -199,10 +184,16 @@ void TForm2::Post(UiHandover::Work work, bool received) {
     {
         std::lock_guard lock(postedMutex_);
         posted_.push_back({std::move(work), received});
+        ++postedCount_;
         wake = !wakeQueued_;
         wakeQueued_ = true;
     }
     if (wake) QMetaObject::invokeMethod(this, &TForm2::RunPosted, Qt::QueuedConnection);
+}
+
+TForm2::PostedCounts TForm2::PostedWork() {
+    std::lock_guard lock(postedMutex_);
+    return {postedCount_, posted_.size()};
 }
 
 void TForm2::RunPosted() {
@@ -217,7 +208,7 @@ void TForm2::RunPosted() {
     // Every received line writes the main window's count; the field is set once this turn. It is
     // held while the received changes are made and set before any other work runs (a failure's
     // box comes with the count of the text as it stands) and when the turn ends.
-    FormKeyingPanel& panel = form1_.KeyingPanelPort();
+    MainWindowPort& panel = session_.MainWindow();
     for (; count > 0; --count) {
         Posted next;
         {
@@ -230,7 +221,7 @@ void TForm2::RunPosted() {
         } else {
             panel.ReleaseCount();
         }
-        form1_.Dispatcher().RunBetweenSteps(std::move(next.work));
+        session_.Dispatcher().RunBetweenSteps(std::move(next.work));
     }
     panel.ReleaseCount();
     bool more = false;
@@ -250,7 +241,7 @@ void TForm2::SetOkLook(bool ok) {
 
 void TForm2::Handle(void (TForm2::*handler)()) {
     // None of this window's handlers keys: they are not steps, and their boxes hold no timer.
-    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
+    session_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
 }
 
 bool TForm2::eventFilter(QObject* watched, QEvent* event) {
@@ -278,9 +269,7 @@ bool TForm2::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm2::showEvent(QShowEvent* event) {
     QWidget::showEvent(event);
-    if (placed_ || event->spontaneous()) return;
-    placed_ = true;
-    CentreOn(*this, form1_.frameGeometry());
+    CentreAtFirstShow(*this, *event, placed_, session_.MainWindow().Window());
 }
 
 void TForm2::hideEvent(QHideEvent* event) {
@@ -311,13 +300,13 @@ void TForm2::BitBtn1Click() {
         }
         CheckBox1->setChecked(true);
         CheckBox2->setChecked(true);
-        form1_.Memo1->SetFontColour(Colour::Cream);
+        session_.MainWindow().SetPracticeTextColour(Colour::Cream);
     } else {
         SetOkLook(false);
         receiver_->StopListening();
         CheckBox1->setChecked(false);
         CheckBox2->setChecked(false);
-        form1_.Memo1->SetFontColour(Colour::Black);
+        session_.MainWindow().SetPracticeTextColour(Colour::Black);
     }
 }
 
@@ -341,26 +330,22 @@ void TForm2::SendEnded(bool sent, const UiText& failure) {
 }
 
 void TForm2::FormHide() {
-    form1_.Memo1->SetFontColour(Colour::Black);
+    session_.MainWindow().SetPracticeTextColour(Colour::Black);
 }
 
 void TForm2::ApplyChange(const TextChange& change) {
-    PracticeMemo& memo = *form1_.Memo1;
+    MainWindowPort& text = session_.MainWindow();
     switch (change.kind) {
         case TextChange::Kind::Clear:
-            memo.Clear();
+            text.ClearPracticeText();
             break;
         case TextChange::Kind::AppendLines:
-            // The text box and the count field that each line writes are painted once a frame
-            // while the message arrives (and the count is set once a turn, RunPosted).
-            receivedPainter_->Changing();
-            for (const std::string& line : change.lines) memo.AppendReceivedLine(line);
+            // The count field that each line writes is set once a turn (RunPosted).
+            text.AppendReceivedLines(change.lines);
             break;
-        case TextChange::Kind::DropLastBreak: {
-            memo.Truncate(LengthAtMessageEnd(memo.View().Codes()));
-            receivedPainter_->Settle();
+        case TextChange::Kind::DropLastBreak:
+            text.EndReceivedMessage(LengthAtMessageEnd(text.PracticeText().Codes()));
             break;
-        }
     }
 }
 

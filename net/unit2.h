@@ -12,6 +12,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QWidget>
+#include <cstddef>
 #include <deque>
 #include <memory>
 #include <mutex>
@@ -24,13 +25,12 @@
 
 namespace keylark {
 
-class FramePainter;
-class TForm1;
+class KeyingSession;
 
 // The network window: a receiver that replaces the main window's practice text with each
 // message that arrives, and a sender for the text of its own message box. Created hidden with
 // the program; the main menu's "网络" shows it. The main window's text change handler reads its
-// options through NetworkOptions.
+// options through the keying session, which it gives them to.
 class TForm2 : public QWidget, public NetworkOptions {
     Q_DECLARE_TR_FUNCTIONS(TForm2)
 
@@ -40,7 +40,7 @@ class TForm2 : public QWidget, public NetworkOptions {
         SendLimits sender;
     };
 
-    explicit TForm2(TForm1& form1, Limits limits = {});
+    explicit TForm2(KeyingSession& session, Limits limits = {});
     ~TForm2() override;
 
     bool HideMessageChecked() const override { return CheckBox2->isChecked(); }
@@ -49,8 +49,15 @@ class TForm2 : public QWidget, public NetworkOptions {
 
     // The receiver's sockets and threads.
     TcpReceiver& TcpServer1() { return *receiver_; }
+    // Work handed to this thread from others (received changes, reports, a send's end): how much
+    // has been posted since the window opened, and how much of it waits for this thread's turn.
+    struct PostedCounts {
+        std::size_t posted = 0;
+        std::size_t waiting = 0;
+    };
+    PostedCounts PostedWork();
 
-    // Event handlers; each runs through the main window's dispatcher.
+    // Event handlers; each runs through the session's dispatcher.
     void FormCreate();
     void BitBtn1Click();  // the receiver switch
     void BitBtn2Click();  // send
@@ -95,7 +102,7 @@ class TForm2 : public QWidget, public NetworkOptions {
     // failure is shown.
     void SendEnded(bool sent, const UiText& failure);
 
-    TForm1& form1_;
+    KeyingSession& session_;
     Limits limits_;
     bool okLook_ = false;
     bool placed_ = false;
@@ -105,25 +112,13 @@ class TForm2 : public QWidget, public NetworkOptions {
         bool received = false;
     };
     std::deque<Posted> posted_;
+    std::size_t postedCount_ = 0;  // guarded by postedMutex_
     bool wakeQueued_ = false;  // a run of the posted work is on its way; guarded by postedMutex_
     UiHandover handover_;
-    std::unique_ptr<FramePainter> receivedPainter_;
     std::unique_ptr<TcpReceiver> receiver_;
     // Destroyed first, with the window: a send under way is stopped, its peer sees the
     // connection end, and nothing is posted from it any more.
     MessageSender sender_;
-};
-
-// The program's network window while it exists.
-extern TForm2* Form2;
-
-// The network window's options for the main window, which is created first: those of Form2
-// once it exists, the start values (unchecked, receiver "Off") before.
-class Form2Options final : public NetworkOptions {
-  public:
-    bool HideMessageChecked() const override { return Form2 && Form2->HideMessageChecked(); }
-    bool AutoPlayChecked() const override { return Form2 && Form2->AutoPlayChecked(); }
-    bool ReceiverOn() const override { return Form2 && Form2->ReceiverOn(); }
 };
 
 }  // namespace keylark

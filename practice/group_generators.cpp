@@ -10,9 +10,6 @@
 
 namespace keylark {
 
-std::int32_t GroupSize = 5;
-std::int32_t FillLength = 0;
-
 std::int32_t EngineRandom::Below(std::int32_t n) {
     if (n <= 1) return 0;
     // Rejection keeps every value equally likely: draws from the incomplete last stretch of the
@@ -36,13 +33,11 @@ namespace {
 
 constexpr char32_t kBlank = U' ';
 
-// Groups of GroupSize characters (or strings), each followed by a blank; GroupSize is read at
-// every group.
+// Groups of `size` characters (or strings), each followed by a blank.
 template <typename NextCharacter>
-std::u32string Groups(int count, NextCharacter next) {
+std::u32string Groups(int count, std::int32_t size, NextCharacter next) {
     std::u32string text;
     for (int g = 0; g < count; ++g) {
-        const std::int32_t size = GroupSize;
         for (std::int32_t i = 0; i < size; ++i) text += next();
         text += kBlank;
     }
@@ -97,40 +92,41 @@ void SetThenLowercase(GroupTextBox& box, const std::u32string& text) {
 }  // namespace
 
 void RunGenerator(Generator generator, GroupTextBox& box, RandomSource& random,
-                  std::u32string_view fillSet) {
+                  const GroupSettings& settings, std::u32string_view fillSet) {
+    const std::int32_t size = settings.GroupSize;
     box.Clear();
     auto below = [&random](std::int32_t n) { return random.Below(n); };
     switch (generator) {
         case Generator::Button2:
-            box.SetText(Groups(500, [&] { return Letter(below(26)); }));
+            box.SetText(Groups(500, size, [&] { return Letter(below(26)); }));
             break;
         case Generator::Button3:
-            box.SetText(Groups(500, [&] { return Digit(below(10)); }));
+            box.SetText(Groups(500, size, [&] { return Digit(below(10)); }));
             break;
         case Generator::Button5:
-            box.SetText(Groups(500, [&] {
+            box.SetText(Groups(500, size, [&] {
                 const std::int32_t r = below(36);
                 return r < 10 ? Digit(r) : Letter(r - 10);
             }));
             break;
         case Generator::Button7:
             SetThenLowercase(
-                box, Groups(1500, [&] {
+                box, Groups(1500, size, [&] {
                     return DrawKeyable([&] { return static_cast<char32_t>(43 + below(47)); });
                 }));
             break;
         case Generator::Button8: {
-            if (FillLength <= 0) break;
+            const std::int32_t fillLength = settings.FillLength;
+            if (fillLength <= 0) break;
             // A character outside U+0000..U+00FF takes two positions of the set; either of them
             // stands for the whole character.
             const Text8 set(fillSet);
-            box.SetText(Groups(500, [&] { return set.CharAt(1 + below(FillLength)); }));
+            box.SetText(Groups(500, size, [&] { return set.CharAt(1 + below(fillLength)); }));
             break;
         }
         case Generator::azwith1:
             // Straight into the box, one change of the text per character and per blank.
             for (int g = 0; g < 400; ++g) {
-                const std::int32_t size = GroupSize;
                 for (std::int32_t i = 0; i < size; ++i) {
                     box.Append(std::u32string(1, LetterWithAoa(below(29))));
                 }
@@ -138,7 +134,7 @@ void RunGenerator(Generator generator, GroupTextBox& box, RandomSource& random,
             }
             break;
         case Generator::Mixofall1:
-            SetThenLowercase(box, Groups(500, [&] {
+            SetThenLowercase(box, Groups(500, size, [&] {
                                  return DrawKeyable([&] { return MixWithAoa(below(50)); });
                              }));
             break;

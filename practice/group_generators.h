@@ -14,12 +14,16 @@
 
 namespace keylark {
 
-// Size of a practice group; set from Edit7 when the focus leaves that field, 5 when the window is
-// created. Read afresh at the start of every group; 0 or less makes every group empty.
-extern std::int32_t GroupSize;
-// Length of the fill character set in Edit4, in 8-bit positions; updated on every change of the
-// field, 0 at start.
-extern std::int32_t FillLength;
+// What the generators take from the window, which keeps it up to date (the keying session holds
+// it) and hands it to every run.
+struct GroupSettings {
+    // Size of a practice group; set from Edit7 when the focus leaves that field, 5 when the
+    // window is created. 0 or less makes every group empty.
+    std::int32_t GroupSize = 5;
+    // Length of the fill character set in Edit4, in 8-bit positions; updated on every change of
+    // the field, 0 at start.
+    std::int32_t FillLength = 0;
+};
 
 // The seven generators, by the control that starts them.
 enum class Generator {
@@ -67,8 +71,9 @@ class GroupTextBox {
     virtual void Append(const std::u32string& text) = 0;
 };
 
-// Replaces the box's text with a generator's groups. fillSet is Edit4's text (Button8 only).
+// Replaces the box's text with a generator's groups of `settings.GroupSize`. fillSet is Edit4's
+// text, of `settings.FillLength` positions (Button8 only).
 void RunGenerator(Generator generator, GroupTextBox& box, RandomSource& random,
-                  std::u32string_view fillSet = {});
+                  const GroupSettings& settings, std::u32string_view fillSet = {});
 
 }  // namespace keylark

@@ -58,6 +58,9 @@ class AudioBackend {
     // (what it took from the stream and played out of its device's latency), as last heard of;
     // -1 when the stream cannot tell.
     virtual std::int64_t PlayedFrames() const { return -1; }
+    // How often the server has said it ran short of frames for the stream since the open (it
+    // played silence in their place); -1 when the stream cannot tell.
+    virtual std::int64_t Underflows() const { return -1; }
     // Writes `frames` again from stream position `at` (frames from the open) on, over what was
     // handed over ahead and not yet played.
     virtual bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) {

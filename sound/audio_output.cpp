@@ -4,10 +4,12 @@
 #include "sound/audio_output.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <utility>
 
 #include "sound/resample.h"
 #include "sound/stream_lengths.h"
+#include "sound/stream_log.h"
 
 namespace keylark {
 namespace {
@@ -28,6 +30,10 @@ constexpr std::int64_t kTakeOverLeadFrames = 2880;
 AudioOutputOptions DefaultAudioOptions() {
     AudioOutputOptions options;
     options.backends = {MakePulseBackend, MakeAlsaBackend};
+    // A measurement beside a recording: what the streams were given, logged.
+    if (const char* dir = std::getenv("KEYLARK_STREAM_LOG"); dir != nullptr && *dir != '\0') {
+        options.backends = LoggedBackends(std::move(options.backends), dir);
+    }
     return options;
 }
 

@@ -7,14 +7,12 @@
 
 namespace keylark {
 
-thread_local std::int32_t Amplitude = kStartAmplitude;
-
-void ElementOutputFormCreate() {
-    Amplitude = kStartAmplitude;
+void ElementOutputFormCreate(KeyingVolume& volume) {
+    volume.Amplitude = kStartAmplitude;
 }
 
-void TrackBar1Change(std::int32_t position) {
-    Amplitude = 127 - position;
+void TrackBar1Change(KeyingVolume& volume, std::int32_t position) {
+    volume.Amplitude = 127 - position;
 }
 
 namespace {
@@ -46,7 +44,7 @@ void DeviceElementOutput::PlayElement(std::int32_t toneHz, std::int32_t lengthMs
     if (lengthMs < 0) return;
     // The two devices are tested one after the other, each with its own test.
     if (panel_.SoundCardSelected()) {
-        tone_.PlayTone(toneHz, lengthMs, static_cast<std::uint8_t>(Amplitude));
+        tone_.PlayTone(toneHz, lengthMs, static_cast<std::uint8_t>(volume_.Amplitude));
     }
     if (panel_.SpeakerSelected()) {
         SpeakerBeep(speaker_, toneHz, lengthMs);

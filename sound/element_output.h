@@ -15,19 +15,21 @@
 
 namespace keylark {
 
-// The volume of the sound card tones, 0..127, handed to PlayTone as its 8-bit amplitude. Each
-// thread that keys has its own: the user-interface thread's is the window's; a renderer that
-// keys on a thread of its own sets its own.
-extern thread_local std::int32_t Amplitude;
-
 // The amplitude the window starts with.
 inline constexpr std::int32_t kStartAmplitude = 7;
 
+// The volume of the sound card tones: Amplitude, 0..127, handed to PlayTone as its 8-bit
+// amplitude. It travels with the keyers that play at it: the window's keyers share the keying
+// session's; a renderer has its own.
+struct KeyingVolume {
+    std::int32_t Amplitude = kStartAmplitude;
+};
+
 // The main window's creation: Amplitude := 7 (the slider starts at 120 but is not read here).
-void ElementOutputFormCreate();
+void ElementOutputFormCreate(KeyingVolume& volume);
 
 // The volume slider TrackBar1 changed: Amplitude := 127 − position (top end 0 is the loudest).
-void TrackBar1Change(std::int32_t position);
+void TrackBar1Change(KeyingVolume& volume, std::int32_t position);
 
 // The range of frequencies the PC speaker takes [Hz]; outside it a beep sounds nothing and
 // takes no time.
@@ -41,13 +43,13 @@ void SpeakerBeep(SoundPlayer& player, std::int32_t frequencyHz, std::int32_t dur
 
 // keylark::ElementOutput over the tone synthesis (sound card) and SpeakerBeep (speaker), with
 // the element gap as a wait of the pacer. The tone and the timings come with each call, the
-// device choice is read from the panel at every call; a negative length is skipped (no sound,
-// no wait). Everything it uses comes in here and outlives it.
+// device choice is read from the panel and the amplitude from `volume` at every call; a negative
+// length is skipped (no sound, no wait). Everything it uses comes in here and outlives it.
 class DeviceElementOutput final : public ElementOutput {
   public:
     DeviceElementOutput(const KeyingPanel& panel, ToneSynthesis& tone, SoundPlayer& speaker,
-                        Pacer& pacer)
-        : panel_(panel), tone_(tone), speaker_(speaker), pacer_(pacer) {}
+                        Pacer& pacer, const KeyingVolume& volume)
+        : panel_(panel), tone_(tone), speaker_(speaker), pacer_(pacer), volume_(volume) {}
 
     void PlayDot(std::int32_t toneHz, const KeyingTimings& timings) override;
     void PlayDash(std::int32_t toneHz, const KeyingTimings& timings) override;
@@ -60,6 +62,7 @@ class DeviceElementOutput final : public ElementOutput {
     ToneSynthesis& tone_;
     SoundPlayer& speaker_;
     Pacer& pacer_;
+    const KeyingVolume& volume_;
 };
 
 }  // namespace keylark

@@ -72,6 +72,8 @@ class PulseBackend final : public AudioBackend {
                                        nullptr) < 0) {
             return Refused();
         }
+        underflows_ = 0;
+        pa_stream_set_underflow_callback(stream_, &PulseBackend::RanShort, this);
         while (pa_stream_get_state(stream_) != PA_STREAM_READY) {
             if (!Good() || !Iterate(true)) return Refused();
         }
@@ -123,6 +125,7 @@ class PulseBackend final : public AudioBackend {
     }
 
     std::int64_t PlayedFrames() const override { return played_; }
+    std::int64_t Underflows() const override { return underflows_; }
 
     bool Alive() override {
         if (stream_ == nullptr || !Iterate(false) || !Good()) return false;
@@ -223,6 +226,10 @@ class PulseBackend final : public AudioBackend {
         b->played_ = PlayedFromTiming(t->read_index, t->sink_usec, b->rate_, b->played_);
     }
 
+    static void RanShort(pa_stream*, void* self) {
+        ++static_cast<PulseBackend*>(self)->underflows_;
+    }
+
     bool Good() const {
         return PA_CONTEXT_IS_GOOD(pa_context_get_state(context_)) &&
                PA_STREAM_IS_GOOD(pa_stream_get_state(stream_));
@@ -242,6 +249,7 @@ class PulseBackend final : public AudioBackend {
     std::int64_t rate_ = 0;
     pa_operation* asking_ = nullptr;
     std::int64_t played_ = -1;  // PlayedFrames()
+    std::int64_t underflows_ = 0;
     std::string serverName_;
     bool onPipeWire_ = false;
     OpenFailure failure_;  // why the last open was refused

@@ -12,6 +12,7 @@
 #include "keying/field_rules.h"
 #include "keying/keying_timings.h"
 #include "keying/keylark_error.h"
+#include "keying/null_ports.h"
 #include "keying/playback_sequencer.h"
 #include "keying/step_rules.h"
 #include "keying/text8.h"
@@ -112,7 +113,7 @@ class RenderMemo final : public PracticeTextBox {
 };
 
 // The settings as the window's fields, check boxes and device buttons; the displays show nothing.
-class RenderPanel final : public KeyingPanel {
+class RenderPanel final : public BlindPanel {
   public:
     explicit RenderPanel(const RenderSettings& settings) : settings_(settings) {}
     std::string FieldText(Field field) const override {
@@ -133,23 +134,9 @@ class RenderPanel final : public KeyingPanel {
     }
     bool SoundCardSelected() const override { return !settings_.speaker; }
     bool SpeakerSelected() const override { return settings_.speaker; }
-    void SetPanel1Colour(Colour) override {}
-    void SetPanel2Colour(Colour) override {}
-    void SetPanel2Caption(const std::u32string&) override {}
-    void SetEdit5(const UiText&) override {}
-    void SetEdit6(const UiText&) override {}
-    void SetSpeedFieldsEnabled(bool) override {}
-    void SetRunEnabled(bool) override {}
 
   private:
     const RenderSettings& settings_;
-};
-
-class NoNetwork final : public NetworkOptions {
-  public:
-    bool HideMessageChecked() const override { return false; }
-    bool AutoPlayChecked() const override { return false; }
-    bool ReceiverOn() const override { return false; }
 };
 
 // Edit8 and the sample-rate message. The message cannot be shown in a file: it ends the run
@@ -172,9 +159,10 @@ class Keyer final : private StepHost {
           memo_(heldPositions),
           panel_(settings),
           toneWindow_(settings.sampleRate),
+          volume_{settings.amplitude},
           tone_(toneWindow_, output),
           speech_(output),
-          elements_(panel_, tone_, output, output),
+          elements_(panel_, tone_, output, output, volume_),
           sequencer_(SequencerPorts{memo_, panel_, timer1_, timer2_, timer3_, timer4_, elements_,
                                     speech_, output, network_}) {
         memo_.onChange = [this] { steps_.RunHandler([this] { sequencer_.Memo1Change(); }); };
@@ -233,6 +221,7 @@ class Keyer final : private StepHost {
     DrivenTimer timer3_{output_, steps_, [this] { sequencer_.Timer3Timer(); }, 60};
     DrivenTimer timer4_{output_, steps_, [this] { sequencer_.Timer4Timer(); }, 1000};
     RenderToneWindow toneWindow_;
+    KeyingVolume volume_;  // the keyer's own, as the settings give it
     ToneSynthesis tone_;
     EngineSpeech speech_;
     DeviceElementOutput elements_;
@@ -313,7 +302,6 @@ std::int64_t HeldText::Length8(bool keyable) const {
 RenderResult RenderKeying(const RenderSettings& settings, RenderText& text, RenderOutput& output,
                           const RenderWatch& watch) {
     CheckRenderSettings(settings);
-    Amplitude = settings.amplitude;  // this thread's
     Keyer keyer(settings, output, watch.heldPositions);
     KeyedPieces pieces(text, settings.skipUnknown);
     // What the progress counts: the positions of the text as the keyer reads it.

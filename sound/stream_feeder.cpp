@@ -5,6 +5,7 @@
 
 #include <pthread.h>
 #include <sched.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -24,6 +25,15 @@ void RaisePriority() {
     param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
     if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
     setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
+}
+
+// A device behind a pipe (ALSA's file device) whose reader has gone fails the write here instead
+// of ending the program: the signal is held back on this thread, which alone writes the stream.
+void HoldBackBrokenPipe() {
+    sigset_t pipe;
+    sigemptyset(&pipe);
+    sigaddset(&pipe, SIGPIPE);
+    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
 }
 
 }  // namespace
@@ -526,6 +536,7 @@ void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                        const std::vector<AudioBackendFactory>& backends) {
     Shared& s = *shared;
     RaisePriority();
+    HoldBackBrokenPipe();
     s.time.ThreadStarts();
     {
         std::lock_guard lock(s.mutex);

@@ -3,13 +3,10 @@
 
 #pragma once
 
-// The real-time clock of the audio output, injectable so that tests run in virtual time.
+// The real-time clock of the audio output, injectable so that tests run in virtual time
+// (tests/sound/virtual_time.h).
 
-#include <condition_variable>
 #include <cstdint>
-#include <map>
-#include <mutex>
-#include <thread>
 
 namespace keylark {
 
@@ -28,36 +25,5 @@ class TimeSource {
 
 // std::chrono::steady_clock with real sleeping.
 TimeSource& SteadyTime();
-
-// Time that passes only when the driving thread sleeps, in lock step with the worker threads.
-//
-// The driving thread is any thread that has not called ThreadStarts() (the test, standing for
-// the user-interface thread). Its SleepUntilUs(t) moves time forward from one worker deadline to
-// the next until t, and each time waits until every worker has run as far as it can at that
-// instant and sleeps again (or has ended). A worker's SleepUntilUs only waits for that. So a run
-// with a feeder thread is as deterministic as one without: the driver always sees what the
-// workers have done by the virtual instant it wakes at. A worker must sleep only on this time
-// source (or end); one that blocks on anything else stops the driver.
-class VirtualTime final : public TimeSource {
-  public:
-    explicit VirtualTime(std::int64_t startUs = 1'000'000) : now_(startUs) {}
-    std::int64_t NowUs() override;
-    void SleepUntilUs(std::int64_t us) override;
-    void ThreadStarts() override;
-    void ThreadEnds() override;
-    // The driver sleeps `us` (the user-interface thread was busy for that long).
-    void AdvanceUs(std::int64_t us);
-
-  private:
-    static constexpr std::int64_t kRunning = -1;
-    bool WorkersAsleepLocked() const;
-    void WaitForWorkersLocked(std::unique_lock<std::mutex>& lock);
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::int64_t now_;
-    // Worker threads: the time each sleeps until, kRunning while it runs.
-    std::map<std::thread::id, std::int64_t> workers_;
-};
 
 }  // namespace keylark

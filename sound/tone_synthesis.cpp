@@ -8,21 +8,19 @@
 
 namespace keylark {
 
-thread_local std::int32_t SampleRate = 0;
-
 std::string SampleRateTooLowMessage(std::int32_t sampleRate) {
     return "Sample rate " + std::to_string(sampleRate) + "  too Low";
 }
 
 void ToneSynthesis::PlayTone(std::int32_t frequencyHz, std::int32_t durationMs,
                              std::uint8_t amplitude) {
-    SampleRate = StrToInt(window_.SampleRateText());
+    sampleRate_ = StrToInt(window_.SampleRateText());
     // F > R × 0.6 in exact arithmetic: 5F > 3R (both sides fit in 64 bits).
-    if (std::int64_t{5} * frequencyHz > std::int64_t{3} * SampleRate) {
-        window_.ShowMessage(SampleRateTooLowMessage(SampleRate));
+    if (std::int64_t{5} * frequencyHz > std::int64_t{3} * sampleRate_) {
+        window_.ShowMessage(SampleRateTooLowMessage(sampleRate_));
         return;
     }
-    player_.PlayWaveImage(ImageOf(frequencyHz, durationMs, amplitude, SampleRate));
+    player_.PlayWaveImage(ImageOf(frequencyHz, durationMs, amplitude, sampleRate_));
 }
 
 const std::vector<std::uint8_t>& ToneSynthesis::ImageOf(std::int32_t frequencyHz,

@@ -24,10 +24,6 @@ class ToneSynthesisWindow {
     virtual void ShowMessage(const std::string& text) = 0;
 };
 
-// The sample rate of the last tone [Hz], read from Edit8 at every call of PlayTone. Each thread
-// that keys has its own (see Amplitude): the user-interface thread's is the window's.
-extern thread_local std::int32_t SampleRate;
-
 // Whether a tone of `frequencyHz` keeps its pitch in samples at `sampleRate` [Hz]: below half the
 // rate. (The window plays up to 0.6 × the rate, as its check allows, and what sounds above half
 // the rate is the tone folded over to another pitch.)
@@ -56,6 +52,11 @@ class ToneSynthesis {
     // 3. Builds the wave image (BuildWaveImage) and plays it synchronously from memory.
     void PlayTone(std::int32_t frequencyHz, std::int32_t durationMs, std::uint8_t amplitude);
 
+    // The sample rate of the last tone [Hz], read from Edit8 at every call of PlayTone. It
+    // travels with the tone synthesis: the window's keyers share the keying session's, a
+    // renderer has its own.
+    std::int32_t SampleRate() const { return sampleRate_; }
+
     // How many images have been built (not found among the kept ones).
     std::int64_t ImagesBuilt() const { return built_; }
 
@@ -73,6 +74,7 @@ class ToneSynthesis {
     SoundPlayer& player_;
     std::deque<Kept> kept_;  // the most recently used first
     std::int64_t built_ = 0;
+    std::int32_t sampleRate_ = 0;
 };
 
 }  // namespace keylark

@@ -5,10 +5,10 @@
 
 // A copy round keyed by the practice window's own engine: the playback sequencer over the round's
 // groups instead of the practice text, read with the main window's speed, spacing, frequency and
-// device and sounded through the element output and sound the caller lends it (the main window's,
-// on its step rules and time line). Nothing is spoken, nothing repeats, the character being sent
-// is shown nowhere; the round's own display is its progress. Plain C++: the window and the tests
-// on the virtual clock drive the same code.
+// device and sounded through the element output and sound the caller lends it (the keying
+// session's, on its step rules and time line). Nothing is spoken, nothing repeats, the character
+// being sent is shown nowhere; the round's own display is its progress. Plain C++: the window and
+// the tests on the virtual clock drive the same code.
 //
 // On the ear's time line, as the main window's playback: the round's steps are computed ahead of
 // the ear, and input withdraws those not yet heard. So the sequencer's state and the round's own
@@ -25,6 +25,7 @@
 
 #include "keying/heard_line.h"
 #include "keying/heard_panel.h"
+#include "keying/null_ports.h"
 #include "keying/playback_clock.h"
 #include "keying/playback_sequencer.h"
 #include "keying/sequencer_ports.h"
@@ -106,38 +107,21 @@ class CopyRound : public StepState {
     };
 
     // The main window's settings, the round's progress, no options and no other displays.
-    class RoundPanel : public KeyingPanel {
+    class RoundPanel : public BlindPanel {
       public:
         RoundPanel(CopyRound& round, KeyingPanel& settings) : round_(round), settings_(settings) {}
         std::string FieldText(Field field) const override { return settings_.FieldText(field); }
         bool Checked(Option) const override { return false; }
         bool SoundCardSelected() const override { return settings_.SoundCardSelected(); }
         bool SpeakerSelected() const override { return settings_.SpeakerSelected(); }
-        void SetPanel1Colour(Colour) override {}
-        void SetPanel2Colour(Colour) override {}
-        void SetPanel2Caption(const std::u32string&) override {}
-        void SetEdit5(const UiText&) override {}
         void SetEdit6(const UiText& text) override;
         void SetSpeedFieldsEnabled(bool enabled) override {
             settings_.SetSpeedFieldsEnabled(enabled);
         }
-        void SetRunEnabled(bool) override {}
 
       private:
         CopyRound& round_;
         KeyingPanel& settings_;
-    };
-
-    class NoNetwork : public NetworkOptions {
-      public:
-        bool HideMessageChecked() const override { return false; }
-        bool AutoPlayChecked() const override { return false; }
-        bool ReceiverOn() const override { return false; }
-    };
-
-    class NoSpeech : public Speech {
-      public:
-        void SpeakText(const std::u32string&) override {}
     };
 
     // The caller's element output and pacer, with the time line read around every call.
@@ -178,7 +162,7 @@ class CopyRound : public StepState {
     RoundText text_;
     RoundPanel panel_;
     NoNetwork network_;
-    NoSpeech speech_;
+    SilentSpeech speech_;
     Progress progress_;
     Ended ended_;
     MeasuredOutput output_{*this};

@@ -3,6 +3,7 @@
 
 #include "training/unit3.h"
 
+#include <QAction>
 #include <QCloseEvent>
 #include <QFileDialog>
 #include <QHideEvent>
@@ -34,20 +35,9 @@ QString Q(std::u32string_view text) {
     return QString::fromStdString(ToUtf8(text));
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int top, int height) {
-    return Place(new QGroupBox(caption, parent), name, 10, top, 500, height);
-}
-
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                int width) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, width, 13);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, 24, 75, 25);
-    button->setAutoDefault(false);
+// A button of the control row, named for the screen reader by its caption.
+QPushButton* RowButton(QWidget* parent, const char* name, const QString& caption, int left) {
+    auto* button = Button(parent, name, caption, left, 24);
     button->setAccessibleName(button->text());
     return button;
 }
@@ -144,7 +134,7 @@ QString AlignmentHtml(const std::vector<AlignedChar>& alignment, const CopyScore
     return html;
 }
 
-TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
+TForm3::TForm3(KeyingSession& session) : QMainWindow(nullptr), session_(session) {
     setObjectName(QStringLiteral("Form3"));
     setWindowTitle(tr("抄收练习"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -156,8 +146,8 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     setFixedSize(kClientWidth, kClientHeight);
     BuildControls();
 
-    SoundOutput& audio = form1_.Audio();
-    StepDispatcher& dispatcher = form1_.Dispatcher();
+    SoundOutput& audio = session_.Audio();
+    StepDispatcher& dispatcher = session_.Dispatcher();
     Timer1 = new QtOneShotTimer(
         QStringLiteral("Timer1"), audio, dispatcher, [this] { round_->Timer1Timer(); }, 30, this);
     Timer2 = new QtOneShotTimer(
@@ -173,24 +163,24 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
     Timer6->setObjectName(QStringLiteral("Timer6"));
     Timer6->setInterval(1000);
     round_ = std::make_unique<CopyRound>(
-        form1_.HeardKeyingPanel(), dispatcher.Rules(), audio, audio,
+        session_.HeardKeyingPanel(), dispatcher.Rules(), audio, audio,
         [this](std::int32_t keyed, std::int64_t elapsedUs) { ShowProgress(keyed, elapsedUs); },
         [this](const CopyRound::Keyed& keyed) { RoundEnded(keyed); });
-    keying_ = form1_.NewKeying(form1_.KeyingPanelPort(), [&](ElementOutput& output) {
+    keying_ = session_.NewKeying(session_.Panel(), [&](ElementOutput& output) {
         return round_->Ports(*Timer1, *Timer2, *Timer3, *Timer4, output, audio);
     });
     round_->Bind(keying_->sequencer);
-    form1_.SetStartGuard([this] {
-        if (round_->Playing())
-            throw KeylarkError(Tr("TForm3", "抄收练习正在进行，主窗口不能开始播放"));
-    });
-    form1_.SetCloseGuard([this] { return MayLeaveRounds(); });
+    session_.AddKeyer(
+        this, [this] { return round_->Playing(); },
+        Tr("TForm3", "抄收练习正在进行，主窗口不能开始播放"));
+    session_.MainWindow().SetCloseGuard([this] { return MayLeaveRounds(); });
     chooseFile_ = [](QWidget* parent) {
         return QFileDialog::getSaveFileName(parent, tr("保存结果"), tr("抄收成绩.csv"),
                                             tr("CSV 文件 (*.csv)"));
     };
 
-    connect(form1_.Copy1, &QAction::triggered, this, [this] { Handle(&TForm3::Copy1Click); });
+    connect(&session_.MainWindow().Entry(MainWindowPort::MenuEntry::CopyPractice),
+            &QAction::triggered, this, [this] { Handle(&TForm3::Copy1Click); });
     connect(Button1, &QPushButton::clicked, this, [this] { Step(&TForm3::Button1Click); });
     connect(Button2, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button2Click); });
     connect(Button3, &QPushButton::clicked, this, [this] { Handle(&TForm3::Button3Click); });
@@ -217,11 +207,11 @@ TForm3::TForm3(TForm1& form1) : QMainWindow(nullptr), form1_(form1) {
 TForm3::~TForm3() {
     // A round still playing stops where the ear is, as when the window is hidden.
     if (round_->Playing()) Handle(&TForm3::Button2Click);
-    form1_.SetStartGuard({});
-    form1_.SetCloseGuard({});
+    session_.RemoveKeyer(this);
+    session_.MainWindow().SetCloseGuard({});
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
-    form1_.Copy1->disconnect(this);
-    // The timers take themselves back from the main window's step rules, which outlive them.
+    session_.MainWindow().Entry(MainWindowPort::MenuEntry::CopyPractice).disconnect(this);
+    // The timers take themselves back from the session's step rules, which outlive them.
     for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) delete timer;
 }
 
@@ -229,7 +219,7 @@ void TForm3::BuildControls() {
     auto* client = new QWidget(this);
     client->setObjectName(QStringLiteral("ClientArea"));
     setCentralWidget(client);
-    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 8, 86);
+    GroupBox1 = Group(client, "GroupBox1", tr("内容"), 10, 8, 500, 86);
     Label1 = Caption(GroupBox1, "Label1", tr("来源："), 10, 28, 40);
     ComboBox1 = Place(new QComboBox(GroupBox1), "ComboBox1", 52, 22, 130, 24);
     // Named for what they key: the digits are 0 - 9.
@@ -251,24 +241,23 @@ void TForm3::BuildControls() {
     NameByLabel(SpinEdit1, Label2);
     NameByLabel(ComboBox2, Label3);
 
-    GroupBox2 = Group(client, "GroupBox2", tr("控制"), 100, 62);
-    Button1 = Button(GroupBox2, "Button1", tr("开始"), 10);
-    Button2 = Button(GroupBox2, "Button2", tr("停止"), 92);
-    Button3 = Button(GroupBox2, "Button3", tr("下一课"), 174);
+    GroupBox2 = Group(client, "GroupBox2", tr("控制"), 10, 100, 500, 62);
+    Button1 = RowButton(GroupBox2, "Button1", tr("开始"), 10);
+    Button2 = RowButton(GroupBox2, "Button2", tr("停止"), 92);
+    Button3 = RowButton(GroupBox2, "Button3", tr("下一课"), 174);
     Button3->setEnabled(false);  // offered after a Koch round copied well
-    Button4 = Button(GroupBox2, "Button4", tr("保存结果"), 256);
+    Button4 = RowButton(GroupBox2, "Button4", tr("保存结果"), 256);
     Edit1 = Display(GroupBox2, "Edit1", tr("已发"), 344, 24, 146);
 
-    GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 168, 92);
+    GroupBox3 = Group(client, "GroupBox3", tr("抄收"), 10, 168, 500, 92);
     Memo1 = Place(new QPlainTextEdit(GroupBox3), "Memo1", 10, 20, 396, 62);
-    Button5 = Place(new QPushButton(tr("完成"), GroupBox3), "Button5", 415, 20, 75, 25);
-    Button5->setAutoDefault(false);
+    Button5 = Button(GroupBox3, "Button5", tr("完成"), 415, 20);
     Button5->setAccessibleName(Button5->text());
     Memo1->setTabChangesFocus(true);
     Memo1->setFont(WindowFont(16));
     Memo1->setAccessibleName(GroupBox3->title());
 
-    GroupBox4 = Group(client, "GroupBox4", tr("结果"), 266, 170);
+    GroupBox4 = Group(client, "GroupBox4", tr("结果"), 10, 266, 500, 170);
     Label5 = Caption(GroupBox4, "Label5", tr("正确率："), 10, 26, 56);
     Edit2 = Display(GroupBox4, "Edit2", tr("正确率"), 68, 20, 90);
     Memo2 = Place(new QTextEdit(GroupBox4), "Memo2", 10, 50, 480, 110);
@@ -280,7 +269,7 @@ void TForm3::BuildControls() {
     Memo2->setAccessibleName(GroupBox4->title());
     Label5->setBuddy(Edit2);
 
-    GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 442, 90);
+    GroupBox5 = Group(client, "GroupBox5", tr("本次成绩"), 10, 442, 500, 90);
     ListBox1 = Place(new QListWidget(GroupBox5), "ListBox1", 10, 20, 480, 62);
     ListBox1->setAccessibleName(GroupBox5->title());
 
@@ -305,11 +294,11 @@ void TForm3::BuildControls() {
 }
 
 void TForm3::Handle(void (TForm3::*handler)()) {
-    form1_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
+    session_.Dispatcher().RunHandler([this, handler] { (this->*handler)(); });
 }
 
 void TForm3::Step(void (TForm3::*handler)()) {
-    form1_.Dispatcher().Run([this, handler] { (this->*handler)(); });
+    session_.Dispatcher().Run([this, handler] { (this->*handler)(); });
 }
 
 bool TForm3::eventFilter(QObject* watched, QEvent* event) {
@@ -342,9 +331,7 @@ bool TForm3::eventFilter(QObject* watched, QEvent* event) {
 
 void TForm3::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
-    if (placed_ || event->spontaneous()) return;
-    placed_ = true;
-    CentreOn(*this, form1_.frameGeometry());
+    CentreAtFirstShow(*this, *event, placed_, session_.MainWindow().Window());
 }
 
 void TForm3::hideEvent(QHideEvent* event) {
@@ -438,12 +425,10 @@ void TForm3::SpinEdit1Change() {
 
 void TForm3::Button1Click() {
     if (round_->Playing()) return;
-    if (form1_.KeyingUnderWay()) {
-        throw KeylarkError(Tr("TForm3", "主窗口正在播放，不能开始抄收练习"));
-    }
+    session_.GuardStart(this);
     const std::u32string characters =
-        RoundCharacters(Source(), SpinEdit1->value(), form1_.Edit4->text().toStdU32String());
-    KeyingPanel& settings = form1_.KeyingPanelPort();
+        RoundCharacters(Source(), SpinEdit1->value(), session_.MainWindow().FillSet());
+    KeyingPanel& settings = session_.Panel();
     const std::string speed = settings.FieldText(KeyingPanel::Field::Edit2);
     const std::string spacing = settings.FieldText(KeyingPanel::Field::Edit3);
     const int minutes = kRoundMinutes[std::clamp(ComboBox2->currentIndex(), 0, 2)];
@@ -466,7 +451,7 @@ void TForm3::Button1Click() {
     ShowProgress(0, 0);
     ShowPlaying(true);
     Memo1->setFocus(Qt::OtherFocusReason);
-    form1_.Audio().RetryAfterFailure();
+    session_.Audio().RetryAfterFailure();
     try {
         round_->Start(groups, roundLengthUs_);
     } catch (...) {
@@ -539,11 +524,11 @@ void TForm3::FinishCopy() {
 bool TForm3::MayLeaveRounds() {
     if (waiting_) FinishCopy();
     if (results_.size() <= settled_) return true;
-    const auto answer =
-        MessageBox::Ask(isVisible() ? static_cast<QWidget*>(this) : &form1_, windowTitle(),
-                        tr("有 %1 轮抄收成绩尚未保存。要保存吗？").arg(results_.size() - settled_),
-                        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel,
-                        QMessageBox::Save, QMessageBox::Cancel);
+    const auto answer = MessageBox::Ask(
+        isVisible() ? static_cast<QWidget*>(this) : &session_.MainWindow().Window(), windowTitle(),
+        tr("有 %1 轮抄收成绩尚未保存。要保存吗？").arg(results_.size() - settled_),
+        QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, QMessageBox::Save,
+        QMessageBox::Cancel);
     switch (answer) {
         case QMessageBox::Save:
             return SaveResults();
@@ -569,7 +554,7 @@ bool TForm3::SaveResults() {
     const QString name = chooseFile_(this);
     if (name.isEmpty()) return false;
     bool saved = false;
-    form1_.Dispatcher().RunHandler([this, &name, &saved] {
+    session_.Dispatcher().RunHandler([this, &name, &saved] {
         QSaveFile file(name);
         const std::string csv = ResultsCsv(results_);
         if (!file.open(QIODevice::WriteOnly) ||

@@ -24,18 +24,18 @@
 #include "training/copy_round.h"
 #include "training/koch_lessons.h"
 #include "training/round_results_csv.h"
+#include "ui/keying_session.h"
 #include "ui/qt_one_shot_timer.h"
-#include "ui/unit1.h"
 
 namespace keylark {
 
 // The copy practice window "抄收练习": a round keys groups (a Koch lesson, the main window's fill
-// set or the characters of its generators) with the main window's settings through its engine
-// and sound; the learner types what they hear into the copy field; at the end of the round the
-// sent and the copied text are shown aligned, with the score. The rounds of this run are listed
-// and can be saved as CSV. Created hidden with the program; the "随机内容" menu's "抄收练习"
-// shows it. A round and the main window's playback exclude each other. A main window of its own,
-// so that a screen reader meets it as a window.
+// set or the characters of its generators) with the main window's settings through the keying
+// session's engine and sound; the learner types what they hear into the copy field; at the end of
+// the round the sent and the copied text are shown aligned, with the score. The rounds of this run
+// are listed and can be saved as CSV. Created hidden with the program; the "随机内容" menu's
+// "抄收练习" shows it. A round and the main window's playback exclude each other (the session's
+// start guard). A main window of its own, so that a screen reader meets it as a window.
 //
 // A round is scored when the learner is done with the copy, not when its keying ends: after the
 // last character is heard (or the round is stopped) the window waits for the copy, and says so,
@@ -46,10 +46,10 @@ class TForm3 : public QMainWindow {
     Q_DECLARE_TR_FUNCTIONS(TForm3)
 
   public:
-    explicit TForm3(TForm1& form1);
+    explicit TForm3(KeyingSession& session);
     ~TForm3() override;
 
-    // Event handlers; each runs through the main window's dispatcher.
+    // Event handlers; each runs through the session's dispatcher.
     void Copy1Click();    // the main menu's "抄收练习"
     void Button1Click();  // start a round (a keying step)
     void Button2Click();  // stop the round
@@ -124,9 +124,9 @@ class TForm3 : public QMainWindow {
     // when told to. A round waited for is scored first.
     bool MayLeaveRounds();
 
-    TForm1& form1_;
+    KeyingSession& session_;
     std::unique_ptr<CopyRound> round_;
-    std::unique_ptr<TForm1::Keying> keying_;
+    std::unique_ptr<KeyingSession::Keying> keying_;
     std::vector<RoundResult> results_;
     RoundResult current_;
     std::size_t settled_ = 0;  // rounds saved, or that the user let go unsaved

@@ -3,15 +3,18 @@
 
 #pragma once
 
-// What the windows are built from: their font, the placing of a control and of the window, and
-// the Enter key on a button.
+// What the windows are built from: their font, the placing of a control and of the window, the
+// controls they are made of, and the Enter key on a button.
 
 #include <QAbstractButton>
 #include <QFont>
+#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRect>
+#include <QShowEvent>
 #include <QString>
 #include <QStringList>
 #include <QStyle>
@@ -90,10 +93,52 @@ W* Place(W* widget, const char* name, int left, int top, int width, int height) 
     return widget;
 }
 
+// A group box with its caption, at its place.
+inline QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int left,
+                        int top, int width, int height) {
+    return Place(new QGroupBox(caption, parent), name, left, top, width, height);
+}
+
+// A caption label at its place, its text at the top left.
+inline QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
+                       int width, int height = 13) {
+    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    return label;
+}
+
+// A push button at its place. None is a default button by itself (Enter: ClickedByEnter).
+inline QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left,
+                           int top, int width = 75, int height = 25) {
+    auto* button = Place(new QPushButton(caption, parent), name, left, top, width, height);
+    button->setAutoDefault(false);
+    return button;
+}
+
+// An edit field at its place holding `text` (UTF-8), at most `maxLength` characters when that is
+// above 0.
+inline QLineEdit* Field(QWidget* parent, const char* name, const char* text, int left, int top,
+                        int width, int height, int maxLength = 0) {
+    auto* edit =
+        Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
+    if (maxLength > 0) edit->setMaxLength(maxLength);
+    return edit;
+}
+
 // Puts a window's frame at the centre of `area` (the desktop, another window's frame).
 inline void CentreOn(QWidget& window, const QRect& area) {
     const QRect frame = window.frameGeometry();
     window.move(area.center() - QPoint(frame.width() / 2, frame.height() / 2));
+}
+
+// A window that the program shows (not the window system, as on a return from the task bar) is
+// centred on `on` the first time; after that it stays where the user leaves it. From the
+// window's showEvent; `placed` is the window's own.
+inline void CentreAtFirstShow(QWidget& window, const QShowEvent& event, bool& placed,
+                              const QWidget& on) {
+    if (placed || event.spontaneous()) return;
+    placed = true;
+    CentreOn(window, on.frameGeometry());
 }
 
 inline bool IsEnter(int key) {

@@ -35,51 +35,20 @@
 
 namespace keylark {
 
-TForm1* Form1 = nullptr;
-
 namespace {
 
 constexpr int kClientWidth = 700;   // [px]
 constexpr int kClientHeight = 502;  // [px], below the menu bar
-
-QGroupBox* Group(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                 int width, int height) {
-    return Place(new QGroupBox(caption, parent), name, left, top, width, height);
-}
-
-QPushButton* Button(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                    int width = 75, int height = 25) {
-    auto* button = Place(new QPushButton(caption, parent), name, left, top, width, height);
-    button->setAutoDefault(false);
-    return button;
-}
 
 QCheckBox* Check(QWidget* parent, const char* name, const QString& caption, int left, int top,
                  int width) {
     return Place(new QCheckBox(caption, parent), name, left, top, width, 17);
 }
 
-QLabel* Caption(QWidget* parent, const char* name, const QString& caption, int left, int top,
-                int width, int height) {
-    auto* label = Place(new QLabel(caption, parent), name, left, top, width, height);
-    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    return label;
-}
-
-QLineEdit* Field(QWidget* parent, const char* name, const char* text, int maxLength, int left,
-                 int top, int width, int height) {
-    auto* edit =
-        Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
-    if (maxLength > 0) edit->setMaxLength(maxLength);
-    return edit;
-}
-
 }  // namespace
 
-TForm1::TForm1(const Form1Services& services, QWidget* parent)
-    : QMainWindow(parent),
-      services_(services),
-      dispatcher_([this](const UiText& message) { MessageBox::ShowError(this, Shown(message)); }) {
+TForm1::TForm1(KeyingSession& session, QWidget* parent)
+    : QMainWindow(parent), session_(session), dispatcher_(session.Dispatcher()) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("%1    %2").arg(kProductName, kVersion));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -108,7 +77,7 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     heardCues_.setSingleShot(true);
     heardCues_.setTimerType(Qt::PreciseTimer);
     connect(&heardCues_, &QTimer::timeout, this, &TForm1::RunHeardCues);
-    SoundOutput& audio = services_.audio;
+    SoundOutput& audio = session_.Audio();
     Timer1 = new QtOneShotTimer(
         QStringLiteral("Timer1"), audio, dispatcher_, [this] { Timer1Timer(); }, 30, this);
     Timer2 = new QtOneShotTimer(
@@ -118,15 +87,20 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     Timer4 = new QtOneShotTimer(
         QStringLiteral("Timer4"), audio, dispatcher_, [this] { Timer4Timer(); }, 1000, this);
     toneWindow_ = std::make_unique<FormToneWindow>(this, Edit8, audio);
-    tone_ = std::make_unique<ToneSynthesis>(*toneWindow_, audio);
-    heardPanel_ = std::make_unique<HeardPanel>(*panel_, audio, dispatcher_.Rules());
+    session_.AttachMainWindow(*this, *panel_, *toneWindow_);
     heardMemo_ = std::make_unique<HeardTextBox>(*Memo1, audio, dispatcher_.Rules());
-    keying_ = NewKeying(*panel_, [&](ElementOutput& output) {
-        return SequencerPorts{*heardMemo_, *heardPanel_,     *Timer1, *Timer2,
-                              *Timer3,     *Timer4,          output,  services_.speech,
-                              audio,       services_.network};
+    receivedPainter_ = std::make_unique<FramePainter>(std::vector<QWidget*>{Memo1, Edit5});
+    keying_ = session_.NewKeying(*panel_, [&](ElementOutput& output) {
+        return SequencerPorts{*heardMemo_, session_.HeardKeyingPanel(),
+                              *Timer1,     *Timer2,
+                              *Timer3,     *Timer4,
+                              output,      session_.Voice(),
+                              audio,       session_};
     });
     sequencer_ = &keying_->sequencer;
+    session_.AddKeyer(
+        this, [this] { return KeyingUnderWay(); },
+        Tr("TForm1", "主窗口正在播放，不能开始抄收练习"));
     export_ = new AudioExport(
         this, [this](const std::function<void()>& handler) { dispatcher_.RunHandler(handler); });
     export_->onFinished = [this] { ExportAudio1->setEnabled(true); };
@@ -144,12 +118,12 @@ TForm1::TForm1(const Form1Services& services, QWidget* parent)
     Connect();
     new CloseRequests(*this);  // a close request is never lost behind an open box
     NameAccessibleControls(*this);
-    Form1 = this;
     Handle(&TForm1::FormCreate);
 }
 
 TForm1::~TForm1() {
-    services_.audio.SetBlocking(true);
+    session_.RemoveKeyer(this);
+    session_.Audio().SetBlocking(true);
     // The controls outlive the keying state and the dispatcher by a little (Qt deletes them
     // after this destructor): nothing they signal from now on reaches a handler.
     Memo1->SetChangeHandler({});
@@ -158,7 +132,10 @@ TForm1::~TForm1() {
     for (QObject* child : findChildren<QObject*>()) child->disconnect(this);
     // The timers take themselves back from the step rules, which go with the dispatcher.
     for (QtOneShotTimer* timer : {Timer1, Timer2, Timer3, Timer4}) delete timer;
-    if (Form1 == this) Form1 = nullptr;
+    dispatcher_.SetAfterStep({});
+    dispatcher_.Rules().RemoveState(*sequencer_);
+    keying_.reset();
+    session_.DetachMainWindow();
 }
 
 void TForm1::BuildControls() {
@@ -197,19 +174,19 @@ void TForm1::BuildControls() {
     Panel2->setGeometry(16, 16, 97, 41);
     Panel2->SetColour(ToQColor(Colour::Cream));
     Panel2->setFont(WindowFont(32));
-    Edit5 = Field(GroupBox2, "Edit5", "", 0, 16, 72, 97, 24);
+    Edit5 = Field(GroupBox2, "Edit5", "", 16, 72, 97, 24);
     Edit5->setReadOnly(true);
     SetProgramColours(Edit5, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
-    Edit6 = Field(GroupBox2, "Edit6", "", 0, 16, 112, 97, 24);
+    Edit6 = Field(GroupBox2, "Edit6", "", 16, 112, 97, 24);
     SetProgramColours(Edit6, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
 
     GroupBox3 = Group(client, "GroupBox3", tr("速度和音调"), 350, 220, 147, 166);
     Label1 = Caption(GroupBox3, "Label1", tr("声音频率(Hz) :"), 5, 24, 84, 13);
     Label2 = Caption(GroupBox3, "Label2", tr("速度  (wpm) :"), 5, 60, 78, 13);
     Label3 = Caption(GroupBox3, "Label3", tr("间隔时间 (wpm) :"), 5, 95, 96, 13);
-    Edit1 = Field(GroupBox3, "Edit1", kStartFrequencyText, kFrequencyFieldChars, 90, 20, 34, 24);
-    Edit2 = Field(GroupBox3, "Edit2", kStartSpeedText, kSpeedFieldChars, 90, 55, 34, 24);
-    Edit3 = Field(GroupBox3, "Edit3", kStartSpacingText, kSpacingFieldChars, 90, 90, 34, 24);
+    Edit1 = Field(GroupBox3, "Edit1", kStartFrequencyText, 90, 20, 34, 24, kFrequencyFieldChars);
+    Edit2 = Field(GroupBox3, "Edit2", kStartSpeedText, 90, 55, 34, 24, kSpeedFieldChars);
+    Edit3 = Field(GroupBox3, "Edit3", kStartSpacingText, 90, 90, 34, 24, kSpacingFieldChars);
 
     GroupBox4 = Group(client, "GroupBox4", tr("随机内容"), 505, 220, 108, 265);
     Button2 = Button(GroupBox4, "Button2", tr("a - z"), 16, 24);
@@ -217,10 +194,10 @@ void TForm1::BuildControls() {
     Button5 = Button(GroupBox4, "Button5", tr("a - z 和 1-9"), 16, 104, 80);
     Button7 = Button(GroupBox4, "Button7", tr("随机组合"), 16, 144);
     Label5 = Caption(GroupBox4, "Label5", tr("分段 :"), 16, 228, 36, 13);
-    Edit7 = Field(GroupBox4, "Edit7", "5", 2, 56, 224, 25, 21);
+    Edit7 = Field(GroupBox4, "Edit7", "5", 56, 224, 25, 21, 2);
 
     GroupBox5 = Group(client, "GroupBox5", tr("填充字符"), 344, 390, 153, 93);
-    Edit4 = Field(GroupBox5, "Edit4", "", 0, 10, 22, 132, 21);
+    Edit4 = Field(GroupBox5, "Edit4", "", 10, 22, 132, 21);
     Button8 = Button(GroupBox5, "Button8", tr("填写"), 8, 56);
     Label4 = new QLabel(QStringLiteral("0"), GroupBox5);
     Label4->setObjectName(QStringLiteral("Label4"));
@@ -247,7 +224,7 @@ void TForm1::BuildControls() {
     TrackBar1->setValue(120);
 
     GroupBox8 = Group(client, "GroupBox8", tr("音质 "), 619, 393, 70, 93);
-    Edit8 = Field(GroupBox8, "Edit8", kStartSampleRateText, kSampleRateFieldChars, 10, 50, 50, 21);
+    Edit8 = Field(GroupBox8, "Edit8", kStartSampleRateText, 10, 50, 50, 21, kSampleRateFieldChars);
     // The hint reads the same in every language.
     Edit8->setToolTip(QStringLiteral("Sampling frequency 3000 to 99999"));
 
@@ -368,7 +345,7 @@ QString TForm1::SoundFailureText(const std::vector<OpenFailure>& tried) {
 }
 
 void TForm1::TellSoundFailure() {
-    const std::vector<OpenFailure> tried = services_.audio.TakeFailure();
+    const std::vector<OpenFailure> tried = session_.Audio().TakeFailure();
     if (tried.empty()) return;
     // Beside the window, not in a step: keying goes on at its pace while it is open.
     MessageBox::ShowBeside(this, QMessageBox::Warning, MessageBox::ApplicationTitle(),
@@ -447,7 +424,7 @@ void TForm1::closeEvent(QCloseEvent* event) {
     sequencer_->FormClose();
     dispatcher_.Rules().Shutdown();
     export_->Cancel();
-    services_.audio.FadeOut();
+    session_.Audio().FadeOut();
     QMainWindow::closeEvent(event);
 }
 
@@ -466,7 +443,7 @@ void TForm1::PaintDisplay(QWidget* widget) {
 void TForm1::RunHeardCues() {
     // A display that changes with what is heard is painted there and then.
     runningCues_ = true;
-    const std::int64_t nextUs = services_.audio.RunDueCues();
+    const std::int64_t nextUs = session_.Audio().RunDueCues();
     runningCues_ = false;
     if (nextUs < 0) {
         heardCues_.stop();
@@ -475,20 +452,14 @@ void TForm1::RunHeardCues() {
     }
 }
 
-std::unique_ptr<TForm1::Keying> TForm1::NewKeying(
-    const KeyingPanel& panel, const std::function<SequencerPorts(ElementOutput&)>& ports) {
-    return std::make_unique<Keying>(panel, *tone_, services_.audio, ports);
-}
-
 bool TForm1::KeyingUnderWay() const {
     // Clicks come between steps: between two steps of a playback its step timer is armed.
     return (sequencer_->Running && Timer1->Enabled()) || Timer3->Enabled() || Timer4->Enabled();
 }
 
 void TForm1::GuardStart(QtOneShotTimer* own) {
-    if (!startGuard_) return;
     try {
-        startGuard_();
+        session_.GuardStart(this);
     } catch (...) {
         if (own) own->SetEnabled(false);
         throw;
@@ -499,15 +470,15 @@ void TForm1::GuardStart(QtOneShotTimer* own) {
 
 void TForm1::FormCreate() {
     sequencer_->FormCreate();
-    GroupSize = 5;
-    FillLength = 0;  // Edit4 starts empty
-    ElementOutputFormCreate();
+    session_.Groups().GroupSize = 5;
+    session_.Groups().FillLength = 0;  // Edit4 starts empty
+    ElementOutputFormCreate(session_.Volume());
 }
 
 void TForm1::Button1Click() {
     GuardStart(nullptr);
     // A sound server that was missing may have come up since the last refused open.
-    services_.audio.RetryAfterFailure();
+    session_.Audio().RetryAfterFailure();
     sequencer_->Button1Click();
 }
 void TForm1::Button4Click() {
@@ -533,12 +504,12 @@ void TForm1::Timer2Timer() {
 }
 void TForm1::Timer3Timer() {
     GuardStart(Timer3);
-    services_.audio.RetryAfterFailure();  // a repeat is a start of playback too
+    session_.Audio().RetryAfterFailure();  // a repeat is a start of playback too
     sequencer_->Timer3Timer();
 }
 void TForm1::Timer4Timer() {
     GuardStart(Timer4);
-    services_.audio.RetryAfterFailure();
+    session_.Audio().RetryAfterFailure();
     sequencer_->Timer4Timer();
 }
 
@@ -553,13 +524,14 @@ void TForm1::Edit2Change() {
 }
 
 void TForm1::Edit4Change() {
-    FillLength = Length8(Edit4->text().toStdU32String());
-    Label4->setText(QString::number(FillLength));
+    std::int32_t& fillLength = session_.Groups().FillLength;
+    fillLength = Length8(Edit4->text().toStdU32String());
+    Label4->setText(QString::number(fillLength));
     Label4->adjustSize();
 }
 
 void TForm1::Edit7Exit() {
-    GroupSize = StrToInt(Edit7->text().toStdString());
+    session_.Groups().GroupSize = StrToInt(Edit7->text().toStdString());
 }
 
 void TForm1::Edit8Exit() {
@@ -569,7 +541,7 @@ void TForm1::Edit8Exit() {
 }
 
 void TForm1::TrackBar1Change() {
-    keylark::TrackBar1Change(TrackBar1->value());
+    keylark::TrackBar1Change(session_.Volume(), TrackBar1->value());
 }
 
 void TForm1::RadioButton1Click() {
@@ -592,7 +564,7 @@ void TForm1::AboutKeylark1Click() {
 
 void TForm1::Generate(Generator generator) {
     EngineRandom random(ClockSeed());
-    RunGenerator(generator, *Memo1, random, Edit4->text().toStdU32String());
+    RunGenerator(generator, *Memo1, random, session_.Groups(), Edit4->text().toStdU32String());
 }
 void TForm1::Button2Click() {
     Generate(Generator::Button2);
@@ -634,7 +606,7 @@ void TForm1::ExportAudio1Click() {
     settings.speed = panel_->FieldText(Field::Edit2);
     settings.spacing = panel_->FieldText(Field::Edit3);
     settings.sampleRate = toneWindow_->SampleRateText();
-    settings.amplitude = Amplitude;
+    settings.amplitude = session_.Volume().Amplitude;
     settings.speaker = panel_->SpeakerSelected();
     settings.speakBefore = panel_->Checked(Option::CheckBox4);
     settings.speakAfter = panel_->Checked(Option::CheckBox5);
@@ -646,6 +618,42 @@ void TForm1::ExportAudio1Click() {
         throw;
     }
     if (!export_->Running()) ExportAudio1->setEnabled(true);
+}
+
+// What the other windows reach of this one.
+
+QAction& TForm1::Entry(MenuEntry entry) {
+    switch (entry) {
+        case MenuEntry::CopyPractice:
+            return *Copy1;
+        case MenuEntry::Network:
+            break;
+    }
+    return *ools1;
+}
+
+std::u32string TForm1::FillSet() const {
+    return Edit4->text().toStdU32String();
+}
+
+void TForm1::ClearPracticeText() {
+    Memo1->Clear();
+}
+
+void TForm1::AppendReceivedLines(const std::vector<std::string>& lines) {
+    // The text box and the count field that each line writes are painted once a frame while
+    // the message arrives (and the count is set once a turn, HoldCount).
+    receivedPainter_->Changing();
+    for (const std::string& line : lines) Memo1->AppendReceivedLine(line);
+}
+
+void TForm1::EndReceivedMessage(std::int32_t length) {
+    Memo1->Truncate(length);
+    receivedPainter_->Settle();
+}
+
+void TForm1::SetPracticeTextColour(Colour colour) {
+    Memo1->SetFontColour(colour);
 }
 
 }  // namespace keylark

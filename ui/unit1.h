@@ -26,6 +26,8 @@
 #include "sound/tone_synthesis.h"
 #include "ui/audio_export.h"
 #include "ui/form_keying_panel.h"
+#include "ui/frame_painter.h"
+#include "ui/keying_session.h"
 #include "ui/panel.h"
 #include "ui/practice_memo.h"
 #include "ui/qt_one_shot_timer.h"
@@ -37,56 +39,23 @@ class QMenu;
 
 namespace keylark {
 
-// What the window needs from the rest of the program.
-struct Form1Services {
-    // The sound: tones, beeps and blocking waits on one time line, which the timers share.
-    SoundOutput& audio;
-    Speech& speech;
-    const NetworkOptions& network;
-};
-
 // The main window: practice text, settings, run controls, status displays and the main menu.
-// The handlers below are the window's reactions; each runs as one step through the dispatcher,
-// which shows a failure in the error box.
-class TForm1 : public QMainWindow {
+// The handlers below are the window's reactions; each runs as one step through the session's
+// dispatcher, which shows a failure in the error box.
+class TForm1 : public QMainWindow, private MainWindowPort {
     Q_DECLARE_TR_FUNCTIONS(TForm1)
 
   public:
-    explicit TForm1(const Form1Services& services, QWidget* parent = nullptr);
+    // Attaches itself to `session` for as long as it exists.
+    explicit TForm1(KeyingSession& session, QWidget* parent = nullptr);
     ~TForm1() override;
 
     PlaybackSequencer& Sequencer() { return *sequencer_; }
     // The message that says why nothing is heard, in the window's language.
     static QString SoundFailureText(const std::vector<OpenFailure>& tried);
-    StepDispatcher& Dispatcher() { return dispatcher_; }
-    FormKeyingPanel& KeyingPanelPort() { return *panel_; }
-    // The same panel as a step sees it: its writes follow the ear's time line.
-    KeyingPanel& HeardKeyingPanel() { return *heardPanel_; }
-    SoundOutput& Audio() { return services_.audio; }
-
-    // A sequencer and the element output it keys through.
-    struct Keying {
-        // `ports` gives the sequencer's ports around the element output.
-        Keying(const KeyingPanel& panel, ToneSynthesis& tone, SoundOutput& audio,
-               const std::function<SequencerPorts(ElementOutput&)>& ports)
-            : output(panel, tone, audio, audio), sequencer(ports(output)) {}
-        DeviceElementOutput output;
-        PlaybackSequencer sequencer;
-    };
-    // Another keyer over this window's tone synthesis and sound (the copy practice's rounds):
-    // the same engine, with its own panel and ports; its timers belong on this window's
-    // dispatcher, so that its steps and this window's never nest.
-    std::unique_ptr<Keying> NewKeying(const KeyingPanel& panel,
-                                      const std::function<SequencerPorts(ElementOutput&)>& ports);
     // Whether this window's playback is under way: started and not paused, stopped, halted or
     // finished, or about to start again (repeat, network auto play).
     bool KeyingUnderWay() const;
-    // Called before this window starts to key (run, repeat, auto play); a guard that throws
-    // refuses the start with its message. The keying of another window sets it.
-    void SetStartGuard(std::function<void()> guard) { startGuard_ = std::move(guard); }
-    // Asked when this window (and with it the program) is to close: false keeps it open. The
-    // copy practice sets it, to ask about the rounds not saved.
-    void SetCloseGuard(std::function<bool()> guard) { closeGuard_ = std::move(guard); }
 
     // Event handlers.
     void FormCreate();
@@ -182,6 +151,19 @@ class TForm1 : public QMainWindow {
     void closeEvent(QCloseEvent* event) override;
 
   private:
+    // What the other windows reach of this one, through the session.
+    QWidget& Window() override { return *this; }
+    QAction& Entry(MenuEntry entry) override;
+    std::u32string FillSet() const override;
+    void SetCloseGuard(std::function<bool()> guard) override { closeGuard_ = std::move(guard); }
+    const Text8& PracticeText() const override { return Memo1->View(); }
+    void ClearPracticeText() override;
+    void AppendReceivedLines(const std::vector<std::string>& lines) override;
+    void EndReceivedMessage(std::int32_t length) override;
+    void SetPracticeTextColour(Colour colour) override;
+    void HoldCount() override { panel_->HoldCount(); }
+    void ReleaseCount() override { panel_->ReleaseCount(); }
+
     void BuildControls();
     void BuildMenu();
     void SetTabOrder();
@@ -199,20 +181,20 @@ class TForm1 : public QMainWindow {
     void RunHeardCues();
     void Generate(Generator generator);
 
-    Form1Services services_;
-    StepDispatcher dispatcher_;
+    KeyingSession& session_;
+    StepDispatcher& dispatcher_;  // the session's
     std::unique_ptr<FormKeyingPanel> panel_;
     std::unique_ptr<FormToneWindow> toneWindow_;
-    std::unique_ptr<ToneSynthesis> tone_;
-    // The displays and the practice text's colour on the ear's time line.
-    std::unique_ptr<HeardPanel> heardPanel_;
+    // The practice text's colour on the ear's time line (the displays: the session's heard
+    // panel).
     std::unique_ptr<HeardTextBox> heardMemo_;
+    // Paints the text box and the count at most once a frame while a message arrives.
+    std::unique_ptr<FramePainter> receivedPainter_;
     // Refuses a start of this window's keying while another window keys; the start's own timer
     // is turned off first, so that it can be armed again.
     void GuardStart(QtOneShotTimer* own);
 
-    std::unique_ptr<Keying> keying_;
-    std::function<void()> startGuard_;
+    std::unique_ptr<KeyingSession::Keying> keying_;
     std::function<bool()> closeGuard_;
     PlaybackSequencer* sequencer_ = nullptr;  // keying_->sequencer
     bool runningCues_ = false;
@@ -220,8 +202,5 @@ class TForm1 : public QMainWindow {
     AudioExport* export_ = nullptr;
     bool centred_ = false;
 };
-
-// The program's main window while it exists.
-extern TForm1* Form1;
 
 }  // namespace keylark

@@ -554,6 +554,10 @@ This is free software: you are free to change and redistribute it. There is NO W
         <source>%1 %2 - 免费软件 - 开发者：Keylark 作者，翻译：简体中文译者 - 2011</source>
         <translation>%1 %2 - free software - developer: the Keylark authors, translator: the Simplified Chinese translator - 2011</translation>
     </message>
+    <message>
+        <source>主窗口正在播放，不能开始抄收练习</source>
+        <translation>The main window is playing, a copy practice round cannot start</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -771,10 +775,6 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>字符：主窗口的填充字符</source>
         <translation>Characters: the main window&apos;s fill characters</translation>
-    </message>
-    <message>
-        <source>主窗口正在播放，不能开始抄收练习</source>
-        <translation>The main window is playing, a copy practice round cannot start</translation>
     </message>
     <message>
         <source>第 %1 轮  %2  %3/%4 wpm（PARIS %5/%6）  正确率 %7（%8/%9）</source>

@@ -5,8 +5,11 @@
 
   heard.py watch SINK FBFILE SECONDS OUT.json X,Y,W,H [READY_FILE]
       records SINK's monitor with parec (every chunk stamped with the monotonic clock as it
-      arrives, about 5 ms apart; SINK file:PATH reads a file that a paced device writes) and watches the region X,Y,W,H of the Xvfb screen file FBFILE
-      (-fbdir) every 2 ms, for SECONDS; writes the recording and the times the region changed.
+      arrives, about 5 ms apart; SINK file:PATH reads a file that a paced device writes, SINK
+      pw:NAME records PipeWire's sink NAME through the graph with pw-record) and watches the
+      region X,Y,W,H of the Xvfb screen file FBFILE (-fbdir) every 2 ms, for SECONDS; writes the
+      tones found (frames), when their onsets and ends were heard, and the times the region
+      changed.
       Touches READY_FILE once the null sink has woken up for the recorder.
   heard.py report OUT.json RENDER.wav CHAR_GAP_MS
       the tones of the recording against those of the file the program renders of the same
@@ -70,9 +73,20 @@ def watch(sink, fbfile, seconds, out, region, ready):
                     data.extend(chunk)
                     arrivals.append((time.monotonic_ns(), len(data)))
     else:
-        rec = subprocess.Popen(
-            ["parec", "-d", sink + ".monitor", "--latency-msec=5", "--format=s16le",
-             "--rate=%d" % RATE, "--channels=1", "--raw"], stdout=subprocess.PIPE)
+        if sink.startswith("pw:"):
+            # Recorded by PipeWire's graph itself, which plays on while its PulseAudio service
+            # stands still.
+            command = ["pw-record", "--target", sink[len("pw:"):], "-P",
+                       "{ stream.capture.sink = true }", "--latency", "5ms", "--format", "s16",
+                       "--rate", str(RATE), "--channels", "1", "-"]
+            # At a real-time priority where that is allowed: on a busy machine a recorder at a
+            # normal one misses cycles of the graph and loses their frames (2.7 ms each).
+            if subprocess.call(["chrt", "-f", "20", "true"], stderr=subprocess.DEVNULL) == 0:
+                command = ["chrt", "-f", "20"] + command
+        else:
+            command = ["parec", "-d", sink + ".monitor", "--latency-msec=5", "--format=s16le",
+                       "--rate=%d" % RATE, "--channels=1", "--raw"]
+        rec = subprocess.Popen(command, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
 
         def read():
             fd = rec.stdout.fileno()
@@ -124,6 +138,7 @@ def watch(sink, fbfile, seconds, out, region, ready):
 
     json.dump({"tones": [[a, b] for a, b in found],
                "onset_ns": [heard_ns(a) for a, _ in found],
+               "end_ns": [heard_ns(b - 1) for _, b in found],
                "changes_ns": changes[1:]}, open(out, "w"))
 
 

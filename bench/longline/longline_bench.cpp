@@ -26,12 +26,12 @@
 #include <thread>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "net/unit2.h"
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -115,9 +115,9 @@ int main(int argc, char* argv[]) {
     options.backends = {device.Factory()};
     AudioOutput audio(options);
     SilentSpeech speech;
-    Form2Options network;
-    TForm1 form1(Form1Services{audio, speech, network});
-    TForm2 form2(form1);
+    KeyingSession session(audio, speech);
+    TForm1 form1(session);
+    TForm2 form2(session);
     form1.show();
     form2.Edit3->setText(QStringLiteral("0"));
     form2.BitBtn1->click();

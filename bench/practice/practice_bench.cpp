@@ -22,8 +22,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace {
@@ -42,8 +42,8 @@ int main(int argc, char* argv[]) {
 
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::SilentSpeech speech;
-    keylark::NetworkOptionsAtStart network;
-    keylark::TForm1 form(keylark::Form1Services{audio, speech, network});
+    keylark::KeyingSession session(audio, speech);
+    keylark::TForm1 form(session);
     form.show();
     QElapsedTimer shown;
     shown.start();

@@ -40,11 +40,11 @@
 #include <string_view>
 
 #include "bench/process_usage.h"
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/recorded_marks.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace {
@@ -95,8 +95,8 @@ int main(int argc, char* argv[]) {
     options.backends = {device.Factory()};
     keylark::AudioOutput audio(options);
     keylark::SilentSpeech speech;
-    keylark::NetworkOptionsAtStart network;
-    keylark::TForm1 form(keylark::Form1Services{audio, speech, network});
+    keylark::KeyingSession session(audio, speech);
+    keylark::TForm1 form(session);
     form.show();
     Spin(500);
     form.Edit2->setText(QStringLiteral("20"));

@@ -28,8 +28,8 @@
 #include <string>
 
 #include "bench/process_usage.h"
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace {
@@ -97,8 +97,8 @@ int main(int argc, char* argv[]) {
     QApplication::setApplicationName(QStringLiteral("keylark"));
     keylark::AudioOutput audio(keylark::DefaultAudioOptions());
     keylark::SilentSpeech speech;
-    keylark::NetworkOptionsAtStart network;
-    keylark::TForm1 form1(keylark::Form1Services{audio, speech, network});
+    keylark::KeyingSession session(audio, speech);
+    keylark::TForm1 form1(session);
     FirstFrame probe(&form1);
     app.installEventFilter(&probe);
     form1.show();

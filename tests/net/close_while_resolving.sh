@@ -36,10 +36,8 @@ for _ in $(seq 50); do [ -n "$(queries)" ] && break; sleep 0.1; done
 [ -n "$(queries)" ] || fail "the name server does not listen"
 
 start_with_network_window
-click "$net" 190 179  # Edit4, the peer
-xdotool type --delay 20 "peer.keylark.test"
-click "$net" 132 287  # the message box
-xdotool type --delay 20 "cq"
+type_into "$net" 190 179 "peer.keylark.test" || fail "the peer field does not take the name"
+type_into "$net" 132 287 "cq" || fail "the message box does not take the message"
 click "$net" 350 185  # send
 for _ in $(seq 100); do [ "$(queries)" -gt 0 ] && break; sleep 0.05; done
 [ "$(queries)" -gt 0 ] || fail "the send asks the name server nothing"

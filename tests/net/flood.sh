@@ -122,17 +122,24 @@ flood() {
     [ -z "$(boxes)" ] || fail "$name: a second box follows the first"
 
     # The count field (Edit5, below the 20 px menu bar): the length of the practice text.
+    # The copy is taken when the window comes to it: a window still laying out 8 MiB may take a
+    # while, so the clipboard is read until it has changed.
     printf 'nothing' | xclip -selection clipboard
     click "$main" 270 324
     xdotool key ctrl+a ctrl+c
-    sleep 0.3
-    local kept
-    kept=$(clipboard | sed -n 's/.*[^0-9]\([0-9][0-9]*\)$/\1/p')
-    [ -n "$kept" ] || fail "$name: the count field reads '$(clipboard)'"
+    local kept= copied=nothing waited
+    waited=$(now_ms)
+    while [ "$copied" = nothing ] && [ $(($(now_ms) - waited)) -lt 20000 ]; do
+        sleep 0.05
+        copied=$(clipboard)
+    done
+    kept=$(printf '%s' "$copied" | sed -n 's/.*[^0-9]\([0-9][0-9]*\)$/\1/p')
+    [ -n "$kept" ] || fail "$name: the count field reads '$copied'"
     # The probe again, for the next flood.
     click "$net" 190 179
     xdotool key ctrl+a ctrl+c
-    sleep 0.3
+    waited=$(now_ms)
+    while [ "$(clipboard)" != probe ] && [ $(($(now_ms) - waited)) -lt 20000 ]; do sleep 0.05; done
 
     local peak longest median
     peak=$(sort -n "$runtime/rss" | tail -1)

@@ -29,17 +29,17 @@
 #include <thread>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "keying/text8.h"
 #include "net/socket_names.h"
 #include "net/unit2.h"
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
 #include "tests/net/loopback_peer.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recording_output.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -134,6 +134,17 @@ void SendAndClose(std::uint16_t port, const std::string& bytes) {
     QVERIFY(SendAll(fd, bytes));
     shutdown(fd, SHUT_WR);
     close(fd);
+}
+
+// Waits, without turning this thread's event loop, until the condition holds (for at most
+// timeoutMs); the condition's last value.
+bool WaitWithoutTurning(const std::function<bool()>& condition, int timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() >= end) return condition();
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
 }
 
 // What the main window's count field reads for a practice text of `length` characters.
@@ -235,7 +246,7 @@ class Form2Test : public QObject {
     std::unique_ptr<RecordingDevice> device_;
     std::unique_ptr<AudioOutput> audio_;
     SilentSpeech speech_;
-    Form2Options network_;
+    std::unique_ptr<KeyingSession> session_;
     std::unique_ptr<TForm1> form1_;
     std::unique_ptr<TForm2> form2_;
     QStringList boxes_;
@@ -252,8 +263,9 @@ void Form2Test::init() {
     });
     device_ = std::make_unique<RecordingDevice>(SteadyTime());
     audio_ = testing::RecordingOutput(*device_);
-    form1_ = std::make_unique<TForm1>(Form1Services{*audio_, speech_, network_});
-    form2_ = std::make_unique<TForm2>(*form1_);
+    session_ = std::make_unique<KeyingSession>(*audio_, speech_);
+    form1_ = std::make_unique<TForm1>(*session_);
+    form2_ = std::make_unique<TForm2>(*session_);
     form1_->show();
     QVERIFY(QTest::qWaitForWindowExposed(form1_.get()));
 }
@@ -264,6 +276,7 @@ void Form2Test::cleanup() {
     // plays out and closes before the device goes (a stop lets a character play on for seconds).
     if (form1_) form1_->close();
     form1_.reset();
+    session_.reset();
     audio_.reset();
     device_.reset();
     MessageBox::SetOpenHook({});
@@ -272,7 +285,6 @@ void Form2Test::cleanup() {
 void Form2Test::startState() {
     TForm2& f = F2();
     QVERIFY(!f.isVisible());
-    QCOMPARE(Form2, &f);
     QCOMPARE(f.windowTitle(), QString::fromUtf8("网络连通"));
     QCOMPARE(f.size(), QSize(435, 437));
     QCOMPARE(f.GroupBox1->title(), QString::fromUtf8("接收器"));
@@ -461,9 +473,14 @@ void Form2Test::emptyMessageRaisesNoTextChange() {
     for (const std::string& message : {std::string("\r\n"), std::string()}) {
         F1().Memo1->SetText(U"abc");
         F1().Timer4->SetEnabled(false);
-        SendAndClose(Port(), message);
-        QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->toPlainText().isEmpty(), 5000);
-        QTest::qWait(50);
+        const int fd = ConnectLoopback(Port());
+        QVERIFY(fd >= 0);
+        QVERIFY(SendAll(fd, message));
+        shutdown(fd, SHUT_WR);
+        // The receiver closes the connection once every change of its message has been made.
+        QTRY_COMPARE_WITH_TIMEOUT(WaitClosed(fd, 20), Closed::InOrder, 5000);
+        close(fd);
+        QVERIFY(F1().Memo1->toPlainText().isEmpty());
         QCOMPARE(F1().Edit5->text(), QString::fromUtf8("字符: 3"));
         QVERIFY(!F1().Timer4->Enabled());
     }
@@ -531,17 +548,21 @@ void Form2Test::countIsSetOnceATurnWhileLinesArrive() {
         QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);
     }
     TurnWatch watch(F1(), F2());
+    const std::size_t posted = F2().PostedWork().posted;
     for (const int fd : fds) {
         QVERIFY(SendAll(fd, message));
         shutdown(fd, SHUT_WR);
     }
-    // The workers read their lines and hand them over while this thread does not turn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The workers read their lines and hand them over (each its one receive) while this thread
+    // does not turn.
+    QVERIFY(WaitWithoutTurning(
+        [&] { return F2().PostedWork().posted == posted + static_cast<std::size_t>(kPeers); },
+        10000));
+    // Each connection is closed once its last change has been made, in a turn that has ended.
     for (const int fd : fds) {
         QTRY_COMPARE_WITH_TIMEOUT(WaitClosed(fd, 20), Closed::InOrder, 10000);
         close(fd);
     }
-    QTest::qWait(50);  // the last turn has ended
 
     const int length = F1().Memo1->View().Length();
     QCOMPARE(length, kPeers * kLines * 4 - 2);
@@ -566,15 +587,16 @@ void Form2Test::aBoxAfterReceivedLinesOpensWithTheirCount() {
     const int fd = ConnectLoopback(Port());
     QVERIFY(fd >= 0);
     QTRY_VERIFY_WITH_TIMEOUT(F1().Memo1->View().Length() == 0, 5000);  // accepted
+    const std::size_t posted = F2().PostedWork().posted;
     QVERIFY(SendAll(fd, "cq\r\nde\r\n"));
     // The worker hands the two lines over and waits; then the send fails at once (nothing
     // listens on its port), while this thread still does not turn.
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    QVERIFY(WaitWithoutTurning([&] { return F2().PostedWork().posted == posted + 1; }, 10000));
     F2().Memo1->setPlainText(QStringLiteral("x"));
     F2().Edit4->setText(QStringLiteral("127.0.0.1"));
     F2().Edit5->setText(QString::number(FreePort()));
     F2().BitBtn2->click();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    QVERIFY(WaitWithoutTurning([&] { return F2().PostedWork().posted == posted + 2; }, 10000));
     QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 5000);
     QVERIFY2(boxes_[0].contains(QString::fromUtf8("无法连接")), qPrintable(boxes_[0]));
     QCOMPARE(countsAtBoxes_[0], CountText(8));  // "cq", "de", each with its line break
@@ -590,8 +612,12 @@ void Form2Test::textChangeWaitsWhileAStepsMessageBoxIsOpen() {
     MessageBox::SetOpenHook([&](QMessageBox& box) {
         boxes_ << box.text();
         if (boxes_.size() > 1) return box.done(QMessageBox::Ok);  // a later start's box
+        const std::size_t posted = F2().PostedWork().posted;
         SendAndClose(Port(), "cq\r\n");
-        QTest::qWait(400);  // the worker has read the line and waits for this thread
+        // The worker has handed the text's emptying over and waits; a turn of this thread has
+        // taken it, and it waits for the box.
+        QTRY_VERIFY_WITH_TIMEOUT(
+            F2().PostedWork().posted > posted && F2().PostedWork().waiting == 0, 5000);
         whileOpen = F1().Memo1->toPlainText();
         box.done(QMessageBox::Ok);
     });
@@ -765,14 +791,21 @@ void Form2Test::whatABoundCutsIsSaidOnce() {
     limits.receiver.maxTextBytes = 256 * 1024;
     limits.receiver.maxMessageBytes = 128 * 1024;
     form2_.reset();
-    form2_ = std::make_unique<TForm2>(F1(), limits);
+    form2_ = std::make_unique<TForm2>(*session_, limits);
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
     const std::uint16_t port = Port();
+    const std::size_t posted = F2().PostedWork().posted;
     std::thread flood([&] {
         const auto line = static_cast<std::size_t>(lineBytes > 0 ? lineBytes : bytes + 2);
-        FloodAtOnce(port, peers, static_cast<std::size_t>(bytes), line,
-                    [] { std::this_thread::sleep_for(std::chrono::milliseconds(300)); });
+        // Every peer has been accepted (its text emptying handed over) before they send.
+        FloodAtOnce(port, peers, static_cast<std::size_t>(bytes), line, [&] {
+            WaitWithoutTurning(
+                [&] {
+                    return F2().PostedWork().posted >= posted + static_cast<std::size_t>(peers);
+                },
+                10000);
+        });
     });
     QTRY_COMPARE_WITH_TIMEOUT(boxes_.size(), 1, 20000);
     const std::int32_t length = F1().Memo1->View().Length();
@@ -794,7 +827,7 @@ void Form2Test::slowPeersGiveWayAndThatIsSaidOnce() {
     TForm2::Limits limits;
     limits.receiver.giveWay.afterMs = 200;
     form2_.reset();
-    form2_ = std::make_unique<TForm2>(F1(), limits);
+    form2_ = std::make_unique<TForm2>(*session_, limits);
     SwitchOn();
     F2().CheckBox1->setChecked(false);  // no auto play meanwhile
     std::vector<int> slow;
@@ -856,8 +889,9 @@ void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
         // Auto play starts the text again a second later, and that start's box is just closed.
         if (closeMs >= 0) return box.done(QMessageBox::Ok);
         // While this step's box is open, a message comes in: its worker waits for this thread.
+        const std::size_t posted = F2().PostedWork().posted;
         SendAndClose(port, "cq\r\n");
-        QTest::qWait(200);
+        QTRY_VERIFY_WITH_TIMEOUT(F2().PostedWork().posted > posted, 5000);
         const auto start = std::chrono::steady_clock::now();
         form2_.reset();
         closeMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -869,7 +903,10 @@ void Form2Test::closesPromptlyWhilePeersAndWorkersWait() {
     RaiseAStepsErrorBox();
     QTRY_VERIFY_WITH_TIMEOUT(closeMs >= 0, 5000);
     QVERIFY2(closeMs < 1000, qPrintable(QString::number(closeMs)));
-    QVERIFY(Form2 == nullptr);
+    // The main window reads the network options as they stand at start again.
+    QVERIFY(!session_->ReceiverOn());
+    QVERIFY(!session_->AutoPlayChecked());
+    QVERIFY(!session_->HideMessageChecked());
     QTest::qWait(100);  // what was held for the closed window is dropped
     QCOMPARE(F1().Memo1->toPlainText(), QStringLiteral("zz"));
     close(idle);

@@ -85,12 +85,33 @@ class Messages {
     std::set<std::thread::id> workers_;
 };
 
-// One peer's attempt; true when the receiver served the connection and closed it in order.
-bool Deliver(std::uint16_t port, int id) {
+// How one peer's attempt ended.
+enum class Attempt {
+    Served,      // the receiver served the connection and closed it in order
+    Refused,     // nothing listened
+    Reset,       // turned away: the receiver stopped listening with the peer in its listen queue
+    Lost,        // the system forgot the connection in its listen queue (see below)
+    Asked,       // an idle peer that the receiver ended only when asked: not at its time-out
+    Unanswered,  // never closed: a connection the receiver holds and does not end
+    kCount
+};
+
+// A peer that never sends and is not closed long after the idle time-out (ten times it) asks
+// whether its connection exists at all: an empty line ends the message of a connection that the
+// receiver holds (which its time-out should have done), and is reset by the system when nothing
+// holds it. That happens when the system's listen queue (five places) overflows in a burst of
+// connections: the system drops the last step of a peer's handshake and asks again a second
+// later, and the peer takes itself for connected. If the receiver stops listening before then,
+// the system forgets the connection without a word; a peer that sends is told by a reset, but
+// one that never sends would wait for a close that never comes.
+constexpr int kLostAfterMs = 3000;
+
+Attempt Deliver(std::uint16_t port, int id) {
     const int fd = ConnectLoopback(port);
-    if (fd < 0) return false;  // the receiver is off just now
+    if (fd < 0) return Attempt::Refused;
+    const bool idle = id % 5 == 0;  // every fifth peer connects and never sends
     bool sent = true;
-    if (id % 5 != 0) {  // every fifth peer connects and never sends
+    if (!idle) {
         for (const std::string& line : MessageLines(id)) {
             const std::string bytes = line + "\r\n";
             if (id % 5 == 1) {  // a slow sender: a line in two pieces, with pauses
@@ -105,9 +126,22 @@ bool Deliver(std::uint16_t port, int id) {
         }
         shutdown(fd, SHUT_WR);
     }
-    const bool served = sent && WaitClosed(fd, 20000) == Closed::InOrder;
+    Closed closed = sent ? WaitClosed(fd, idle ? kLostAfterMs : 20000) : Closed::Reset;
+    bool asked = false;
+    if (idle && closed == Closed::TimedOut) {
+        asked = true;
+        closed = SendAll(fd, "\r\n") ? WaitClosed(fd, 20000) : Closed::Reset;
+    }
     close(fd);
-    return served;
+    switch (closed) {
+        case Closed::InOrder:
+            return asked ? Attempt::Asked : Attempt::Served;
+        case Closed::Reset:
+            return asked ? Attempt::Lost : Attempt::Reset;
+        case Closed::TimedOut:
+            break;
+    }
+    return Attempt::Unanswered;
 }
 
 }  // namespace
@@ -123,30 +157,44 @@ TEST(ReceiverStress, ManyPeersWhileSwitchingOffAndOn) {
     const std::uint16_t port = FreePort();
     rig.receiver.Listen(port);
 
+    // The receiver's state as the peers see it: even while it listens, odd while it is switched
+    // off or on; an attempt that fails while the count stays even was turned away by a receiver
+    // that listened all the while.
+    std::atomic<int> spell{0};
     std::atomic<bool> sending{true};
     std::atomic<int> switches{0};
     std::thread toggler([&] {
         while (sending) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(40));
+            std::this_thread::sleep_for(std::chrono::milliseconds(40));  // on for 40 ms
+            ++spell;
             rig.receiver.StopListening();
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));  // off for 10 ms
             rig.receiver.Listen(port);
+            ++spell;
             ++switches;
         }
     });
 
-    std::atomic<int> failed{0};
+    std::atomic<int> attempts[static_cast<int>(Attempt::kCount)] = {};
+    std::atomic<int> unexplained{0};  // turned away or lost while the receiver listened throughout
+    std::atomic<int> most{0};         // the most attempts one peer needed
     std::vector<std::thread> peers;
     for (int t = 0; t < kThreads; ++t) {
         peers.emplace_back([&, t] {
             for (int k = 0; k < kPerThread; ++k) {
                 const int id = t * kPerThread + k;
-                int attempts = 0;
-                while (!Deliver(port, id)) {
-                    if (++attempts == 400) {
-                        ++failed;
+                for (int n = 1;; ++n) {
+                    const int before = spell;
+                    const Attempt attempt = Deliver(port, id);
+                    const bool listenedThroughout = before % 2 == 0 && spell == before;
+                    ++attempts[static_cast<int>(attempt)];
+                    if (attempt == Attempt::Served || attempt == Attempt::Asked || n == 400) {
+                        for (int m = most; n > m && !most.compare_exchange_weak(m, n);) {
+                        }
                         break;
                     }
+                    if (listenedThroughout) ++unexplained;
+                    // Tries again a moment later, as a person would.
                     std::this_thread::sleep_for(std::chrono::milliseconds(5));
                 }
             }
@@ -156,7 +204,24 @@ TEST(ReceiverStress, ManyPeersWhileSwitchingOffAndOn) {
     sending = false;
     toggler.join();
 
-    EXPECT_EQ(failed, 0);
+    const int served = attempts[static_cast<int>(Attempt::Served)];
+    const int refused = attempts[static_cast<int>(Attempt::Refused)];
+    const int reset = attempts[static_cast<int>(Attempt::Reset)];
+    const int lost = attempts[static_cast<int>(Attempt::Lost)];
+    const int asked = attempts[static_cast<int>(Attempt::Asked)];
+    const int unanswered = attempts[static_cast<int>(Attempt::Unanswered)];
+    RecordProperty("served", served);
+    RecordProperty("refused", refused);
+    RecordProperty("reset", reset);
+    RecordProperty("lost", lost);
+    RecordProperty("asked", asked);
+    RecordProperty("unanswered", unanswered);
+    RecordProperty("switches", switches);
+    EXPECT_EQ(served, kThreads * kPerThread) << "every peer served once";
+    EXPECT_EQ(asked, 0) << "idle connections not ended at the idle time-out";
+    EXPECT_EQ(unanswered, 0) << "idle connections the receiver held and never ended";
+    EXPECT_EQ(unexplained, 0) << "attempts turned away while the receiver listened";
+    EXPECT_LT(most, 400) << "a peer that tried again and again";
     EXPECT_GT(switches, 3);
     EXPECT_LE(messages.Workers(), 10u);
 
@@ -181,8 +246,10 @@ TEST(ReceiverStress, ManyPeersWhileSwitchingOffAndOn) {
 
     // Closing while peers hold connections open.
     std::vector<int> holding;
+    const std::size_t accepted = rig.memo.Count(Kind::Clear);
     for (int k = 0; k < 12; ++k) holding.push_back(ConnectLoopback(port));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    // Every worker has taken one (each empties the text first); the others wait for one.
+    EXPECT_TRUE(WaitUntil([&] { return rig.memo.Count(Kind::Clear) >= accepted + 10; }, 5000));
     const auto start = std::chrono::steady_clock::now();
     rig.handover.Close();
     rig.receiver.Shutdown();

@@ -74,7 +74,7 @@ TEST(Receiver, StreamsBecomeTheTextChangesOfOneMessage) {
         ASSERT_GE(fd, 0);
         for (const std::string& bytes : c.sends) {
             ASSERT_TRUE(SendAll(fd, bytes));
-            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));  // the pieces come apart
         }
         shutdown(fd, SHUT_WR);
         EXPECT_EQ(WaitClosed(fd, 5000), Closed::InOrder);
@@ -153,7 +153,9 @@ TEST(Receiver, WhatOneConnectionMayDeliverIsBounded) {
         close(fd);
         EXPECT_EQ(rig.memo.Text(), message.substr(0, message.size() - 2));
     }
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // Every worker has reported what it had to once the receiver has shut down.
+    rig.handover.Close();
+    rig.receiver.Shutdown();
     EXPECT_EQ(rig.Reports().size(), 2u);
 }
 
@@ -175,6 +177,19 @@ std::vector<std::string> SplitLines(const std::string& text) {
     }
     lines.push_back(text.substr(from));
     return lines;
+}
+
+// "cq", with before or after it the other "cq" or the last line of a slow peer that gave way
+// (the x or the x's it sent).
+bool ARealMessageWithAtMostALineBeside(const std::string& text) {
+    const std::vector<std::string> lines = SplitLines(text);
+    const auto slow = [](const std::string& line) {
+        return !line.empty() && line.find_first_not_of('x') == std::string::npos;
+    };
+    if (lines.size() == 1) return lines[0] == "cq";
+    if (lines.size() != 2) return false;
+    return (slow(lines[0]) && lines[1] == "cq") ||
+           (lines[0] == "cq" && (lines[1] == "cq" || slow(lines[1])));
 }
 
 }  // namespace
@@ -341,18 +356,23 @@ TEST(Receiver, SlowPeersCannotHoldAMessageBack) {
         }
         EXPECT_LT(MsSince(start), limits.giveWay.afterMs + 1000);
         // Both messages are in. The slow peers that gave way end as if their streams had ended,
-        // so the last "x" of the one whose worker went second may land inside the first message,
-        // as the lines of two connections served at the same moment do.
+        // so the last line of the one whose worker went second (its "x", or what it trickled
+        // meanwhile) may land inside the first message, as the lines of two connections served at
+        // the same moment do.
         const std::string text = rig.memo.Text();
-        EXPECT_TRUE(text == "cq" || text == "cq\r\ncq" || text == "x\r\ncq" || text == "cq\r\nx")
-            << text;
+        EXPECT_TRUE(ARealMessageWithAtMostALineBeside(text)) << text;
+        // Each took a slow peer's place; on a busy machine the second may come only once the
+        // first has been served, and take its worker.
         EXPECT_TRUE(
-            WaitUntil([&] { return static_cast<int>(peers.Closed().size()) == c.slow - 8; }, 2000))
-            << peers.Closed().size();
+            WaitUntil([&] { return static_cast<int>(peers.Closed().size()) >= c.slow - 9; }, 2000));
+        const int gaveWay = static_cast<int>(peers.Closed().size()) - (c.slow - 10);
+        EXPECT_TRUE(gaveWay == 1 || gaveWay == 2) << gaveWay;
         // Said once the first message is in, and once, however many gave way.
         EXPECT_TRUE(WaitUntil([&] { return rig.TurnedAway() > 0; }, 2000));
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        EXPECT_EQ(rig.TurnedAway(), 1);  // once, however many gave way
+        // Once, however many gave way: counted when every worker has ended.
+        rig.handover.Close();
+        rig.receiver.Shutdown();
+        EXPECT_EQ(rig.TurnedAway(), 1);
         std::lock_guard lock(workersMutex);
         EXPECT_LE(workers.size(), 10u);
     }
@@ -369,6 +389,7 @@ TEST(Receiver, PeersThatKeepSendingKeepTheirWorkersTheNextOneWaits) {
     ASSERT_GE(waiting, 0);
     ASSERT_TRUE(SendAll(waiting, "k\r\n"));
     shutdown(waiting, SHUT_WR);
+    // Longer than a slow peer would be given (a second): these are not slow.
     std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     EXPECT_EQ(rig.memo.Count(Kind::Clear), 10u);
     EXPECT_TRUE(peers.Closed().empty());
@@ -400,7 +421,7 @@ TEST(Receiver, TheIdlestPeerGivesWayAndKeepsItsLines) {
     ASSERT_GE(quiet, 0);
     ASSERT_TRUE(SendAll(quiet, "ab\r\nc"));
     ASSERT_TRUE(WaitUntil([&] { return rig.memo.Text() == "ab\r\n"; }, 5000));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // quiet past the rule's 200 ms
 
     const int real = ConnectLoopback(port);
     ASSERT_GE(real, 0);

@@ -8,6 +8,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -52,6 +53,21 @@ int ConnectLater(std::uint16_t port) {
     to.sin_port = htons(port);
     connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to);
     return fd;
+}
+
+// Waits until the listen queue of a listening socket is full (the system then drops the
+// handshakes of further peers), for at most timeoutMs.
+bool WaitUntilQueueFull(int listenFd, int timeoutMs) {
+    const auto end = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        // Of a listening socket: the connections in its queue, and the queue's length.
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (getsockopt(listenFd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0) return false;
+        if (info.tcpi_unacked > info.tcpi_sacked) return true;
+        if (Clock::now() >= end) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 long MsSince(Clock::time_point start) {
@@ -123,7 +139,7 @@ TEST(Sender, APeerThatDoesNotAnswerTheConnectFailsWithinTheBound) {
     Listener listener(0);  // never accepted: the queue is full after a connection or two
     std::vector<int> waiting;
     for (int k = 0; k < 4; ++k) waiting.push_back(ConnectLater(listener.port));
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_TRUE(WaitUntilQueueFull(listener.fd, 5000));
     const auto start = Clock::now();
     try {
         SendMessage("127.0.0.1", listener.port, "cq\r\n", {300, 300});

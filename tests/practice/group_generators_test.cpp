@@ -82,14 +82,7 @@ std::vector<std::u32string> GroupsOf(const std::u32string& text) {
 
 class GroupGenerators : public ::testing::Test {
   protected:
-    void SetUp() override {
-        GroupSize = 5;
-        FillLength = 0;
-    }
-    void TearDown() override {
-        GroupSize = 5;
-        FillLength = 0;
-    }
+    GroupSettings settings;  // as the window starts: groups of 5, no fill set
 };
 
 struct GeneratorCase {
@@ -121,7 +114,7 @@ TEST_F(GroupGenerators, StructureAndAlphabetOverManySeeds) {
         for (std::uint32_t seed = 1; seed <= 30; ++seed) {
             FakeBox box;
             EngineRandom random(seed);
-            RunGenerator(c.generator, box, random);
+            RunGenerator(c.generator, box, random, settings);
             const auto groups = GroupsOf(box.text);
             ASSERT_EQ(groups.size(), static_cast<std::size_t>(c.groups));
             for (const auto& g : groups) ASSERT_EQ(g.size(), 5u);
@@ -161,7 +154,7 @@ TEST_F(GroupGenerators, NumbersMapToTheirCharacters) {
         SCOPED_TRACE(c.name);
         FakeBox box;
         ScriptedRandom random(c.script);
-        RunGenerator(c.generator, box, random);
+        RunGenerator(c.generator, box, random, settings);
         EXPECT_EQ(ToUtf8(box.text.substr(0, 6)), ToUtf8(c.firstGroup + U" "));
         EXPECT_EQ(random.ranges, std::set<std::int32_t>{c.range});
     }
@@ -170,16 +163,16 @@ TEST_F(GroupGenerators, NumbersMapToTheirCharacters) {
 TEST_F(GroupGenerators, GroupSizeIsTakenForEveryRun) {
     for (std::int32_t size : {2, 1, 0, -3}) {
         SCOPED_TRACE(size);
-        GroupSize = size;
+        settings.GroupSize = size;
         FakeBox box;
         EngineRandom random(7);
-        RunGenerator(Generator::Button2, box, random);
+        RunGenerator(Generator::Button2, box, random, settings);
         for (const auto& g : GroupsOf(box.text))
             ASSERT_EQ(g.size(), size > 0 ? std::size_t(size) : 0u);
         EXPECT_EQ(GroupsOf(box.text).size(), 500u);
 
         FakeBox appended;
-        RunGenerator(Generator::azwith1, appended, random);
+        RunGenerator(Generator::azwith1, appended, random, settings);
         EXPECT_EQ(appended.appends, 400 * ((size > 0 ? size : 0) + 1));
         EXPECT_EQ(GroupsOf(appended.text).size(), 400u);
     }
@@ -188,8 +181,8 @@ TEST_F(GroupGenerators, GroupSizeIsTakenForEveryRun) {
 TEST_F(GroupGenerators, FillSet) {
     FakeBox box;
     EngineRandom random(3);
-    FillLength = 3;
-    RunGenerator(Generator::Button8, box, random, U"abc");
+    settings.FillLength = 3;
+    RunGenerator(Generator::Button8, box, random, settings, U"abc");
     const auto groups = GroupsOf(box.text);
     EXPECT_EQ(groups.size(), 500u);
     for (const auto& g : groups) ASSERT_EQ(g.size(), 5u);
@@ -200,8 +193,8 @@ TEST_F(GroupGenerators, FillSet) {
 
     // A character that takes two positions of the set comes out whole.
     FakeBox wide;
-    FillLength = Length8(U"x\u4e2d");
-    RunGenerator(Generator::Button8, wide, random, U"x\u4e2d");
+    settings.FillLength = Length8(U"x\u4e2d");
+    RunGenerator(Generator::Button8, wide, random, settings, U"x\u4e2d");
     chars = Chars(wide.text);
     chars.erase(U' ');
     EXPECT_EQ(chars, (std::set<char32_t>{U'x', U'\u4e2d'}));
@@ -210,8 +203,8 @@ TEST_F(GroupGenerators, FillSet) {
 TEST_F(GroupGenerators, EmptyFillSetEmptiesTheBoxWithoutAChange) {
     FakeBox box;
     ScriptedRandom random({0});
-    FillLength = 0;
-    RunGenerator(Generator::Button8, box, random, U"");
+    settings.FillLength = 0;
+    RunGenerator(Generator::Button8, box, random, settings, U"");
     EXPECT_EQ(box.text, U"");
     EXPECT_EQ(box.changes, 0);
     EXPECT_TRUE(random.ranges.empty());
@@ -220,9 +213,9 @@ TEST_F(GroupGenerators, EmptyFillSetEmptiesTheBoxWithoutAChange) {
 TEST_F(GroupGenerators, SameSeedSameText) {
     FakeBox a, b, c;
     EngineRandom ra(42), rb(42), rc(43);
-    RunGenerator(Generator::Button5, a, ra);
-    RunGenerator(Generator::Button5, b, rb);
-    RunGenerator(Generator::Button5, c, rc);
+    RunGenerator(Generator::Button5, a, ra, settings);
+    RunGenerator(Generator::Button5, b, rb, settings);
+    RunGenerator(Generator::Button5, c, rc, settings);
     EXPECT_EQ(a.text, b.text);
     EXPECT_NE(a.text, c.text);
 }

@@ -9,10 +9,11 @@
 #include <cmath>
 #include <vector>
 
-#include "sound/recording_backend.h"
 #include "sound/resample.h"
 #include "sound/wave_image.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark {
 namespace {

@@ -8,10 +8,11 @@
 #include <cmath>
 
 #include "keying/text8.h"
-#include "sound/recording_backend.h"
 #include "sound/resample.h"
 #include "tests/sound/engine_rig.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark {
 namespace {
@@ -69,9 +70,9 @@ TEST_F(ThroughTheEngine, DeviceAndVolumeShapeEveryElement) {
     std::int64_t loudestUs = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ElementOutputFormCreate();
-        if (c.slider >= 0) TrackBar1Change(c.slider);
-        EXPECT_EQ(Amplitude, c.slider >= 0 ? 127 - c.slider : 7);
+        ElementOutputFormCreate(rig.volume);
+        if (c.slider >= 0) TrackBar1Change(rig.volume, c.slider);
+        EXPECT_EQ(rig.volume.Amplitude, c.slider >= 0 ? 127 - c.slider : 7);
         rig.panel.soundCard = c.soundCard;
         rig.panel.fields[KeyingPanel::Field::Edit1] = "600";
         rig.window.edit8 = "8000";
@@ -109,7 +110,7 @@ TEST_F(ThroughTheEngine, FullVolumeNeverClipsAndTonesSitOnTheSilence) {
     // clip.
     const Case cases[] = {{"750", "3000"},   {"1800", "3000"}, {"750", "8000"},
                           {"1000", "11025"}, {"750", "44100"}, {"5000", "99999"}};
-    TrackBar1Change(0);  // the loudest
+    TrackBar1Change(rig.volume, 0);  // the loudest
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.edit1) + " Hz at " + c.edit8);
         rig.panel.fields[KeyingPanel::Field::Edit1] = c.edit1;
@@ -138,7 +139,7 @@ TEST_F(ThroughTheEngine, FullVolumeNeverClipsAndTonesSitOnTheSilence) {
 TEST_F(ThroughTheEngine, DeviceSwitchTakesEffectWithTheNextCharacter) {
     rig.panel.fields[KeyingPanel::Field::Edit1] = "700";
     rig.window.edit8 = "8000";
-    TrackBar1Change(0);
+    TrackBar1Change(rig.volume, 0);
     rig.memo.UserEdit(U"ee");
     rig.sequencer.Button1Click();         // the lead-in
     ASSERT_TRUE(rig.DeliverNextTimer());  // the first e, on the sound card
@@ -211,7 +212,8 @@ TEST(ElementOutput, NegativeLengthsAreSkippedAndNeverWaited) {
     testing::CapturingPlayer card;
     ToneSynthesis tone{window, card};
     KeyingTimings timings{-10, -30, -10, 0, 0};
-    DeviceElementOutput output{panel, tone, speaker, clock};
+    KeyingVolume volume;
+    DeviceElementOutput output{panel, tone, speaker, clock, volume};
     for (bool soundCard : {true, false}) {
         panel.soundCard = soundCard;
         output.PlayDot(750, timings);

@@ -34,7 +34,7 @@ EngineRig::EngineRig(AudioOutput& audioOutput, TimeSource& timeSource, Speech* s
                                speaker != nullptr ? *speaker : speech, audio, network}) {
     memo.onChange = [this] { sequencer.Memo1Change(); };
     sequencer.FormCreate();
-    ElementOutputFormCreate();
+    ElementOutputFormCreate(volume);
 }
 
 void EngineRig::Dispatch(void (PlaybackSequencer::*handler)()) {

@@ -73,8 +73,9 @@ class EngineRig : private StepHost {
     DrivenTimer timer3{audio, steps, [this] { sequencer.Timer3Timer(); }, 60};
     DrivenTimer timer4{audio, steps, [this] { sequencer.Timer4Timer(); }, 1000};
     FakeToneWindow window;
+    KeyingVolume volume;
     ToneSynthesis tone{window, audio};
-    DeviceElementOutput output{panel, tone, audio, audio};
+    DeviceElementOutput output{panel, tone, audio, audio, volume};
     PlaybackSequencer sequencer;
     std::vector<std::string> errors;
 

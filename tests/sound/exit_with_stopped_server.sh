@@ -10,7 +10,11 @@
 #
 # Runs under its own X server (scripts/with-xvfb.sh) and its own sound server: PulseAudio
 # (with-pulse.sh), or with SERVER=pipewire PipeWire's PulseAudio service (with-pipewire.sh), so it
-# stops nobody else's. Exits 77 (skipped) when either cannot be had.
+# stops nobody else's. With SERVER=alsa there is no server: ALSA's default device is a file device
+# paced like a card by the reader PACER (with-alsa.sh, PACER the build's alsa_pacer in
+# KEYLARK_ALSA_PACER), whose reader is stopped while the stream plays, or killed (a device that
+# went); the device is opened by the run, so there is nothing to stop before it. Exits 77
+# (skipped) when any of them cannot be had.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -21,11 +25,19 @@ if [ -z "${KEYLARK_E2E_X:-}" ]; then
     command -v Xvfb >/dev/null || { echo "SKIP: no Xvfb"; exit 77; }
     exec env KEYLARK_E2E_X=1 "$root/scripts/with-xvfb.sh" -s "-screen 0 1024x768x24" "$0" "$@"
 fi
+server=${SERVER:-pulse}
 if [ -z "${KEYLARK_E2E_PULSE:-}" ]; then
-    exec env KEYLARK_E2E_PULSE=1 "$root/scripts/with-${SERVER:-pulse}.sh" "$0" "$@"
+    if [ "$server" = alsa ]; then
+        [ -x "${KEYLARK_ALSA_PACER:-}" ] || { echo "SKIP: no alsa_pacer"; exit 77; }
+        exec env KEYLARK_E2E_PULSE=1 "$root/scripts/with-alsa.sh" "$KEYLARK_ALSA_PACER" 96000 \
+            "$0" "$@"
+    fi
+    exec env KEYLARK_E2E_PULSE=1 "$root/scripts/with-$server.sh" "$0" "$@"
 fi
-if [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
-    echo "SKIP: no private ${SERVER:-pulse} server"
+if [ "$server" = alsa ]; then
+    [ -n "${KEYLARK_ALSA_PIDS:-}" ] || { echo "SKIP: no private ALSA device"; exit 77; }
+elif [ -z "${KEYLARK_PULSE_PID:-}" ] || ! pactl info >/dev/null 2>&1; then
+    echo "SKIP: no private $server server"
     exit 77
 fi
 command -v xdotool >/dev/null || { echo "SKIP: no xdotool"; exit 77; }
@@ -33,8 +45,10 @@ command -v xdotool >/dev/null || { echo "SKIP: no xdotool"; exit 77; }
 runtime=$(mktemp -d /tmp/keylark-e2e-XXXXXX)
 chmod 700 "$runtime"
 pid=""
+# What is stopped: the server, or the reader behind the ALSA device that the run opened.
+stopped=${KEYLARK_PULSE_PID:-}
 cleanup() {
-    kill -CONT "$KEYLARK_PULSE_PID" 2>/dev/null
+    [ -n "$stopped" ] && kill -CONT "$stopped" 2>/dev/null
     [ -n "$pid" ] && kill -KILL "$pid" 2>/dev/null
     rm -rf "$runtime"
 }
@@ -48,11 +62,30 @@ alive() {
     [ -n "$state" ] && [ "$state" != Z ] && [ "$state" != X ]
 }
 
+# The stream plays: a sink input of the server, or the device's reader at work (its output
+# grows).
+playing() {
+    if [ "$server" = alsa ]; then
+        local size
+        size=$(stat -c %s "$KEYLARK_ALSA_OUT")
+        sleep 0.1
+        stopped=$(tail -n 1 "$KEYLARK_ALSA_PIDS" 2>/dev/null)
+        [ -n "$stopped" ] && [ "$(stat -c %s "$KEYLARK_ALSA_OUT")" -gt "$size" ]
+    else
+        pactl list short sink-inputs | grep -q .
+    fi
+}
+
 # One run: start the program, type a text, click run; with `when` = before the server is
 # stopped before the click (the stream must then be opened from a server that does not answer),
-# with `when` = after it is stopped once the stream plays. Then close the window.
+# with `when` = after it is stopped once the stream plays, with `when` = gone the ALSA device's
+# reader is killed once the stream plays. Then close the window.
 run_once() {
     local when=$1
+    local what="the $server server stopped before the run"
+    [ "$when" = after ] && what="the $server server stopped while the stream played"
+    [ "$server" = alsa ] && [ "$when" = after ] && what="the ALSA device's reader stopped while the stream played"
+    [ "$when" = gone ] && what="the ALSA device's reader killed while the stream played"
     QT_QPA_PLATFORMTHEME= DBUS_SESSION_BUS_ADDRESS=disabled: "$keylark" >"$runtime/out.txt" 2>&1 &
     pid=$!
     local win
@@ -66,15 +99,15 @@ run_once() {
     xdotool windowfocus --sync "$win"
     xdotool mousemove --window "$win" 200 $((menu + 100)) click 1
     xdotool type --delay 5 'eeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeeee'
-    [ "$when" = before ] && kill -STOP "$KEYLARK_PULSE_PID"
+    [ "$when" = before ] && kill -STOP "$stopped"
     xdotool mousemove --window "$win" 57 $((menu + 256)) click 1  # Button1, run
     sleep 1.5
-    if [ "$when" = after ]; then
-        if ! pactl list short sink-inputs | grep -q .; then
+    if [ "$when" != before ]; then
+        if ! playing; then
             echo "FAIL: no sound stream is playing"
             return 1
         fi
-        kill -STOP "$KEYLARK_PULSE_PID"
+        if [ "$when" = gone ]; then kill -KILL "$stopped"; else kill -STOP "$stopped"; fi
         sleep 0.5
     fi
     local start
@@ -86,19 +119,23 @@ run_once() {
     done
     local ms=$((($(date +%s%N) - start) / 1000000))
     if alive "$pid"; then
-        echo "FAIL: still running ${ms} ms after the close, the server stopped $when the run"
+        echo "FAIL: still running ${ms} ms after the close, $what"
         return 1
     fi
     wait "$pid"
     local status=$?
     pid=""
-    kill -CONT "$KEYLARK_PULSE_PID"
-    echo "exited ${ms} ms after the close (status $status), the server stopped $when the run"
+    kill -CONT "$stopped" 2>/dev/null
+    echo "exited ${ms} ms after the close (status $status), $what"
     [ "$status" -eq 0 ] || { echo "FAIL: exit status $status"; cat "$runtime/out.txt"; return 1; }
     [ "$ms" -lt 1000 ] || { echo "FAIL: took longer than a second"; return 1; }
 }
 
 run_once after || exit 1
 sleep 0.5
-run_once before || exit 1
+if [ "$server" = alsa ]; then
+    run_once gone || exit 1
+else
+    run_once before || exit 1
+fi
 echo PASS

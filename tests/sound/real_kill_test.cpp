@@ -2,10 +2,11 @@
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
 // A real sound server killed while it plays a tone it was handed whole, and started again: what
-// it had played is not played again, the tone it was playing is played again whole on the new
-// server, and what came after it once. Runs against a server of its own (tests/sound/
-// CMakeLists.txt starts one through scripts/with-pulse.sh or scripts/with-pipewire.sh), which it
-// kills (KEYLARK_PULSE_PID) and starts again (KEYLARK_SERVER_RESTART).
+// it had played is not played again (a tone that ended just before it neither), the tone it was
+// playing is played again whole on the new server, and what came after it once. Runs against a
+// server of its own (tests/sound/CMakeLists.txt starts one through scripts/with-pulse.sh or
+// scripts/with-pipewire.sh), which it kills (KEYLARK_PULSE_PID) and starts again
+// (KEYLARK_SERVER_RESTART).
 
 #include <signal.h>
 
@@ -74,11 +75,13 @@ TEST(RealServerKill, AToneHandedOverWholeIsPlayedAgainWholeAndNothingHeardBefore
         audio.Wait(10);
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    // Heard from the lead (150 ms) on: A 100 ms, 150 ms, B 250 ms (handed over whole), 150 ms,
-    // C 100 ms.
+    // Heard from the lead (150 ms) on: A 100 ms, 5 ms, B 250 ms (handed over whole), 150 ms,
+    // C 100 ms. When the server took B it had not yet played the end of A (its buffer and its
+    // latency lay between), so only what it says it played while B plays tells that A was
+    // heard: asked once before B was handed over, A would be given to the new server again.
     const auto placed = Clock::now();
     audio.PlayFrames(Tone(100));
-    audio.Wait(150);
+    audio.Wait(5);
     audio.PlayFrames(Tone(250));
     audio.Wait(150);
     audio.PlayFrames(Tone(100));

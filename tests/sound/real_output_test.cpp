@@ -20,10 +20,10 @@
 #include <thread>
 
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/wave_image.h"
 #include "tests/sound/engine_rig.h"
 #include "tests/sound/pulse_recorder.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
 
 namespace keylark {
@@ -114,7 +114,7 @@ TEST(RealServer, ShortTextKeyedThroughTheOutputHasExactToneLengths) {
     rig.panel.fields[KeyingPanel::Field::Edit2] = "20";
     rig.panel.fields[KeyingPanel::Field::Edit3] = "20";
     rig.window.edit8 = "8000";
-    TrackBar1Change(0);
+    TrackBar1Change(rig.volume, 0);
     const std::u32string text = U"paris";
     rig.Play(text);
     EXPECT_TRUE(rig.errors.empty());

@@ -19,13 +19,14 @@
 #include "keying/whole_number.h"
 #include "sound/audio_file.h"
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/render_file.h"
 #include "sound/render_keyer.h"
 #include "sound/render_output.h"
 #include "sound/speech.h"
 #include "tests/sound/engine_rig.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark {
 namespace {
@@ -82,7 +83,7 @@ Frames WindowStream(const RenderSettings& s) {
     rig.panel.fields[Field::Edit3] = s.spacing;
     rig.panel.soundCard = !s.speaker;
     rig.window.edit8 = s.sampleRate;
-    Amplitude = s.amplitude;
+    rig.volume.Amplitude = s.amplitude;
     rig.Play(s.text);
     audio.Release();
     EXPECT_TRUE(rig.errors.empty());

@@ -15,10 +15,11 @@
 #include <vector>
 
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "tests/sound/engine_rig.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/sound_fakes.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark {
 namespace {

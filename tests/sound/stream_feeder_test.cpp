@@ -14,8 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "sound/recording_backend.h"
+#include "tests/sound/recording_device.h"
 #include "tests/sound/tone_analysis.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark {
 namespace {

@@ -31,7 +31,7 @@ TEST_F(ToneSynthesisTest, PlaysTheImageOfTheRateInEdit8) {
     ASSERT_EQ(player.images.size(), 2u);
     EXPECT_EQ(player.images[0], BuildWaveImage(500, 83, 7, 3000));
     EXPECT_EQ(player.images[1], BuildWaveImage(750, 100, 20, 8000));
-    EXPECT_EQ(SampleRate, 8000);
+    EXPECT_EQ(tone.SampleRate(), 8000);
     EXPECT_TRUE(window.messages.empty());
 }
 
@@ -78,7 +78,7 @@ TEST_F(ToneSynthesisTest, SampleRateCheckAtEveryCall) {
         window.messages.clear();
         window.edit8 = c.edit8;
         PlayTone(c.frequency, 83, 7);
-        EXPECT_EQ(SampleRate, std::stoi(c.edit8));
+        EXPECT_EQ(tone.SampleRate(), std::stoi(c.edit8));
         if (c.plays) {
             EXPECT_EQ(player.images.size(), 1u);
             EXPECT_TRUE(window.messages.empty());

@@ -50,8 +50,8 @@ WindowRig::WindowRig()
     steps.AddState(sequencer);
     memo.onChange = [this] { steps.RunHandler([this] { sequencer.Memo1Change(); }); };
     steps.RunHandler([this] { sequencer.FormCreate(); });
-    ElementOutputFormCreate();
-    TrackBar1Change(0);  // the loudest: every tone stands clear of the silence
+    ElementOutputFormCreate(volume);
+    TrackBar1Change(volume, 0);  // the loudest: every tone stands clear of the silence
 }
 
 WindowRig::~WindowRig() {

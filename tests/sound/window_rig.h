@@ -25,10 +25,10 @@
 #include "keying/step_rules.h"
 #include "sound/audio_output.h"
 #include "sound/element_output.h"
-#include "sound/recording_backend.h"
-#include "sound/time_source.h"
 #include "sound/tone_synthesis.h"
 #include "tests/keying/virtual_harness.h"
+#include "tests/sound/recording_device.h"
+#include "tests/sound/virtual_time.h"
 
 namespace keylark::testing {
 
@@ -178,8 +178,9 @@ class WindowRig : private StepHost {
     HeardTextBox heardMemo{memo, audio, steps};
     FakeNetwork network;
     CountingToneWindow window;
+    KeyingVolume volume;
     ToneSynthesis tone{window, audio};
-    DeviceElementOutput output{panel, tone, audio, audio};
+    DeviceElementOutput output{panel, tone, audio, audio, volume};
     ToneSpeech speech{audio};
     DrivenTimer timer1{audio, steps, [this] { sequencer.Timer1Timer(); }, 30};
     DrivenTimer timer2{audio, steps, [this] { sequencer.Timer2Timer(); }, 30};

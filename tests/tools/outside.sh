@@ -50,6 +50,24 @@ click() {
     xdotool mousemove --window "$1" "$2" "$3" click 1
     sleep 0.2
 }
+# type_into WINDOW X Y TEXT: types TEXT into the field at X,Y in place of what it held, and reads
+# it back through the clipboard. Keys sent while the window is still being mapped or moved can be
+# lost on a busy machine: then the text is typed again, three times at most.
+type_into() {
+    local attempt waited
+    for attempt in 1 2 3; do
+        click "$1" "$2" "$3"
+        xdotool key ctrl+a
+        xdotool type --delay 20 "$4"
+        printf '\001' | xclip -selection clipboard
+        xdotool key ctrl+a ctrl+c
+        waited=$(now_ms)
+        while [ "$(xclip -o -selection clipboard 2>/dev/null)" = $'\001' ] &&
+            [ $(($(now_ms) - waited)) -lt 5000 ]; do sleep 0.05; done
+        [ "$(xclip -o -selection clipboard 2>/dev/null)" = "$4" ] && return 0
+    done
+    return 1
+}
 
 # Starts the program (its log in $runtime/keylark.log) with its main window at 0,0 and opens its
 # network window from the menu, at 820,0: sets pid, main and net.

@@ -126,7 +126,7 @@ void CopyWindowTest::init() {
         box.done(box.icon() == QMessageBox::Question ? answer_ : QMessageBox::Ok);
     });
     window_ = std::make_unique<testing::RecordedWindow>();
-    form3_ = std::make_unique<TForm3>(Form());
+    form3_ = std::make_unique<TForm3>(window_->session);
     Form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
     // Short rounds: 40 wpm (the spacing follows the speed).

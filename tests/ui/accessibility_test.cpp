@@ -117,7 +117,7 @@ void AccessibilityTest::everyControlIsNamedAndReachedByTab() {
 }
 
 void AccessibilityTest::networkWindowIsNamedAndReachedByTab() {
-    TForm2 form2(Form());
+    TForm2 form2(window_->session);
     form2.show();
     form2.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&form2));

@@ -267,7 +267,7 @@ void AudioExportTest::theWindowKeysOnWhileItRenders() {
                  qPrintable(QString::number(gap)));
     }
     // The window's volume is its own: the render keys at its own.
-    QCOMPARE(Amplitude, 7);
+    QCOMPARE(window_->session.Volume().Amplitude, 7);
     Form().close();  // cancels the export
     QTRY_COMPARE_WITH_TIMEOUT(Entries(dir_->path()), QStringList(), 10000);
 }

@@ -22,16 +22,16 @@
 #include <string>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "keying/text8.h"
 #include "sound/audio_output.h"
 #include "sound/element_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recorded_window.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 using namespace keylark;
@@ -140,10 +140,10 @@ class Form1Test : public QObject {
         QTest::keyClicks(Form().Memo1, text);
     }
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
-    // Waits until the run that is going on has finished and its sound has reached the device.
+    // Waits until the run that is going on has finished. Its sound has then reached the device:
+    // the displays follow what is heard, and the output writes ahead of that.
     void WaitForFinish() {
         QTRY_VERIFY_WITH_TIMEOUT(Form().Edit6->text() == " " && Form().Edit1->isEnabled(), 15000);
-        QTest::qWait(150);
     }
 
     std::unique_ptr<PaintProbe> speech_;  // outlives the window
@@ -171,14 +171,13 @@ void Form1Test::cleanup() {
 
 void Form1Test::startState() {
     TForm1& f = Form();
-    QCOMPARE(Form1, &f);
     QVERIFY(!f.Button1->isEnabled());
     QCOMPARE(f.Edit5->text(), QString());
     QCOMPARE(f.Edit6->text(), QString());
     QCOMPARE(f.Label4->text(), "0");
     QCOMPARE(f.TrackBar1->value(), 120);
-    QCOMPARE(Amplitude, 7);
-    QCOMPARE(GroupSize, 5);
+    QCOMPARE(window_->session.Volume().Amplitude, 7);
+    QCOMPARE(window_->session.Groups().GroupSize, 5);
     QCOMPARE(f.Memo1->toPlainText(), QString());
     QVERIFY(f.Sequencer().Running);
     QCOMPARE(f.Sequencer().Position, 0);
@@ -428,17 +427,17 @@ void Form1Test::fieldsLeftApplyTheirRules() {
 
     // The group size is taken when the focus leaves Edit7, by Tab or by a click elsewhere.
     testing::Retype(f.Edit7, "2");
-    QCOMPARE(GroupSize, 5);
+    QCOMPARE(window_->session.Groups().GroupSize, 5);
     QTest::keyClick(f.Edit7, Qt::Key_Tab);
-    QCOMPARE(GroupSize, 2);
+    QCOMPARE(window_->session.Groups().GroupSize, 2);
     testing::Retype(f.Edit7, "3");
     Click(f.Button2);
-    QCOMPARE(GroupSize, 3);
+    QCOMPARE(window_->session.Groups().GroupSize, 3);
 
     // A field that is no number, when left, shows the integer message and changes nothing.
     testing::Retype(f.Edit7, "x");
     QTest::keyClick(f.Edit7, Qt::Key_Tab);
-    QCOMPARE(GroupSize, 3);
+    QCOMPARE(window_->session.Groups().GroupSize, 3);
     QCOMPARE(boxes_.size(), std::size_t{1});
     QCOMPARE(boxes_[0].text, QString::fromUtf8("'x' 不是有效的整数值."));
 }
@@ -447,31 +446,31 @@ void Form1Test::fillSetVolumeDeviceAndDisplayOptions() {
     TForm1& f = Form();
     testing::Retype(f.Edit4, "abc");
     QCOMPARE(f.Label4->text(), "3");
-    QCOMPARE(FillLength, 3);
+    QCOMPARE(window_->session.Groups().FillLength, 3);
     f.Edit4->clear();
     QCOMPARE(f.Label4->text(), "0");
-    QCOMPARE(FillLength, 0);
+    QCOMPARE(window_->session.Groups().FillLength, 0);
 
     f.TrackBar1->setFocus();
     QTest::keyClick(f.TrackBar1, Qt::Key_Home);  // the top end: the loudest
     QCOMPARE(f.TrackBar1->value(), 0);
-    QCOMPARE(Amplitude, 127);
+    QCOMPARE(window_->session.Volume().Amplitude, 127);
     QTest::keyClick(f.TrackBar1, Qt::Key_End);
     QCOMPARE(f.TrackBar1->value(), 127);
-    QCOMPARE(Amplitude, 0);
+    QCOMPARE(window_->session.Volume().Amplitude, 0);
     QTest::keyClick(f.TrackBar1, Qt::Key_Up);  // the thumb moves up, louder
-    QCOMPARE(Amplitude, 1);
+    QCOMPARE(window_->session.Volume().Amplitude, 1);
 
     Click(f.RadioButton2);
     QVERIFY(f.RadioButton2->isChecked());
     QVERIFY(!f.TrackBar1->isVisible());
     QVERIFY(!f.TrackBar1->isEnabled());
-    QVERIFY(!f.KeyingPanelPort().SoundCardSelected());
-    QVERIFY(f.KeyingPanelPort().SpeakerSelected());
+    QVERIFY(!window_->session.Panel().SoundCardSelected());
+    QVERIFY(window_->session.Panel().SpeakerSelected());
     Click(f.RadioButton1);
     QVERIFY(f.TrackBar1->isVisible());
     QVERIFY(f.TrackBar1->isEnabled());
-    QVERIFY(f.KeyingPanelPort().SoundCardSelected());
+    QVERIFY(window_->session.Panel().SoundCardSelected());
 
     // Hiding the character display greys the character panel.
     Click(f.CheckBox2);

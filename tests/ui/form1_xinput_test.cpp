@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recorded_window.h"
 #include "tests/ui/x_input_sender.h"

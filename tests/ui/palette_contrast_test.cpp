@@ -165,7 +165,7 @@ void PaletteContrastTest::copyPracticeResultIsReadable() {
     // omission and an insertion, so that its result shows every colour the alignment has.
     TForm1& f = windows_->form1;
     f.Edit2->setText(QStringLiteral("40"));
-    TForm3 form3(f);
+    TForm3 form3(windows_->session);
     f.Copy1->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&form3));
     QTest::mouseClick(form3.Button1, Qt::LeftButton);

@@ -93,18 +93,18 @@ void OutsideTest::groupSizeFromEdit7ByButtonNotByMenu() {
     QTRY_VERIFY(f.Edit7->hasFocus());
     QVERIFY(Xdo({"key", "--clearmodifiers", "ctrl+a", "2"}));
     QTRY_COMPARE(f.Edit7->text(), "2");
-    QCOMPARE(GroupSize, 5);
+    QCOMPARE(window_->session.Groups().GroupSize, 5);
 
     // A menu opened while the focus is in Edit7 does not leave the field: the menu generator
     // still makes groups of five.
     QVERIFY(ClickMenuTitle(f.menuBar(), f.R1));
     QTRY_VERIFY(f.R1->isVisible());
-    QCOMPARE(GroupSize, 5);
+    QCOMPARE(window_->session.Groups().GroupSize, 5);
     QVERIFY(ClickItem(f.R1, f.azwith1));
     QTRY_COMPARE(f.Memo1->toPlainText().size(), 2400);
     QCOMPARE(GroupLengths(f.Memo1->toPlainText()), std::set<qsizetype>{5});
     QTRY_VERIFY(f.Edit7->hasFocus());
-    QCOMPARE(GroupSize, 5);
+    QCOMPARE(window_->session.Groups().GroupSize, 5);
 
     // Nor does a switch to another window and back.
     QWidget other;
@@ -113,16 +113,16 @@ void OutsideTest::groupSizeFromEdit7ByButtonNotByMenu() {
     QVERIFY(QTest::qWaitForWindowExposed(&other));
     QVERIFY(Xdo({"windowfocus", "--sync", QString::number(other.winId())}));
     QTRY_COMPARE(QApplication::activeWindow(), &other);
-    QCOMPARE(GroupSize, 5);
+    QCOMPARE(window_->session.Groups().GroupSize, 5);
     QVERIFY(Xdo({"windowfocus", "--sync", QString::number(f.winId())}));
     QTRY_COMPARE(QApplication::activeWindow(), &f);
     QTRY_VERIFY(f.Edit7->hasFocus());
-    QCOMPARE(GroupSize, 5);
+    QCOMPARE(window_->session.Groups().GroupSize, 5);
 
     // A button click takes the focus first: the size applies to the groups it makes.
     QVERIFY(ClickOn(f.Button2));
     QTRY_COMPARE(f.Memo1->toPlainText().size(), 1500);
-    QCOMPARE(GroupSize, 2);
+    QCOMPARE(window_->session.Groups().GroupSize, 2);
     QCOMPARE(GroupLengths(f.Memo1->toPlainText()), std::set<qsizetype>{2});
     QVERIFY(boxes_.empty());
 }

@@ -159,7 +159,7 @@ void PracticeWindowTest::groupSizeTypedAppliesToTheButtonClickedNext() {
     testing::Retype(f.Edit7, "2");
     QVERIFY(f.Edit7->hasFocus());
     Click(f.Button3);  // the click takes the focus out of Edit7 first
-    QCOMPARE(GroupSize, 2);
+    QCOMPARE(window_->session.Groups().GroupSize, 2);
     QCOMPARE(GroupLengths(f.Memo1->toPlainText()), std::set<qsizetype>{2});
     QCOMPARE(f.Memo1->toPlainText().size(), 1500);
 }

@@ -15,12 +15,13 @@
 #include <memory>
 #include <vector>
 
+#include "keying/null_ports.h"
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/recorded_marks.h"
 #include "tests/ui/recording_output.h"
-#include "ui/placeholder_ports.h"
+#include "ui/keying_session.h"
 #include "ui/unit1.h"
 
 namespace keylark::testing {
@@ -28,12 +29,12 @@ namespace keylark::testing {
 class RecordedWindow {
   public:
     explicit RecordedWindow(Speech* speech = nullptr)
-        : form(Form1Services{*audio, speech ? *speech : silent_, network}) {}
+        : session(*audio, speech ? *speech : silent_), form(session) {}
 
     // A speech that sounds through the window's output; it is kept until the window has gone.
     using SpeechOverOutput = std::function<std::unique_ptr<Speech>(AudioOutput&)>;
     explicit RecordedWindow(const SpeechOverOutput& makeSpeech)
-        : ownSpeech_(makeSpeech(*audio)), form(Form1Services{*audio, *ownSpeech_, network}) {}
+        : ownSpeech_(makeSpeech(*audio)), session(*audio, *ownSpeech_), form(session) {}
 
     // Shows the window and waits until it is the active window; false if it does not become so.
     [[nodiscard]] bool ShowActive() {
@@ -47,13 +48,14 @@ class RecordedWindow {
 
     RecordingDevice device{SteadyTime()};
     std::unique_ptr<AudioOutput> audio = RecordingOutput(device);
-    NetworkOptionsAtStart network;
 
   private:
     SilentSpeech silent_;
     std::unique_ptr<Speech> ownSpeech_;
 
   public:
+    // What the windows share (the network window's options: as at start, unless one attaches).
+    KeyingSession session;
     TForm1 form;  // goes first, before the sound it keys into
 };
 

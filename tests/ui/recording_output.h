@@ -9,7 +9,7 @@
 #include <memory>
 
 #include "sound/audio_output.h"
-#include "sound/recording_backend.h"
+#include "tests/sound/recording_device.h"
 
 namespace keylark::testing {
 

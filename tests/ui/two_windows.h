@@ -7,12 +7,13 @@
 // window on a recording device that plays in real time, no speech, and the network window
 // (hidden until the test shows it). Message boxes are answered with OK as they open.
 
+#include "keying/null_ports.h"
 #include "net/unit2.h"
-#include "sound/recording_backend.h"
 #include "sound/time_source.h"
+#include "tests/sound/recording_device.h"
 #include "tests/ui/recording_output.h"
+#include "ui/keying_session.h"
 #include "ui/message_box.h"
-#include "ui/placeholder_ports.h"
 #include "ui/unit1.h"
 
 namespace keylark::testing {
@@ -26,9 +27,9 @@ struct TwoWindows {
     RecordingDevice device{SteadyTime()};
     std::unique_ptr<AudioOutput> audio = RecordingOutput(device);
     SilentSpeech speech;
-    NetworkOptionsAtStart network;
-    TForm1 form1{Form1Services{*audio, speech, network}};
-    TForm2 form2{form1};
+    KeyingSession session{*audio, speech};
+    TForm1 form1{session};
+    TForm2 form2{session};
 };
 
 }  // namespace keylark::testing

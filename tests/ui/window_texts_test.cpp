@@ -231,7 +231,7 @@ void WindowTextsTest::initTestCase() {
 
 void WindowTextsTest::init() {
     windows_ = std::make_unique<testing::TwoWindows>();
-    form3_ = std::make_unique<TForm3>(windows_->form1);
+    form3_ = std::make_unique<TForm3>(windows_->session);
     windows_->form1.show();
     windows_->form2.show();
     form3_->show();

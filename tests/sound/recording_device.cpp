@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // SPDX-FileCopyrightText: 2026-2027 The Keylark developers
 
-#include "sound/recording_backend.h"
+#include "tests/sound/recording_device.h"
 
 #include <algorithm>
 #include <utility>

@@ -3,8 +3,8 @@
 
 #pragma once
 
-// A sound device in memory: what is written to it is recorded, and its writes take the time a
-// real device would, on an injectable time source (virtual time in the tests).
+// A sound device for tests, in memory: what is written to it is recorded, and its writes take the
+// time a real device would, on an injectable time source (virtual time in the tests).
 
 #include <cstdint>
 #include <mutex>

@@ -1,0 +1,63 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// SPDX-FileCopyrightText: 2026-2027 The Keylark developers
+
+#include "tests/sound/virtual_time.h"
+
+#include <algorithm>
+
+namespace keylark {
+
+std::int64_t VirtualTime::NowUs() {
+    std::lock_guard lock(mutex_);
+    return now_;
+}
+
+bool VirtualTime::WorkersAsleepLocked() const {
+    return std::all_of(workers_.begin(), workers_.end(),
+                       [this](const auto& w) { return w.second > now_; });
+}
+
+void VirtualTime::WaitForWorkersLocked(std::unique_lock<std::mutex>& lock) {
+    changed_.wait(lock, [this] { return WorkersAsleepLocked(); });
+}
+
+void VirtualTime::SleepUntilUs(std::int64_t us) {
+    std::unique_lock lock(mutex_);
+    const auto self = workers_.find(std::this_thread::get_id());
+    if (self != workers_.end()) {
+        if (us <= now_) return;
+        self->second = us;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return now_ >= us; });
+        return;
+    }
+    // The driver: from one worker deadline to the next, letting the workers run at each.
+    WaitForWorkersLocked(lock);
+    while (now_ < us) {
+        std::int64_t next = us;
+        for (const auto& w : workers_) next = std::min(next, w.second);
+        now_ = next;
+        for (auto& w : workers_) {
+            if (w.second <= now_) w.second = kRunning;
+        }
+        changed_.notify_all();
+        WaitForWorkersLocked(lock);
+    }
+}
+
+void VirtualTime::ThreadStarts() {
+    std::lock_guard lock(mutex_);
+    workers_[std::this_thread::get_id()] = kRunning;
+}
+
+void VirtualTime::ThreadEnds() {
+    std::lock_guard lock(mutex_);
+    workers_.erase(std::this_thread::get_id());
+    changed_.notify_all();
+}
+
+void VirtualTime::AdvanceUs(std::int64_t us) {
+    SleepUntilUs(NowUs() + std::max<std::int64_t>(us, 0));
+}
+
+}  // namespace keylark
