@@ -387,6 +387,15 @@ TEST_F(DocumentTest, LargeTextsKeepTheirViewThroughEditsAndUndo) {
     doc.Undo();
     EXPECT_EQ(doc.Length(), 0);
 
+    // Emptied, the text keeps its room for the next message (which would otherwise grow its
+    // codes again from nothing, old and new buffer touched at once: memory above idle while
+    // messages of megabytes follow one another).
+    doc.SetText(U"cq");
+    doc.AppendReceivedLine(std::string(std::size_t{3} << 20, 'e'));
+    const std::size_t room = doc.View().Codes().capacity();
+    doc.Clear();
+    EXPECT_GE(doc.View().Codes().capacity(), room);
+
     // A line of 3 MiB arrives, with a CR LF where the first piece it is converted in ends: one
     // line break, not two.
     std::string line(3 << 20, 'e');
