@@ -17,6 +17,7 @@
 #include "sound/audio_output.h"
 #include "sound/speech.h"
 #include "training/unit3.h"
+#include "training/unit4.h"
 #include "ui/keying_session.h"
 #include "ui/unit1.h"
 
@@ -75,6 +76,7 @@ int main(int argc, char* argv[]) {
     keylark::TForm1 form1(session);
     keylark::TForm2 form2(session);  // hidden until the menu shows it
     keylark::TForm3 form3(session);  // hidden until the menu shows it
+    keylark::TForm4 form4(session);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config clang-format
-    qt6-base-dev qt6-translations-l10n
+    qt6-base-dev qt6-translations-l10n qt6-charts-dev
     qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
@@ -25,7 +25,7 @@ packages=(
     dpkg-dev lintian binutils
     libx11-dev libxtst-dev libxcb1-dev stress-ng
     xclip
-    dbus at-spi2-core python3-pyatspi
+    dbus at-spi2-core python3-pyatspi python3-xlib
     iproute2 netbase
     dbus-daemon dbus-bin gir1.2-atspi-2.0
     sox libsox-fmt-base opus-tools multimon-ng

@@ -18,8 +18,6 @@ namespace {
 constexpr std::int64_t kOpeningLookUs = 5'000;
 constexpr std::int64_t kOpenWaitLookUs = 1'000;
 constexpr std::int64_t kReleaseLookUs = 2'000;
-// The fade that ends the sound at a close [ms].
-constexpr std::int64_t kFadeOutMs = 8;
 // How often a lost server is looked for again [µs], and the silence on its successor's stream
 // before the sounds it takes over [frames at 48 kHz: 60 ms].
 constexpr std::int64_t kLostRetryUs = 300'000;
@@ -310,7 +308,8 @@ void AudioOutput::WaitUntilHeard() {
 
 void AudioOutput::FadeOut() {
     carried_.clear();
-    if (feeder_ && !lost_) feeder_->FadeOut(std::int64_t{kFadeOutMs} * options_.streamRate / 1000);
+    if (feeder_ && !lost_)
+        feeder_->FadeOut(std::int64_t{kCloseFadeMs} * options_.streamRate / 1000);
 }
 
 std::int64_t AudioOutput::RunDueCues() {

@@ -3,40 +3,14 @@
 
 #include "sound/stream_feeder.h"
 
-#include <pthread.h>
-#include <sched.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <utility>
 
+#include "sound/thread_priority.h"
+
 namespace keylark {
-namespace {
-
-// The feeder must write in time even on a machine that is busy with other work: it asks for a
-// low real-time priority (it only ever runs briefly and then blocks in the stream), or failing
-// that a better nice level; where neither is allowed it runs as it is.
-void RaisePriority() {
-    sched_param param{};
-    param.sched_priority = std::min(10, sched_get_priority_max(SCHED_FIFO));
-    if (pthread_setschedparam(pthread_self(), SCHED_FIFO, &param) == 0) return;
-    setpriority(PRIO_PROCESS, static_cast<id_t>(gettid()), -10);
-}
-
-// A device behind a pipe (ALSA's file device) whose reader has gone fails the write here instead
-// of ending the program: the signal is held back on this thread, which alone writes the stream.
-void HoldBackBrokenPipe() {
-    sigset_t pipe;
-    sigemptyset(&pipe);
-    sigaddset(&pipe, SIGPIPE);
-    pthread_sigmask(SIG_BLOCK, &pipe, nullptr);
-}
-
-}  // namespace
 
 struct StreamFeeder::Shared {
     Shared(TimeSource& t, StreamFormat f) : time(t), format(f) {}
@@ -535,7 +509,7 @@ void StreamFeeder::PaceLocked(Shared& s, std::unique_lock<std::mutex>& lock) {
 void StreamFeeder::Run(const std::shared_ptr<Shared>& shared,
                        const std::vector<AudioBackendFactory>& backends) {
     Shared& s = *shared;
-    RaisePriority();
+    RaiseFeederPriority();
     HoldBackBrokenPipe();
     s.time.ThreadStarts();
     {

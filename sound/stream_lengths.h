@@ -25,6 +25,10 @@ inline std::int64_t SoundTimeLineFrames(std::int64_t frames, std::int32_t rate) 
     return (frames * 1000 + r - 1) / r * r / 1000;
 }
 
+// The fade that ends a sound cut short (a close; the sidetone's key-up) [ms]: a linear ramp to
+// silence, so that the cut makes no click.
+inline constexpr std::int32_t kCloseFadeMs = 8;
+
 // A wait of `ms` [ms] at `rate` [Hz]; nothing for a length <= 0.
 inline std::int64_t WaitFrames(std::int32_t ms, std::int32_t rate) {
     return ms > 0 ? std::int64_t{ms} * rate / 1000 : 0;

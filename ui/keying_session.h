@@ -36,6 +36,7 @@ class MainWindowPort {
     // The main menu's entries that open another window.
     enum class MenuEntry {
         CopyPractice,  // "随机内容" → "抄收练习"
+        SendPractice,  // "随机内容" → "发报练习"
         Network,       // "网络", on the menu bar
     };
 

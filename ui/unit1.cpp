@@ -262,6 +262,7 @@ void TForm1::BuildMenu() {
     Mixofall1 = item(R1, "Mixofall1", tr("所有字符组合 + aoa"));
     R1->addSeparator();
     Copy1 = item(R1, "Copy1", tr("抄收练习"));
+    Send1 = item(R1, "Send1", tr("发报练习"));
     // The network item is a command on the menu bar itself.
     ools1 = bar->addAction(tr("网络"));
     ools1->setObjectName(QStringLiteral("ools1"));
@@ -626,6 +627,8 @@ QAction& TForm1::Entry(MenuEntry entry) {
     switch (entry) {
         case MenuEntry::CopyPractice:
             return *Copy1;
+        case MenuEntry::SendPractice:
+            return *Send1;
         case MenuEntry::Network:
             break;
     }

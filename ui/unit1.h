@@ -138,6 +138,7 @@ class TForm1 : public QMainWindow, private MainWindowPort {
     QAction* azwith1;
     QAction* Mixofall1;
     QAction* Copy1;  // "抄收练习": the copy practice window
+    QAction* Send1;  // "发报练习": the send practice window
     QAction* ools1;
     QAction* AboutKeylark1;
     QtOneShotTimer* Timer1;

@@ -555,6 +555,10 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>%1 %2 - free software - developer: the Keylark authors, translator: the Simplified Chinese translator - 2011</translation>
     </message>
     <message>
+        <source>发报练习</source>
+        <translation>Send practice</translation>
+    </message>
+    <message>
         <source>主窗口正在播放，不能开始抄收练习</source>
         <translation>The main window is playing, a copy practice round cannot start</translation>
     </message>
@@ -783,6 +787,201 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>无法保存 %1：%2</source>
         <translation>Cannot save %1: %2</translation>
+    </message>
+</context>
+<context>
+    <name>TForm4</name>
+    <message>
+        <source>%1：无</source>
+        <translation>%1: none</translation>
+    </message>
+    <message>
+        <source>%1 %2 个：平均 %3 单位（标准 %4，%5%），离散 %6</source>
+        <translation>%1, %2: mean %3 units (standard %4, %5%), spread %6</translation>
+    </message>
+    <message>
+        <source>发报练习</source>
+        <translation>Send practice</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Content</translation>
+    </message>
+    <message>
+        <source>来源：</source>
+        <translation>Source:</translation>
+    </message>
+    <message>
+        <source>Koch 课程</source>
+        <translation>Koch lessons</translation>
+    </message>
+    <message>
+        <source>缩略语</source>
+        <translation>Abbreviations</translation>
+    </message>
+    <message>
+        <source>Q 简语</source>
+        <translation>Q codes</translation>
+    </message>
+    <message>
+        <source>呼号</source>
+        <translation>Callsigns</translation>
+    </message>
+    <message>
+        <source>主窗口的练习文本</source>
+        <translation>The main window&apos;s practice text</translation>
+    </message>
+    <message>
+        <source>课程：</source>
+        <translation>Lesson:</translation>
+    </message>
+    <message>
+        <source>目标</source>
+        <translation>Target</translation>
+    </message>
+    <message>
+        <source>电键</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>方式：</source>
+        <translation>Mode:</translation>
+    </message>
+    <message>
+        <source>自动键 B</source>
+        <translation>Iambic B</translation>
+    </message>
+    <message>
+        <source>自动键 A</source>
+        <translation>Iambic A</translation>
+    </message>
+    <message>
+        <source>速度 (wpm)：</source>
+        <translation>Speed (wpm):</translation>
+    </message>
+    <message>
+        <source>划点比：</source>
+        <translation>Dash/dot:</translation>
+    </message>
+    <message>
+        <source>权重：</source>
+        <translation>Weight:</translation>
+    </message>
+    <message>
+        <source>直键键：</source>
+        <translation>Straight key:</translation>
+    </message>
+    <message>
+        <source>点键：</source>
+        <translation>Dot key:</translation>
+    </message>
+    <message>
+        <source>划键：</source>
+        <translation>Dash key:</translation>
+    </message>
+    <message>
+        <source>控制</source>
+        <translation>Control</translation>
+    </message>
+    <message>
+        <source>开始</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>完成</source>
+        <translation>Done</translation>
+    </message>
+    <message>
+        <source>发送速度</source>
+        <translation>Sending speed</translation>
+    </message>
+    <message>
+        <source>电键区</source>
+        <translation>Keying area</translation>
+    </message>
+    <message>
+        <source>电键区：鼠标中键为直键，左键为点，右键为划</source>
+        <translation>Keying area: middle button straight key, left dot, right dash</translation>
+    </message>
+    <message>
+        <source>已发送</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>结果</source>
+        <translation>Result</translation>
+    </message>
+    <message>
+        <source>正确率：</source>
+        <translation>Accuracy:</translation>
+    </message>
+    <message>
+        <source>正确率</source>
+        <translation>Accuracy</translation>
+    </message>
+    <message>
+        <source>点、划和间隔的长度</source>
+        <translation>Lengths of dots, dashes and spaces</translation>
+    </message>
+    <message>
+        <source>本次成绩</source>
+        <translation>Rounds of this run</translation>
+    </message>
+    <message>
+        <source>估计速度：%1 wpm</source>
+        <translation>Estimated speed: %1 wpm</translation>
+    </message>
+    <message>
+        <source>主窗口的练习文本是空的</source>
+        <translation>The main window&apos;s practice text is empty</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;速度 %1 wpm，划点比 %2（标准 3）&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Speed %1 wpm, dash/dot %2 (standard 3)&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>点</source>
+        <translation>Dots</translation>
+    </message>
+    <message>
+        <source>划</source>
+        <translation>Dashes</translation>
+    </message>
+    <message>
+        <source>元素间隔</source>
+        <translation>Element gaps</translation>
+    </message>
+    <message>
+        <source>字符间隔</source>
+        <translation>Character gaps</translation>
+    </message>
+    <message>
+        <source>词间隔</source>
+        <translation>Word gaps</translation>
+    </message>
+    <message>
+        <source>%1 · 正确率 %2 · %3 wpm · 划点比 %4</source>
+        <translation>%1 · accuracy %2 · %3 wpm · dash/dot %4</translation>
+    </message>
+    <message>
+        <source>间隔</source>
+        <translation>Spaces</translation>
+    </message>
+    <message>
+        <source>标准</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>单位</source>
+        <translation>Units</translation>
+    </message>
+    <message>
+        <source>发报练习窗口已打开，不能开始播放</source>
+        <translation>The send practice window is open, playback cannot start</translation>
+    </message>
+    <message>
+        <source>其他窗口正在播放，不能打开发报练习</source>
+        <translation>Another window is playing, send practice cannot open</translation>
     </message>
 </context>
 <context>

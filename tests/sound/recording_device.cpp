@@ -85,6 +85,12 @@ class RecordingBackend final : public AudioBackend {
             // as silence.
             const std::int64_t playedTo = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
             behind_ = behind_ && playedTo >= written_ + static_cast<std::int64_t>(frames.size());
+            if (!behind_ && paced_ && playedTo > written_) {
+                // The stream ran dry: the device played silence meanwhile, and plays what comes
+                // now at once.
+                recorded.insert(recorded.end(), static_cast<std::size_t>(playedTo - written_), 0);
+                written_ = playedTo;
+            }
             if (behind_) {
                 recorded.insert(recorded.end(), frames.size(), 0);
             } else {

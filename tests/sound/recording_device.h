@@ -4,7 +4,9 @@
 #pragma once
 
 // A sound device for tests, in memory: what is written to it is recorded, and its writes take the
-// time a real device would, on an injectable time source (virtual time in the tests).
+// time a real device would, on an injectable time source (virtual time in the tests). A stream
+// that is not written for longer than its buffer lasts runs dry: silence is heard until the next
+// write, which is heard at once.
 
 #include <cstdint>
 #include <mutex>

@@ -4,6 +4,7 @@
 #include "tests/sound/virtual_time.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace keylark {
 
@@ -53,6 +54,34 @@ void VirtualTime::ThreadStarts() {
 void VirtualTime::ThreadEnds() {
     std::lock_guard lock(mutex_);
     workers_.erase(std::this_thread::get_id());
+    changed_.notify_all();
+}
+
+bool VirtualTime::SleepOrWake(std::int64_t us, Wakeup& wakeup) {
+    std::unique_lock lock(mutex_);
+    const auto self = workers_.find(std::this_thread::get_id());
+    if (self == workers_.end()) {
+        lock.unlock();
+        SleepUntilUs(us);
+        return false;
+    }
+    if (!wakeup.woken && us > now_) {
+        wakeup.sleeper = self->first;
+        self->second = us;
+        changed_.notify_all();
+        changed_.wait(lock, [&] { return wakeup.woken || now_ >= us; });
+        self->second = kRunning;
+        wakeup.sleeper = {};
+    }
+    return std::exchange(wakeup.woken, false);
+}
+
+void VirtualTime::Wake(Wakeup& wakeup) {
+    std::lock_guard lock(mutex_);
+    wakeup.woken = true;
+    // The sleeper runs now: the driver's next sleep waits for it to sleep again.
+    const auto sleeper = workers_.find(wakeup.sleeper);
+    if (sleeper != workers_.end()) sleeper->second = kRunning;
     changed_.notify_all();
 }
 

@@ -33,6 +33,9 @@ class VirtualTime final : public TimeSource {
     void ThreadEnds() override;
     // The driver sleeps `us` (the user-interface thread was busy for that long).
     void AdvanceUs(std::int64_t us);
+    // The driver's Wake() lets the worker run before the driver's next sleep goes on.
+    bool SleepOrWake(std::int64_t us, Wakeup& wakeup) override;
+    void Wake(Wakeup& wakeup) override;
 
   private:
     static constexpr std::int64_t kRunning = -1;

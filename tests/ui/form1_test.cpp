@@ -331,9 +331,9 @@ void Form1Test::menuAndAboutBox() {
         return out;
     };
     QCOMPARE(items(f.help1), (QStringList{"Print1=打印", "ExportAudio1=导出音频…"}));
-    // The copy practice window's item after a separator.
+    // The copy and send practice windows' items after a separator.
     QCOMPARE(items(f.R1), (QStringList{"azwith1=a-z 使用 aoa", "Mixofall1=所有字符组合 + aoa", "=",
-                                       "Copy1=抄收练习"}));
+                                       "Copy1=抄收练习", "Send1=发报练习"}));
     QVERIFY(f.R1->actions()[2]->isSeparator());
     QCOMPARE(items(f.Help2), QStringList{"AboutKeylark1=关于 Keylark"});
 
