@@ -67,9 +67,14 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
         QCoreApplication::translate("CommandLine",
                                     "窗口和命令行的语言：zh（简体中文，默认）或 en（英语）。"),
         QStringLiteral("zh|en"));
+    const QCommandLineOption keepNothing(
+        QStringLiteral("keep-nothing"),
+        QCoreApplication::translate(
+            "CommandLine", "不保存学习记录：抄收练习的成绩与选择只保存在内存中，不写入任何文件。"));
     parser.addOption(help);
     parser.addOption(version);
     parser.addOption(lang);
+    parser.addOption(keepNothing);
     const QCommandLineOption render(
         QStringLiteral("render"),
         QCoreApplication::translate(
@@ -178,7 +183,9 @@ CommandLine ParseCommandLine(const QStringList& arguments) {
                         .arg(o->names().first()));
             }
         }
-        return {};
+        CommandLine window;
+        window.keepNothing = parser.isSet(keepNothing);
+        return window;
     }
     if (stdinText && parser.isSet(textFile)) {
         return fail(QCoreApplication::translate("CommandLine", "“-”与 --text-file 不能同时使用。"));

@@ -29,6 +29,8 @@ struct CommandLine {
     // The text to print: the help or version text (stdout), or a one-line error (stderr).
     QString text;
     RenderRequest render;  // for Action::Render
+    // --keep-nothing: the history of copy practice is kept in memory only (no file is written).
+    bool keepNothing = false;
 };
 
 // Exit status for a command line that cannot be understood.

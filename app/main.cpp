@@ -8,6 +8,7 @@
 #include <QIcon>
 #include <QStringList>
 #include <cstdio>
+#include <cstdlib>
 
 #include "app/command_line.h"
 #include "app/language.h"
@@ -16,6 +17,7 @@
 #include "net/unit2.h"
 #include "sound/audio_output.h"
 #include "sound/speech.h"
+#include "training/history_store.h"
 #include "training/unit3.h"
 #include "training/unit4.h"
 #include "ui/keying_session.h"
@@ -26,13 +28,14 @@ namespace {
 // --help, --version, --render and bad options are answered without a display: a plain core
 // application reads the command line, in the language of the windows, before any window system
 // is opened. Returns the exit status, or -1 when the window is to start.
-int AnswerCommandLine(int argc, char* argv[], keylark::Language language) {
+int AnswerCommandLine(int argc, char* argv[], keylark::Language language, bool& keepNothing) {
     QCoreApplication core(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("keylark"));
     keylark::InstallTranslations(language);
     const keylark::CommandLine line = keylark::ParseCommandLine(QCoreApplication::arguments());
     switch (line.action) {
         case keylark::CommandLine::Action::StartWindow:
+            keepNothing = line.keepNothing;
             return -1;
         case keylark::CommandLine::Action::PrintHelp:
         case keylark::CommandLine::Action::PrintVersion:
@@ -54,8 +57,10 @@ int main(int argc, char* argv[]) {
     QStringList arguments;
     for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
     const keylark::Language language = keylark::ChosenLanguage(arguments, qgetenv("LANGUAGE"));
+    bool keepNothing = false;
     if (argc > 1) {
-        if (const int status = AnswerCommandLine(argc, argv, language); status >= 0) return status;
+        if (const int status = AnswerCommandLine(argc, argv, language, keepNothing); status >= 0)
+            return status;
     }
 
     QApplication app(argc, argv);
@@ -75,8 +80,13 @@ int main(int argc, char* argv[]) {
     // The window's creation handler runs in its constructor.
     keylark::TForm1 form1(session);
     keylark::TForm2 form2(session);  // hidden until the menu shows it
-    keylark::TForm3 form3(session);  // hidden until the menu shows it
-    keylark::TForm4 form4(session);  // hidden until the menu shows it
+    // The history of copy practice: $XDG_DATA_HOME/keylark (or ~/.local/share/keylark), or
+    // nothing at all with --keep-nothing. Its writer thread writes while the windows go on.
+    keylark::HistoryStore history(
+        {keylark::DefaultHistoryDirectory([](const char* name) { return std::getenv(name); }),
+         keepNothing});
+    keylark::TForm3 form3(session, history);  // hidden until the menu shows it
+    keylark::TForm4 form4(session);           // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

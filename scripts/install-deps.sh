@@ -10,7 +10,7 @@ packages=(
     qt6-l10n-tools qt6-tools-dev qt6-tools-dev-tools
     libgtest-dev libgmock-dev
     libpulse-dev libasound2-dev libasound2-plugins libsamplerate0-dev libespeak-ng-dev
-    libsndfile1-dev libopusenc-dev libsqlite3-dev
+    libsndfile1-dev libopusenc-dev libsqlite3-dev qt6-charts-dev libqt6opengl6-dev
     espeak-ng-data
     fonts-wqy-microhei fonts-noto-cjk
     xvfb xauth pulseaudio pulseaudio-utils

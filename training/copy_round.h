@@ -82,6 +82,10 @@ class CopyRound : public StepState {
     // not yet heard): what has been keyed so far is the round.
     void Stop();
     bool Playing() const { return playing_; }
+    // The speed and spacing the next Start keys at [wpm, a whole number as a field holds it],
+    // instead of the main window's fields; empty: the fields' (a round of items keys each item at
+    // a speed of its own).
+    void SetSpeed(std::string wpm) { speed_ = std::move(wpm); }
     const std::u32string& Groups() const { return text_.Text32(); }
 
     void Timer1Timer();
@@ -110,7 +114,10 @@ class CopyRound : public StepState {
     class RoundPanel : public BlindPanel {
       public:
         RoundPanel(CopyRound& round, KeyingPanel& settings) : round_(round), settings_(settings) {}
-        std::string FieldText(Field field) const override { return settings_.FieldText(field); }
+        std::string FieldText(Field field) const override {
+            if (field != Field::Edit1 && !round_.speed_.empty()) return round_.speed_;
+            return settings_.FieldText(field);
+        }
         bool Checked(Option) const override { return false; }
         bool SoundCardSelected() const override { return settings_.SoundCardSelected(); }
         bool SpeakerSelected() const override { return settings_.SpeakerSelected(); }
@@ -169,6 +176,7 @@ class CopyRound : public StepState {
     MeasuredPacer pacer_{*this};
     PlaybackSequencer* sequencer_ = nullptr;
     bool playing_ = false;
+    std::string speed_;          // instead of the speed and spacing fields, unless empty
     std::u32string groups_;      // all the groups the round was given
     std::size_t end_ = 0;        // of them the round keys the first end_ characters
     std::int64_t lengthUs_ = 0;  // the round's length on the time line, 0: no limit

@@ -11,17 +11,12 @@
 
 namespace keylark {
 
-namespace {
-
-// Koch order first, then by code.
 bool ScoreOrder(char32_t a, char32_t b) {
     const auto ka = kKochOrder.find(a);
     const auto kb = kKochOrder.find(b);
     if (ka != kb) return ka < kb;  // npos sorts last
     return a < b;
 }
-
-}  // namespace
 
 CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment) {
     CopyScore score;

@@ -55,6 +55,9 @@ inline constexpr int kNextLessonPermille = 900;
 
 CopyScore ScoreCopy(const std::vector<AlignedChar>& alignment);
 
+// The order of characters in a score: the Koch lessons' order first, then by code.
+bool ScoreOrder(char32_t a, char32_t b);
+
 // The accuracy as the window shows it: "92.5%" (accuracyPermille, one decimal).
 std::string AccuracyText(const CopyScore& score);
 // The same without the percent sign, as the results file keeps it: "92.5".

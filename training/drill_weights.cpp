@@ -12,6 +12,10 @@
 
 namespace keylark {
 
+double MissShare(int sent, int correct) {
+    return static_cast<double>(sent - correct + 1) / static_cast<double>(sent + 2);
+}
+
 std::vector<double> DrillWeights(std::u32string_view characters,
                                  const std::vector<CopyScore>& recent, char32_t newest) {
     std::map<char32_t, int> sent, correct, confused;
@@ -32,8 +36,7 @@ std::vector<double> DrillWeights(std::u32string_view characters,
     std::vector<double> weights;
     weights.reserve(characters.size());
     for (const char32_t c : characters) {
-        const double miss =
-            static_cast<double>(sent[c] - correct[c] + 1) / static_cast<double>(sent[c] + 2);
+        const double miss = MissShare(sent[c], correct[c]);
         const double share =
             confusions > 0 ? static_cast<double>(confused[c]) / static_cast<double>(confusions) : 0;
         const double w = 1 + 4 * miss + 2 * share + (c == newest && newest != 0 ? 1 : 0);

@@ -32,6 +32,10 @@ inline constexpr std::size_t kDrillRecentRounds = 10;
 inline constexpr double kDrillLightest = 1.0;
 inline constexpr double kDrillHeaviest = 8.0;
 
+// The share of a character's sendings not copied right, with one miss and one right added:
+// (sent − correct + 1) / (sent + 2). The drill's miss(c), and what marks the weakest characters.
+double MissShare(int sent, int correct);
+
 // One weight per character of `characters`, in their order. `recent`: scores, oldest first (only
 // the last kDrillRecentRounds count). `newest`: the lesson's newest character (0 for none).
 std::vector<double> DrillWeights(std::u32string_view characters,

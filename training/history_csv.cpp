@@ -11,10 +11,7 @@
 
 namespace keylark {
 
-namespace {
-
-// A decimal with `places` places and a full stop whatever the locale.
-std::string Decimal(double value, int places) {
+std::string CsvDecimal(double value, int places) {
     const double scale = std::pow(10.0, places);
     const auto n = static_cast<long long>(std::llround(value * scale));
     std::string digits = std::to_string(n < 0 ? -n : n);
@@ -25,8 +22,7 @@ std::string Decimal(double value, int places) {
     return (n < 0 ? "-" : "") + digits;
 }
 
-// "2027-01-02T10:30:00Z"
-std::string When(std::int64_t ms) {
+std::string UtcTime(std::int64_t ms) {
     const std::time_t seconds = static_cast<std::time_t>(ms / 1000);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
@@ -34,6 +30,8 @@ std::string When(std::int64_t ms) {
     std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
     return text;
 }
+
+namespace {
 
 std::string Char(char32_t c) {
     return ToUtf8(std::u32string(1, c));
@@ -62,23 +60,23 @@ std::string HistoryCsv(const std::vector<HistoryRound>& rounds) {
         }
         for (const ItemResult& i : r.items) {
             if (!items.empty()) items += ' ';
-            items += ToUtf8(i.item) + (i.right ? "✓" : "✗") + "@" + Decimal(i.wpm, 1);
+            items += ToUtf8(i.item) + (i.right ? "✓" : "✗") + "@" + CsvDecimal(i.wpm, 1);
         }
-        const std::string cells[] = {When(r.startedMs),
+        const std::string cells[] = {UtcTime(r.startedMs),
                                      r.source,
                                      std::to_string(r.lesson),
                                      r.speedField,
                                      r.spacingField,
-                                     Decimal(r.characterWpm, 1),
-                                     Decimal(r.overallWpm, 1),
-                                     Decimal(static_cast<double>(r.keyedUs) / 1e6, 3),
+                                     CsvDecimal(r.characterWpm, 1),
+                                     CsvDecimal(r.overallWpm, 1),
+                                     CsvDecimal(static_cast<double>(r.keyedUs) / 1e6, 3),
                                      std::to_string(s.sent),
                                      std::to_string(s.correct),
                                      std::to_string(s.substitutions),
                                      std::to_string(s.omissions),
                                      std::to_string(s.insertions),
                                      std::to_string(s.boundariesLost),
-                                     Decimal(s.accuracy * 100.0, 1),
+                                     CsvDecimal(s.accuracy * 100.0, 1),
                                      perCharacter,
                                      confused,
                                      items,

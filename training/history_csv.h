@@ -8,6 +8,7 @@
 // confusions and its items, cells written as every CSV file of the program writes them
 // (training/round_results_csv.h). Plain C++.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -16,5 +17,11 @@
 namespace keylark {
 
 std::string HistoryCsv(const std::vector<HistoryRound>& rounds);
+
+// A number as the program's CSV files write it: `places` decimals and a full stop whatever the
+// locale ("12.5").
+std::string CsvDecimal(double value, int places);
+// A time as the program's CSV files write it: "2027-01-02T10:30:00Z" (UTC).
+std::string UtcTime(std::int64_t ms);
 
 }  // namespace keylark

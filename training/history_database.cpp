@@ -37,6 +37,12 @@ const std::vector<const char*> kHistoryMigrations = {
     // (at ten years of rounds a sort of every character result took most of its time).
     "CREATE INDEX round_characters_by_character ON round_characters(character, sent, correct);"
     "CREATE INDEX round_confusions_by_pair ON round_confusions(sent, copied, count);",
+    // 3 → 4: the rest of the settings a round was keyed with (so that they can be applied to
+    // the main window again), and the practice choices remembered between runs.
+    "ALTER TABLE rounds ADD COLUMN frequency_field TEXT NOT NULL DEFAULT '';"
+    "ALTER TABLE rounds ADD COLUMN volume INTEGER NOT NULL DEFAULT -1;"
+    "ALTER TABLE rounds ADD COLUMN device TEXT NOT NULL DEFAULT '';"
+    "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;",
 };
 
 namespace {
@@ -73,6 +79,10 @@ class Statement {
     }
     void Run() {
         Step();
+        Reset();
+    }
+    // Ready to run again, with new bindings.
+    void Reset() {
         sqlite3_reset(stmt_);
         sqlite3_clear_bindings(stmt_);
     }
@@ -183,8 +193,9 @@ std::int64_t HistoryDatabase::Write(const HistoryRound& r) {
         Statement round(db_,
                         "INSERT INTO rounds(started_ms, source, lesson, speed_field, spacing_field,"
                         " character_wpm, overall_wpm, keyed_us, accuracy, sent_count, correct,"
-                        " substitutions, omissions, insertions, boundaries_lost, sent, copied)"
-                        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                        " substitutions, omissions, insertions, boundaries_lost, sent, copied,"
+                        " frequency_field, volume, device)"
+                        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                         fail);
         const CopyScore& s = r.score;
         round.Bind(1, r.startedMs)
@@ -204,6 +215,9 @@ std::int64_t HistoryDatabase::Write(const HistoryRound& r) {
             .Bind(15, std::int64_t{s.boundariesLost})
             .Bind(16, ToUtf8(r.sent))
             .Bind(17, ToUtf8(r.copied))
+            .Bind(18, r.frequencyField)
+            .Bind(19, std::int64_t{r.volume})
+            .Bind(20, r.device)
             .Run();
         const std::int64_t id = sqlite3_last_insert_rowid(db_);
         // Per-character results and confusions keep the score's order (their position).
@@ -252,7 +266,8 @@ std::vector<HistoryRound> HistoryDatabase::Rounds() {
     Statement s(db_,
                 "SELECT id, started_ms, source, lesson, speed_field, spacing_field, character_wpm,"
                 " overall_wpm, keyed_us, accuracy, sent_count, correct, substitutions, omissions,"
-                " insertions, boundaries_lost, sent, copied FROM rounds ORDER BY started_ms, id",
+                " insertions, boundaries_lost, sent, copied, frequency_field, volume, device"
+                " FROM rounds ORDER BY started_ms, id",
                 fail);
     while (s.Step()) {
         HistoryRound r;
@@ -273,6 +288,9 @@ std::vector<HistoryRound> HistoryDatabase::Rounds() {
         r.score.boundariesLost = static_cast<int>(s.Int(15));
         r.sent = FromUtf8(s.Text(16));
         r.copied = FromUtf8(s.Text(17));
+        r.frequencyField = s.Text(18);
+        r.volume = static_cast<int>(s.Int(19));
+        r.device = s.Text(20);
         byId[s.Int(0)] = rounds.size();
         rounds.push_back(std::move(r));
     }
@@ -306,11 +324,12 @@ std::vector<HistoryRound> HistoryDatabase::Rounds() {
 ProgressFigures HistoryDatabase::Progress() {
     const auto fail = [this](int rc) { Fail(rc); };
     ProgressFigures f;
-    Statement days(db_,
-                   "SELECT date(started_ms / 1000, 'unixepoch') AS day, COUNT(*), SUM(correct),"
-                   " SUM(insertions), SUM(sent_count), SUM(keyed_us) FROM rounds"
-                   " GROUP BY day ORDER BY day",
-                   fail);
+    Statement days(
+        db_,
+        "SELECT date(started_ms / 1000, 'unixepoch', 'localtime') AS day, COUNT(*), SUM(correct),"
+        " SUM(insertions), SUM(sent_count), SUM(keyed_us) FROM rounds"
+        " GROUP BY day ORDER BY day",
+        fail);
     while (days.Step()) {
         DayFigures d;
         d.day = days.Text(0);
@@ -341,7 +360,88 @@ ProgressFigures HistoryDatabase::Progress() {
         f.confused.push_back({static_cast<char32_t>(pairs.Int(0)),
                               static_cast<char32_t>(pairs.Int(1)), static_cast<int>(pairs.Int(2))});
     }
+    // Round ids grow as rounds are written: the largest with items is the last item round.
+    Statement last(db_,
+                   "SELECT r.id, r.started_ms FROM rounds r WHERE r.id ="
+                   " (SELECT MAX(round_id) FROM round_items)",
+                   fail);
+    if (last.Step()) {
+        f.lastItemsStartedMs = last.Int(1);
+        Statement items(db_,
+                        "SELECT item, right, wpm FROM round_items WHERE round_id = ?"
+                        " ORDER BY position",
+                        fail);
+        items.Bind(1, last.Int(0));
+        while (items.Step()) {
+            f.lastItems.push_back({FromUtf8(items.Text(0)), items.Int(1) != 0, items.Real(2)});
+        }
+    }
     return f;
+}
+
+std::vector<CopyScore> HistoryDatabase::RecentScores(int count) {
+    const auto fail = [this](int rc) { Fail(rc); };
+    std::vector<std::int64_t> ids;
+    Statement last(db_,
+                   "SELECT id FROM rounds WHERE NOT EXISTS"
+                   " (SELECT 1 FROM round_items WHERE round_id = rounds.id)"
+                   " ORDER BY started_ms DESC, id DESC LIMIT ?",
+                   fail);
+    last.Bind(1, std::int64_t{count});
+    while (last.Step()) ids.insert(ids.begin(), last.Int(0));
+    std::vector<CopyScore> scores;
+    Statement chars(db_,
+                    "SELECT character, sent, correct FROM round_characters WHERE round_id = ?"
+                    " ORDER BY position",
+                    fail);
+    Statement pairs(db_,
+                    "SELECT sent, copied, count FROM round_confusions WHERE round_id = ?"
+                    " ORDER BY position",
+                    fail);
+    for (const std::int64_t id : ids) {
+        CopyScore s;
+        chars.Bind(1, id);
+        while (chars.Step()) {
+            s.perCharacter.push_back({static_cast<char32_t>(chars.Int(0)),
+                                      static_cast<int>(chars.Int(1)),
+                                      static_cast<int>(chars.Int(2))});
+        }
+        chars.Reset();
+        pairs.Bind(1, id);
+        while (pairs.Step()) {
+            s.confused.push_back({static_cast<char32_t>(pairs.Int(0)),
+                                  static_cast<char32_t>(pairs.Int(1)),
+                                  static_cast<int>(pairs.Int(2))});
+        }
+        pairs.Reset();
+        for (const CharacterScore& c : s.perCharacter) {
+            s.sent += c.sent;
+            s.correct += c.correct;
+        }
+        scores.push_back(std::move(s));
+    }
+    return scores;
+}
+
+std::optional<KeyedSettings> HistoryDatabase::LastSettings() {
+    Statement s(db_,
+                "SELECT speed_field, spacing_field, frequency_field, volume, device FROM rounds"
+                " ORDER BY started_ms DESC, id DESC LIMIT 1",
+                [this](int rc) { Fail(rc); });
+    if (!s.Step()) return std::nullopt;
+    return KeyedSettings{s.Text(0), s.Text(1), s.Text(2), static_cast<int>(s.Int(3)), s.Text(4)};
+}
+
+std::string HistoryDatabase::Setting(const std::string& key) {
+    Statement s(db_, "SELECT value FROM settings WHERE key = ?", [this](int rc) { Fail(rc); });
+    s.Bind(1, key);
+    return s.Step() ? s.Text(0) : std::string();
+}
+
+void HistoryDatabase::SetSetting(const std::string& key, const std::string& value) {
+    Statement s(db_, "INSERT OR REPLACE INTO settings(key, value) VALUES(?, ?)",
+                [this](int rc) { Fail(rc); });
+    s.Bind(1, key).Bind(2, value).Run();
 }
 
 void HistoryDatabase::Erase() {

@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -28,7 +29,7 @@ inline int HistorySchemaVersion() {
 
 // The figures of the progress view.
 struct DayFigures {
-    std::string day;  // "2027-01-02" (UTC)
+    std::string day;  // "2027-01-02", the learner's day (local time)
     int rounds = 0;
     double accuracy = 0;  // of the day's characters: (correct − insertions) / sent
     double minutes = 0;   // keyed
@@ -43,6 +44,9 @@ struct ProgressFigures {
     std::vector<SpeedPoint> speeds;          // one a round, oldest first
     std::vector<CharacterScore> characters;  // over all rounds, in character order
     std::vector<ConfusedPair> confused;      // over all rounds, most first
+    // The speed curve of the last round of whole items kept (empty when there was none).
+    std::int64_t lastItemsStartedMs = 0;
+    std::vector<ItemResult> lastItems;
 };
 
 class HistoryDatabase {
@@ -62,6 +66,16 @@ class HistoryDatabase {
     // Every round, oldest first.
     std::vector<HistoryRound> Rounds();
     ProgressFigures Progress();
+    // The scores of the last `count` rounds of groups (per character and confusions), oldest first:
+    // what the drill weighs.
+    std::vector<CopyScore> RecentScores(int count);
+    // The settings of the last round kept (by when it began), if there is one.
+    std::optional<KeyedSettings> LastSettings();
+    // The practice choices remembered between runs (the copy window's source, lesson, ...):
+    // a value by its key, empty when none was kept.
+    std::string Setting(const std::string& key);
+    void SetSetting(const std::string& key, const std::string& value);
+    // Erases the rounds (the remembered choices stay).
     void Erase();
 
   private:

@@ -22,13 +22,28 @@ struct ItemResult {
     bool operator==(const ItemResult&) const = default;
 };
 
+// The main window's settings a round was keyed with, as its fields held them.
+struct KeyedSettings {
+    std::string speedField;      // [wpm]
+    std::string spacingField;    // [wpm]
+    std::string frequencyField;  // [Hz]
+    int volume = -1;             // the volume slider (0 to 127); -1: not known
+    std::string device;          // "soundcard" or "speaker"; empty: not known
+    bool operator==(const KeyedSettings&) const = default;
+};
+
 struct HistoryRound {
     std::int64_t startedMs = 0;  // when the round began [ms since 1970-01-01 UTC]
     std::string source;          // UTF-8, as the window names it
     int lesson = 0;              // the Koch lesson; 0 for the other sources
     std::string speedField;      // the speed and spacing fields at the start [wpm]
     std::string spacingField;
-    double characterWpm = 0;  // the speeds as keyed, from the time line (PARIS standard)
+    // The rest of the main window's settings the round was keyed with; applied to the main
+    // window again on request.
+    std::string frequencyField;  // [Hz]
+    int volume = -1;             // the volume slider (0 to 127); -1: not known
+    std::string device;          // "soundcard" or "speaker"; empty: not known
+    double characterWpm = 0;     // the speeds as keyed, from the time line (PARIS standard)
     double overallWpm = 0;
     std::int64_t keyedUs = 0;  // how long it was keyed on the time line
     std::u32string sent;

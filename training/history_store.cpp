@@ -65,7 +65,7 @@ void HistoryStore::Record(HistoryRound round) {
     {
         const std::lock_guard lock(mutex_);
         run_.push_back(round);
-        jobs_.push_back({std::move(round), {}});
+        jobs_.push_back({std::move(round), {}, {}});
     }
     wake_.notify_all();
 }
@@ -85,6 +85,33 @@ bool HistoryStore::Keeping() const {
     return !inMemory_ && !context_.keepNothing;
 }
 
+bool HistoryStore::KeepsNothing() const {
+    const std::lock_guard lock(mutex_);
+    return context_.keepNothing;
+}
+
+void HistoryStore::SetKeepNothing(bool keepNothing) {
+    OnWriterAlone([this, keepNothing] {
+        bool failed;
+        {
+            const std::lock_guard lock(mutex_);
+            if (context_.keepNothing == keepNothing) return;
+            context_.keepNothing = keepNothing;
+            failed = inMemory_;
+        }
+        if (failed) return;  // in memory already, and so it stays
+        db_.reset();
+        if (lockFd_ >= 0) {
+            close(lockFd_);
+            lockFd_ = -1;
+        }
+        if (keepNothing) {
+            db_ = std::make_unique<HistoryDatabase>(":memory:", 0);
+            for (const HistoryRound& r : handled_) db_->Write(r);
+        }
+    });
+}
+
 void HistoryStore::WaitIdle() {
     std::unique_lock lock(mutex_);
     idle_.wait(lock, [this] { return jobs_.empty() && !busy_; });
@@ -95,9 +122,29 @@ void HistoryStore::OnWriter(std::function<void(HistoryDatabase&)> work) {
     auto finished = done.get_future();
     {
         const std::lock_guard lock(mutex_);
-        jobs_.push_back({{}, [&work, &done](HistoryDatabase& db) {
+        jobs_.push_back({{},
+                         [&work, &done](HistoryDatabase& db) {
                              try {
                                  work(db);
+                                 done.set_value();
+                             } catch (...) {
+                                 done.set_exception(std::current_exception());
+                             }
+                         },
+                         {}});
+    }
+    wake_.notify_all();
+    finished.get();
+}
+
+void HistoryStore::OnWriterAlone(std::function<void()> work) {
+    std::promise<void> done;
+    auto finished = done.get_future();
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back({{}, {}, [&work, &done] {
+                             try {
+                                 work();
                                  done.set_value();
                              } catch (...) {
                                  done.set_exception(std::current_exception());
@@ -118,6 +165,46 @@ ProgressFigures HistoryStore::Progress() {
     ProgressFigures figures;
     OnWriter([&figures](HistoryDatabase& db) { figures = db.Progress(); });
     return figures;
+}
+
+std::vector<CopyScore> HistoryStore::RecentScores(int count) {
+    std::vector<CopyScore> scores;
+    OnWriter([&scores, count](HistoryDatabase& db) { scores = db.RecentScores(count); });
+    return scores;
+}
+
+void HistoryStore::SetProblem(Problem problem) {
+    const std::lock_guard lock(mutex_);
+    problem_ = std::move(problem);
+}
+
+std::optional<KeyedSettings> HistoryStore::LastSettings() {
+    std::optional<KeyedSettings> settings;
+    OnWriter([&settings](HistoryDatabase& db) { settings = db.LastSettings(); });
+    return settings;
+}
+
+std::string HistoryStore::Setting(const std::string& key) {
+    std::string value;
+    OnWriter([&key, &value](HistoryDatabase& db) { value = db.Setting(key); });
+    return value;
+}
+
+void HistoryStore::Remember(const std::string& key, const std::string& value) {
+    {
+        const std::lock_guard lock(mutex_);
+        jobs_.push_back({{},
+                         [this, key, value](HistoryDatabase& db) {
+                             try {
+                                 db.SetSetting(key, value);
+                             } catch (const std::exception& e) {
+                                 FallBack(MessageOf(e));
+                                 db_->SetSetting(key, value);
+                             }
+                         },
+                         {}});
+    }
+    wake_.notify_all();
 }
 
 void HistoryStore::Erase() {
@@ -173,14 +260,19 @@ HistoryDatabase& HistoryStore::Database() {
 void HistoryStore::FallBack(const UiText& reason) {
     const UiText message =
         Tr("HistoryStore", "%1。本次练习的成绩只保存在内存中，程序关闭后不再保留").Arg(reason);
+    Problem problem;
     {
         const std::lock_guard lock(mutex_);
         inMemory_ = true;
-        if (!message_) message_ = message;
+        // Said once: the first problem is the one that sent the run into memory.
+        if (!message_) {
+            message_ = message;
+            problem = problem_;
+        }
     }
     db_ = std::make_unique<HistoryDatabase>(":memory:", 0);
     for (const HistoryRound& r : handled_) db_->Write(r);
-    if (problem_) problem_(message);
+    if (problem) problem(message);
 }
 
 void HistoryStore::Run() {
@@ -192,7 +284,9 @@ void HistoryStore::Run() {
         jobs_.pop_front();
         busy_ = true;
         lock.unlock();
-        if (job.work) {
+        if (job.alone) {
+            job.alone();
+        } else if (job.work) {
             job.work(Database());
         } else {
             try {

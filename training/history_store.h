@@ -45,6 +45,8 @@ class HistoryStore {
     using Problem = std::function<void(const UiText& message)>;
 
     HistoryStore(HistoryContext context, Problem problem = {});
+    // Who is told of a problem from now on.
+    void SetProblem(Problem problem);
     // Writes what is queued, then stops the writer.
     ~HistoryStore();
     HistoryStore(const HistoryStore&) = delete;
@@ -59,6 +61,15 @@ class HistoryStore {
     std::vector<HistoryRound> AllRounds();
     // The progress view's figures over AllRounds(). Waits for the writer.
     ProgressFigures Progress();
+    // The scores of the last `count` rounds of groups kept, oldest first. Waits for the writer.
+    std::vector<CopyScore> RecentScores(int count);
+    // The settings of the last round kept, if there is one. Waits for the writer.
+    std::optional<KeyedSettings> LastSettings();
+    // A practice choice remembered between runs (empty when none was kept). Waits for the writer.
+    std::string Setting(const std::string& key);
+    // Remembers a practice choice: at once for Setting(), in the file soon after. Never waits on
+    // the disk.
+    void Remember(const std::string& key, const std::string& value);
     // Erases the history: the file's rounds and this run's. Waits for the writer.
     void Erase();
     // Waits until every round recorded so far has been written or given up.
@@ -67,16 +78,23 @@ class HistoryStore {
     std::optional<UiText> Message() const;
     // True while rounds reach the file.
     bool Keeping() const;
+    // From now on keep nothing (the file is let go: nothing more is written to it, and the
+    // rounds recorded are kept in memory only, with this run's earlier ones), or keep again (the
+    // rounds recorded from now on reach the file; those recorded meanwhile do not).
+    void SetKeepNothing(bool keepNothing);
+    bool KeepsNothing() const;
 
   private:
     // A write of run_[index], or work on the database (a read, the erase) run on the writer.
     struct Job {
         HistoryRound round;
         std::function<void(HistoryDatabase&)> work;
+        std::function<void()> alone;  // work that opens no database
     };
     void Run();
     // Runs `work` on the writer thread and waits for it.
     void OnWriter(std::function<void(HistoryDatabase&)> work);
+    void OnWriterAlone(std::function<void()> work);
     // The database to use (writer thread): the file, opened on first use, or, once it failed
     // or when nothing is kept, one in memory that holds the rounds of this run.
     HistoryDatabase& Database();

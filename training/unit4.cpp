@@ -72,7 +72,7 @@ std::int64_t SteadyUs() {
         .count();
 }
 
-QString Figure(double v) {
+QString Decimal(double v) {
     return QString::number(v, 'f', 2);
 }
 
@@ -83,10 +83,10 @@ QString LengthLine(const QString& name, const LengthFigure& f) {
     return TForm4::tr("%1 %2 个：平均 %3 单位（标准 %4，%5%），离散 %6")
         .arg(name)
         .arg(f.count)
-        .arg(Figure(f.mean))
+        .arg(Decimal(f.mean))
         .arg(f.ideal)
         .arg(QString::asprintf("%+.0f", f.DeviationPercent()))
-        .arg(Figure(f.spread));
+        .arg(Decimal(f.spread));
 }
 
 }  // namespace
@@ -503,7 +503,7 @@ void TForm4::ShowResult(const SendResult& r) {
     const FistTiming& t = r.timing;
     QString html = AlignmentHtml(r.alignment, r.score, false);
     html += tr("<p>速度 %1 wpm，划点比 %2（标准 3）</p>")
-                .arg(QString::number(t.wpm, 'f', 1), Figure(t.dashDotRatio));
+                .arg(QString::number(t.wpm, 'f', 1), Decimal(t.dashDotRatio));
     QStringList lines;
     lines << LengthLine(tr("点"), t.dots) << LengthLine(tr("划"), t.dashes)
           << LengthLine(tr("元素间隔"), t.elementGaps)
@@ -517,7 +517,7 @@ void TForm4::ShowResult(const SendResult& r) {
     ListBox1->addItem(tr("%1 · 正确率 %2 · %3 wpm · 划点比 %4")
                           .arg(ComboBox1->currentText(),
                                QString::fromStdString(AccuracyText(r.score)),
-                               QString::number(t.wpm, 'f', 1), Figure(t.dashDotRatio)));
+                               QString::number(t.wpm, 'f', 1), Decimal(t.dashDotRatio)));
 
     // The plot: each mark and space in units, in the order sent, with the standard's lengths.
     QChart* chart = Chart1->chart();

@@ -23,6 +23,7 @@
 #include "sound/element_output.h"
 #include "sound/sound_output.h"
 #include "sound/tone_synthesis.h"
+#include "ui/keying_settings.h"
 #include "ui/step_dispatcher.h"
 
 class QAction;
@@ -62,6 +63,13 @@ class MainWindowPort {
     // The count field, written by every received line, is set once while held.
     virtual void HoldCount() = 0;
     virtual void ReleaseCount() = 0;
+
+    // The keying settings as the main window's controls hold them, and the same taken into the
+    // controls as the user would set them (their handlers and input rules run; a volume outside
+    // the slider's range is left as it is). Taking them is refused while the main window keys
+    // (its speed fields are locked then). The copy practice applies its last round's with it.
+    virtual KeyingSettings CurrentKeyingSettings() const = 0;
+    virtual void ApplyKeyingSettings(const KeyingSettings& settings) = 0;
 };
 
 class KeyingSession final : public NetworkOptions {

@@ -22,6 +22,7 @@
 
 #include <initializer_list>
 #include "keying/field_rules.h"
+#include "keying/keylark_error.h"
 #include "keying/text8.h"
 #include "keying/version.h"
 #include "keying/whole_number.h"
@@ -512,6 +513,26 @@ void TForm1::Timer4Timer() {
     GuardStart(Timer4);
     session_.Audio().RetryAfterFailure();
     sequencer_->Timer4Timer();
+}
+
+KeyingSettings TForm1::CurrentKeyingSettings() const {
+    using Field = KeyingPanel::Field;
+    return {panel_->FieldText(Field::Edit1), panel_->FieldText(Field::Edit2),
+            panel_->FieldText(Field::Edit3), TrackBar1->value(), panel_->SpeakerSelected()};
+}
+
+void TForm1::ApplyKeyingSettings(const KeyingSettings& settings) {
+    if (KeyingUnderWay() || !Edit2->isEnabled()) {
+        throw KeylarkError(Tr("TForm1", "正在播放，不能更改主窗口的设置"));
+    }
+    Edit1->setText(QString::fromStdString(settings.frequency));
+    // The speed sets the spacing to itself first (Edit2Change), as typing it does.
+    Edit2->setText(QString::fromStdString(settings.speed));
+    Edit3->setText(QString::fromStdString(settings.spacing));
+    if (settings.volume >= TrackBar1->minimum() && settings.volume <= TrackBar1->maximum()) {
+        TrackBar1->setValue(settings.volume);
+    }
+    (settings.speaker ? RadioButton2 : RadioButton1)->setChecked(true);
 }
 
 void TForm1::Edit1Change() {

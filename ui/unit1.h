@@ -164,6 +164,8 @@ class TForm1 : public QMainWindow, private MainWindowPort {
     void SetPracticeTextColour(Colour colour) override;
     void HoldCount() override { panel_->HoldCount(); }
     void ReleaseCount() override { panel_->ReleaseCount(); }
+    KeyingSettings CurrentKeyingSettings() const override;
+    void ApplyKeyingSettings(const KeyingSettings& settings) override;
 
     void BuildControls();
     void BuildMenu();

@@ -131,6 +131,10 @@ License: %2 (the GNU General Public License, version 3 or any later version) &lt
 This is free software: you are free to change and redistribute it. There is NO WARRANTY, to the extent permitted by law.
 </translation>
     </message>
+    <message>
+        <source>不保存学习记录：抄收练习的成绩与选择只保存在内存中，不写入任何文件。</source>
+        <translation>Keep no history: the copy practice rounds and choices are kept in memory only, and no file is written.</translation>
+    </message>
 </context>
 <context>
     <name>HistoryDatabase</name>
@@ -238,6 +242,97 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>字符数量 : </source>
         <translation>Characters : </translation>
+    </message>
+</context>
+<context>
+    <name>ProgressSeries</name>
+    <message>
+        <source>每日正确率</source>
+        <translation>Accuracy per day</translation>
+    </message>
+    <message>
+        <source>日期</source>
+        <translation>Day</translation>
+    </message>
+    <message>
+        <source>轮数</source>
+        <translation>Rounds</translation>
+    </message>
+    <message>
+        <source>正确率 (%)</source>
+        <translation>Accuracy (%)</translation>
+    </message>
+    <message>
+        <source>速度变化</source>
+        <translation>Speed over time</translation>
+    </message>
+    <message>
+        <source>开始时间 (UTC)</source>
+        <translation>Started (UTC)</translation>
+    </message>
+    <message>
+        <source>总速度 (wpm)</source>
+        <translation>Overall speed (wpm)</translation>
+    </message>
+    <message>
+        <source>字符速度 (wpm)</source>
+        <translation>Character speed (wpm)</translation>
+    </message>
+    <message>
+        <source>每日练习时间</source>
+        <translation>Minutes practised per day</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>每个字符的正确率</source>
+        <translation>Accuracy per character</translation>
+    </message>
+    <message>
+        <source>字符</source>
+        <translation>Character</translation>
+    </message>
+    <message>
+        <source>已发</source>
+        <translation>Sent</translation>
+    </message>
+    <message>
+        <source>抄对</source>
+        <translation>Copied right</translation>
+    </message>
+    <message>
+        <source>最弱</source>
+        <translation>Weakest</translation>
+    </message>
+    <message>
+        <source>最常混淆</source>
+        <translation>Most confused</translation>
+    </message>
+    <message>
+        <source>抄成</source>
+        <translation>Copied as</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Times</translation>
+    </message>
+    <message>
+        <source>最近一轮单词的速度曲线</source>
+        <translation>Speed curve of the last round of items</translation>
+    </message>
+    <message>
+        <source>序号</source>
+        <translation>No.</translation>
+    </message>
+    <message>
+        <source>内容</source>
+        <translation>Item</translation>
+    </message>
+    <message>
+        <source>速度 (wpm)</source>
+        <translation>Speed (wpm)</translation>
     </message>
 </context>
 <context>
@@ -562,6 +657,10 @@ This is free software: you are free to change and redistribute it. There is NO W
         <source>主窗口正在播放，不能开始抄收练习</source>
         <translation>The main window is playing, a copy practice round cannot start</translation>
     </message>
+    <message>
+        <source>正在播放，不能更改主窗口的设置</source>
+        <translation>Playing: the main window&apos;s settings cannot be changed now</translation>
+    </message>
 </context>
 <context>
     <name>TForm2</name>
@@ -788,6 +887,178 @@ This is free software: you are free to change and redistribute it. There is NO W
         <source>无法保存 %1：%2</source>
         <translation>Cannot save %1: %2</translation>
     </message>
+    <message>
+        <source>导出学习记录</source>
+        <translation>Export the history</translation>
+    </message>
+    <message>
+        <source>学习记录.csv</source>
+        <translation>history.csv</translation>
+    </message>
+    <message>
+        <source>单词文件</source>
+        <translation>Word file</translation>
+    </message>
+    <message>
+        <source>文本文件 (*.txt);;所有文件 (*)</source>
+        <translation>Text files (*.txt);;All files (*)</translation>
+    </message>
+    <message>
+        <source>薄弱字符强化</source>
+        <translation>Weak spots</translation>
+    </message>
+    <message>
+        <source>常用缩语</source>
+        <translation>CW abbreviations</translation>
+    </message>
+    <message>
+        <source>Q 简语</source>
+        <translation>Q codes</translation>
+    </message>
+    <message>
+        <source>呼号</source>
+        <translation>Callsigns</translation>
+    </message>
+    <message>
+        <source>QSO 交换</source>
+        <translation>QSO exchanges</translation>
+    </message>
+    <message>
+        <source>选择文件…</source>
+        <translation>Choose file…</translation>
+    </message>
+    <message>
+        <source>选择单词文件</source>
+        <translation>Choose the word file</translation>
+    </message>
+    <message>
+        <source>单词速度：</source>
+        <translation>Item speed:</translation>
+    </message>
+    <message>
+        <source>至</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>单词速度下限</source>
+        <translation>Lowest item speed</translation>
+    </message>
+    <message>
+        <source>单词速度上限</source>
+        <translation>Highest item speed</translation>
+    </message>
+    <message>
+        <source>学习记录</source>
+        <translation>History</translation>
+    </message>
+    <message>
+        <source>学习进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>应用上轮设置</source>
+        <translation>Last settings</translation>
+    </message>
+    <message>
+        <source>清除记录…</source>
+        <translation>Erase history…</translation>
+    </message>
+    <message>
+        <source>导出记录…</source>
+        <translation>Export all…</translation>
+    </message>
+    <message>
+        <source>不保存记录</source>
+        <translation>Keep nothing</translation>
+    </message>
+    <message>
+        <source>薄弱字符强化（第 %1 课）</source>
+        <translation>Weak characters drill (lesson %1)</translation>
+    </message>
+    <message>
+        <source>单词文件 %1</source>
+        <translation>Word file %1</translation>
+    </message>
+    <message>
+        <source>第 %1 项 · %2 wpm</source>
+        <translation>Item %1 · %2 wpm</translation>
+    </message>
+    <message>
+        <source>内容：%1 条常用缩语</source>
+        <translation>Content: %1 CW abbreviations</translation>
+    </message>
+    <message>
+        <source>内容：%1 条 Q 简语</source>
+        <translation>Content: %1 Q codes</translation>
+    </message>
+    <message>
+        <source>内容：随机呼号（中国 B 字头为主）</source>
+        <translation>Content: random callsigns (mostly Chinese B prefixes)</translation>
+    </message>
+    <message>
+        <source>内容：信号报告、姓名、QTH、设备、73</source>
+        <translation>Content: report, name, QTH, rig, 73</translation>
+    </message>
+    <message>
+        <source>内容：尚未选择单词文件</source>
+        <translation>Content: no word file chosen yet</translation>
+    </message>
+    <message>
+        <source>内容：%1（%2 条）</source>
+        <translation>Content: %1 (%2 items)</translation>
+    </message>
+    <message>
+        <source>无法读取单词文件 %1：%2</source>
+        <translation>Cannot read the word file %1: %2</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;单词文件 %1：%2 条可以发报。&lt;/p&gt;</source>
+        <translation>&lt;p&gt;Word file %1: %2 items can be keyed.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;以下各行含有无法发报的字符，未采用：&lt;/p&gt;</source>
+        <translation>&lt;p&gt;These lines hold characters that cannot be keyed and are left out:&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>请先选择单词文件（“选择文件…”）</source>
+        <translation>Choose a word file first (&quot;Choose file…&quot;)</translation>
+    </message>
+    <message>
+        <source>单词文件中没有可以发报的内容</source>
+        <translation>The word file holds nothing that can be keyed</translation>
+    </message>
+    <message>
+        <source>“%1”抄对</source>
+        <translation>&quot;%1&quot; right</translation>
+    </message>
+    <message>
+        <source>“%1”抄错</source>
+        <translation>&quot;%1&quot; missed</translation>
+    </message>
+    <message>
+        <source>%1. %2  %3  %4 wpm</source>
+        <translation>%1. %2  %3  %4 wpm</translation>
+    </message>
+    <message>
+        <source>✓</source>
+        <translation>✓</translation>
+    </message>
+    <message>
+        <source>✗</source>
+        <translation>✗</translation>
+    </message>
+    <message>
+        <source>&lt;p&gt;抄对 %1 / %2 项；每项的速度 (wpm)：%3&lt;/p&gt;</source>
+        <translation>&lt;p&gt;%1 of %2 items right; each item&apos;s speed (wpm): %3&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>还没有保存的练习：没有可以应用的设置</source>
+        <translation>No round kept yet: there are no settings to apply</translation>
+    </message>
+    <message>
+        <source>要清除全部学习记录吗？清除后无法恢复。</source>
+        <translation>Erase the whole history? It cannot be undone.</translation>
+    </message>
 </context>
 <context>
     <name>TForm4</name>
@@ -982,6 +1253,101 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>其他窗口正在播放，不能打开发报练习</source>
         <translation>Another window is playing, send practice cannot open</translation>
+    </message>
+</context>
+<context>
+    <name>TForm5</name>
+    <message>
+        <source>学习进度</source>
+        <translation>Progress</translation>
+    </message>
+    <message>
+        <source>导出学习进度</source>
+        <translation>Export progress</translation>
+    </message>
+    <message>
+        <source>学习进度.csv</source>
+        <translation>progress.csv</translation>
+    </message>
+    <message>
+        <source>CSV 文件 (*.csv)</source>
+        <translation>CSV files (*.csv)</translation>
+    </message>
+    <message>
+        <source>%1（数据）</source>
+        <translation>%1 (figures)</translation>
+    </message>
+    <message>
+        <source>导出 CSV…</source>
+        <translation>Export CSV…</translation>
+    </message>
+    <message>
+        <source>关闭</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>共 %1 轮，%2 天</source>
+        <translation>%1 rounds on %2 days</translation>
+    </message>
+    <message>
+        <source>共 %1 轮，%2 天（只在内存中，不写入文件）</source>
+        <translation>%1 rounds on %2 days (in memory only, no file written)</translation>
+    </message>
+    <message>
+        <source>%1 行数据，见下方的表格</source>
+        <translation>%1 rows of figures, listed in the table below</translation>
+    </message>
+    <message>
+        <source>正确率 (%)</source>
+        <translation>Accuracy (%)</translation>
+    </message>
+    <message>
+        <source>分钟</source>
+        <translation>Minutes</translation>
+    </message>
+    <message>
+        <source>总速度 (wpm)</source>
+        <translation>Overall speed (wpm)</translation>
+    </message>
+    <message>
+        <source>字符速度 (wpm)</source>
+        <translation>Character speed (wpm)</translation>
+    </message>
+    <message>
+        <source>速度 (wpm)</source>
+        <translation>Speed (wpm)</translation>
+    </message>
+    <message>
+        <source>最弱的字符</source>
+        <translation>Weakest characters</translation>
+    </message>
+    <message>
+        <source>次数</source>
+        <translation>Times</translation>
+    </message>
+    <message>
+        <source>%1 抄成 %2</source>
+        <translation>%1 copied as %2</translation>
+    </message>
+    <message>
+        <source>抄对</source>
+        <translation>Copied right</translation>
+    </message>
+    <message>
+        <source>抄错</source>
+        <translation>Missed</translation>
+    </message>
+    <message>
+        <source>第几项</source>
+        <translation>Item number</translation>
+    </message>
+    <message>
+        <source>%1（%2）</source>
+        <translation>%1 (%2)</translation>
+    </message>
+    <message>
+        <source>无法保存 %1：%2</source>
+        <translation>Cannot save %1: %2</translation>
     </message>
 </context>
 <context>

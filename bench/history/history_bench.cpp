@@ -4,11 +4,17 @@
 // The history at ten years of daily practice: 20 000 rounds of 100 characters (2 million
 // character results) written into a fresh file in DIR, then the file's size, the time to write
 // one more round, the time the window spends recording one, and the time to load the progress
-// view's figures from a cold start. Timings as distributions (the machine is shared).
+// view's figures from a cold start, and the time the progress window takes to open on them (its
+// figures loaded, its charts built and its first page painted). Timings as distributions (the
+// machine is shared). The window runs on Qt's offscreen platform unless QT_QPA_PLATFORM says
+// otherwise.
 //
 //   keylark_history_bench DIR [ROUNDS]
 
 #include <sys/stat.h>
+
+#include <QApplication>
+#include <QPixmap>
 
 #include <algorithm>
 #include <chrono>
@@ -20,6 +26,7 @@
 #include "training/copy_alignment.h"
 #include "training/history_store.h"
 #include "training/koch_lessons.h"
+#include "training/unit5.h"
 
 using namespace keylark;
 using Clock = std::chrono::steady_clock;
@@ -74,6 +81,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: %s DIR [ROUNDS]\n", argv[0]);
         return 2;
     }
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
     const std::string dir = argv[1];
     const int rounds = argc > 2 ? std::atoi(argv[2]) : 20'000;
     const std::string path = HistoryFilePath(dir);
@@ -128,9 +137,35 @@ int main(int argc, char** argv) {
         days = f.days.size();
         points = f.speeds.size();
     }
+    // The progress window opened on a store opened cold: shown (its figures loaded and its
+    // charts built) and its first page painted.
+    std::vector<double> open, paint, speedPage;
+    std::size_t listed = 0;
+    for (int i = 0; i < 10; ++i) {
+        const auto t = Clock::now();
+        HistoryStore store({dir, false, 2000});
+        StepDispatcher dispatcher([](const UiText& message) {
+            std::fprintf(stderr, "error: %s\n", message.Compose().c_str());
+        });
+        TForm5 form(store, dispatcher);
+        form.show();
+        const auto shown = Clock::now();
+        QApplication::processEvents();
+        const QPixmap painted = form.grab();
+        open.push_back(Ms(Clock::now() - t));
+        paint.push_back(Ms(Clock::now() - shown));
+        listed = static_cast<std::size_t>(form.Rows[1]->rowCount());
+        // The heaviest page: a point a round, overall and character speed.
+        const auto page = Clock::now();
+        form.PageControl1->setCurrentIndex(1);
+        QApplication::processEvents();
+        const QPixmap speeds = form.grab();
+        speedPage.push_back(Ms(Clock::now() - page));
+    }
     stat(path.c_str(), &st);
 
     const Spread w = SpreadOf(write), r = SpreadOf(record), l = SpreadOf(load);
+    const Spread o = SpreadOf(open), p = SpreadOf(paint), sp = SpreadOf(speedPage);
     std::printf("rounds %d, character results %lld, written in %.1f s\n", rounds,
                 static_cast<long long>(characters), fillS);
     std::printf(
@@ -144,7 +179,14 @@ int main(int argc, char** argv) {
         "progress figures       median %.1f ms, p95 %.1f ms, max %.1f ms (target <= 200;"
         " %zu days, %zu speed points)\n",
         l.median, l.p95, l.max, days, points);
-    const bool met = sizeMb <= 50 && w.median <= 20 && l.median <= 200;
+    std::printf(
+        "progress window opens  median %.1f ms, p95 %.1f ms, max %.1f ms (target <= 200;"
+        " %zu speed rows listed)\n",
+        o.median, o.p95, o.max, listed);
+    std::printf("  of which the paint   median %.1f ms, max %.1f ms\n", p.median, p.max);
+    std::printf("speed page shown       median %.1f ms, p95 %.1f ms, max %.1f ms\n", sp.median,
+                sp.p95, sp.max);
+    const bool met = sizeMb <= 50 && w.median <= 20 && l.median <= 200 && o.median <= 200;
     std::printf("%s\n", met ? "targets met" : "TARGET MISSED");
     return met ? 0 : 1;
 }

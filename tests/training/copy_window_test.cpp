@@ -64,6 +64,10 @@ class CopyWindowTest : public QObject {
     void aWindowThatGoesInARoundLeavesTheMainWindowWhole();
     void aRoundIsScoredWhenTheCopyIsDone();
     void closingWithRoundsNotSavedAsks();
+    void aRoundIsKeptAndTheWindowOpensWhereItWasLeft();
+    void anItemRoundsSpeedFollowsEachCopy();
+    void theHistoryIsErasedOnlyWhenConfirmedAndKeepsNothingOnRequest();
+    void aHistoryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn();
 
   private:
     void Click(QAbstractButton* button) { QTest::mouseClick(button, Qt::LeftButton); }
@@ -111,8 +115,30 @@ class CopyWindowTest : public QObject {
     }
 
     TForm1& Form() { return window_->form; }
+    // Keys a short round of lesson 1 and scores it.
+    void PlayARound() {
+        StartAndKey(2);
+        StopAndWait();
+    }
+    int SourceIndex(CopySource source) const {
+        return static_cast<int>(
+            std::find(std::begin(kCopySources), std::end(kCopySources), source) -
+            std::begin(kCopySources));
+    }
+    // Waits until the item being keyed is heard whole and its copy is wanted; gives the item.
+    void WaitForItem(QString& item) {
+        QTRY_VERIFY_WITH_TIMEOUT(form3_->WaitingForCopy(), 5000);
+        item = QString::fromStdU32String(form3_->Round().Groups()).trimmed();
+    }
+    void Copy(const QString& text) {
+        QTest::keyClicks(form3_->Memo1, text);
+        QTest::keyClick(form3_->Memo1, Qt::Key_Return);
+    }
+    std::string HistoryDirectory() const { return dir_->path().toStdString() + "/keylark"; }
 
     std::unique_ptr<testing::RecordedWindow> window_;
+    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<TForm3> form3_;
     std::vector<QString> boxes_;
     QMessageBox::StandardButton answer_ = QMessageBox::Ok;  // to a question box
@@ -126,7 +152,9 @@ void CopyWindowTest::init() {
         box.done(box.icon() == QMessageBox::Question ? answer_ : QMessageBox::Ok);
     });
     window_ = std::make_unique<testing::RecordedWindow>();
-    form3_ = std::make_unique<TForm3>(window_->session);
+    dir_ = std::make_unique<QTemporaryDir>();
+    history_ = std::make_unique<HistoryStore>(HistoryContext{HistoryDirectory()});
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
     Form().show();
     QVERIFY(QTest::qWaitForWindowExposed(&Form()));
     // Short rounds: 40 wpm (the spacing follows the speed).
@@ -136,6 +164,8 @@ void CopyWindowTest::init() {
 
 void CopyWindowTest::cleanup() {
     form3_.reset();
+    history_.reset();
+    dir_.reset();
     window_.reset();
     MessageBox::SetOpenHook({});
 }
@@ -150,10 +180,13 @@ void CopyWindowTest::openedFromTheMenuWithEveryControlNamed() {
 
     // Every control that takes the focus has a name for the screen reader, and Tab reaches them
     // in this order.
-    const QList<QWidget*> order = {
-        form3_->ComboBox1, form3_->SpinEdit1, form3_->ComboBox2, form3_->Button1, form3_->Button2,
-        form3_->Memo1,     form3_->Button5,   form3_->Button3,   form3_->Button4, form3_->Edit1,
-        form3_->Edit2,     form3_->Memo2,     form3_->ListBox1};
+    const QList<QWidget*> order = {form3_->ComboBox1, form3_->SpinEdit1, form3_->ComboBox2,
+                                   form3_->Button10,  form3_->SpinEdit2, form3_->SpinEdit3,
+                                   form3_->Button1,   form3_->Button2,   form3_->Memo1,
+                                   form3_->Button5,   form3_->Button3,   form3_->Button4,
+                                   form3_->Edit1,     form3_->Edit2,     form3_->Memo2,
+                                   form3_->ListBox1,  form3_->Button6,   form3_->Button7,
+                                   form3_->Button8,   form3_->Button9,   form3_->CheckBox1};
     for (QWidget* w : form3_->findChildren<QWidget*>()) {
         if (w->focusPolicy() & Qt::TabFocus && !w->accessibleName().isEmpty()) continue;
         if (w->focusPolicy() & Qt::TabFocus && w->parentWidget() &&
@@ -475,6 +508,150 @@ void CopyWindowTest::closingWithRoundsNotSavedAsks() {
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(QString::fromUtf8(file.readAll()),
              QString::fromStdString(ResultsCsv(form3_->Results())));
+}
+
+void CopyWindowTest::aRoundIsKeptAndTheWindowOpensWhereItWasLeft() {
+    Open();
+    form3_->SpinEdit1->setValue(4);
+    form3_->ComboBox2->setCurrentIndex(1);
+    Form().TrackBar1->setValue(50);
+    PlayARound();
+    history_->WaitIdle();
+    std::vector<HistoryRound> rounds = history_->AllRounds();
+    QCOMPARE(rounds.size(), std::size_t{1});
+    const RoundResult& result = form3_->Results().back();
+    QCOMPARE(rounds[0].source, std::string("Koch 第 4 课"));
+    QCOMPARE(rounds[0].lesson, 4);
+    QVERIFY(rounds[0].sent == result.sent);
+    QCOMPARE(rounds[0].score.sent, result.score.sent);
+    QCOMPARE(rounds[0].speedField, std::string("40"));
+    QCOMPARE(rounds[0].frequencyField, Form().Edit1->text().toStdString());
+    QCOMPARE(rounds[0].volume, 50);
+    QCOMPARE(rounds[0].device, std::string("soundcard"));
+    QVERIFY(rounds[0].keyedUs > 0);
+
+    // The program closed and started again: the window at the same lesson and length.
+    form3_.reset();
+    history_ = std::make_unique<HistoryStore>(HistoryContext{HistoryDirectory()});
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
+    QCOMPARE(form3_->SpinEdit1->value(), 1);  // read when the window is first opened
+    Open();
+    QCOMPARE(form3_->SpinEdit1->value(), 4);
+    QCOMPARE(form3_->ComboBox2->currentIndex(), 1);
+    QVERIFY(form3_->Source() == CopySource::Koch);
+    QCOMPARE(history_->AllRounds().size(), std::size_t{1});
+
+    // The last round's settings go back to the main window on request, and only then.
+    testing::Retype(Form().Edit2, QStringLiteral("25"));
+    Form().TrackBar1->setValue(20);
+    Form().RadioButton2->setChecked(true);
+    QCOMPARE(Form().Edit3->text(), QStringLiteral("25"));
+    Click(form3_->Button7);
+    QCOMPARE(Form().Edit2->text(), QStringLiteral("40"));
+    QCOMPARE(Form().Edit3->text(), QStringLiteral("40"));
+    QCOMPARE(Form().TrackBar1->value(), 50);
+    QVERIFY(Form().RadioButton1->isChecked());
+    QVERIFY(boxes_.empty());
+}
+
+void CopyWindowTest::anItemRoundsSpeedFollowsEachCopy() {
+    Open();
+    form3_->ComboBox1->setCurrentIndex(SourceIndex(CopySource::Callsigns));
+    form3_->SpinEdit2->setValue(30);
+    form3_->SpinEdit3->setValue(41);
+    QVERIFY(!form3_->SpinEdit1->isEnabled());
+    Click(form3_->Button1);
+    QVERIFY(form3_->ItemRoundUnderWay());
+    QVERIFY(form3_->Round().Playing());
+    // The first item at the speed field's 40 wpm: copied right, the next at 41 (the highest).
+    QString first, second;
+    WaitForItem(first);
+    QVERIFY(form3_->Button2->isEnabled());
+    QVERIFY(!form3_->Button1->isEnabled());
+    Copy(first.toUpper());
+    QTRY_VERIFY_WITH_TIMEOUT(form3_->Round().Playing(), 3000);
+    QVERIFY2(form3_->Edit1->text().contains(QStringLiteral("41 wpm")),
+             qPrintable(form3_->Edit1->text()));
+    WaitForItem(second);
+    Copy(QStringLiteral("x"));
+    // The third at 39 wpm: a miss slows down by two steps. Stopped while it is keyed, it is not
+    // scored, and the round ends.
+    QTRY_VERIFY_WITH_TIMEOUT(form3_->Round().Playing(), 3000);
+    QVERIFY2(form3_->Edit1->text().contains(QStringLiteral("39 wpm")),
+             qPrintable(form3_->Edit1->text()));
+    Click(form3_->Button2);
+    QTRY_VERIFY_WITH_TIMEOUT(!form3_->ItemRoundUnderWay(), 3000);
+    QCOMPARE(form3_->Results().size(), std::size_t{1});
+    const RoundResult& result = form3_->Results().back();
+    QCOMPARE(QString::fromStdU32String(result.sent),
+             first + QLatin1Char(' ') + second + QLatin1Char(' '));
+    QCOMPARE(result.score.sent, static_cast<int>(first.size() + second.size()));
+    QVERIFY2(form3_->Memo2->toPlainText().contains(first + QStringLiteral(" ✓ 40")),
+             qPrintable(form3_->Memo2->toPlainText()));
+    history_->WaitIdle();
+    const std::vector<HistoryRound> rounds = history_->AllRounds();
+    QCOMPARE(rounds.size(), std::size_t{1});
+    QCOMPARE(rounds[0].lesson, 0);
+    const std::vector<ItemResult> curve = {{first.toStdU32String(), true, 40},
+                                           {second.toStdU32String(), false, 41}};
+    QVERIFY(rounds[0].items == curve);
+    // The progress window shows the curve.
+    Click(form3_->Button6);
+    QVERIFY(form3_->ProgressWindow() && form3_->ProgressWindow()->isVisible());
+    QVERIFY(form3_->ProgressWindow()->Series().lastItems == curve);
+    form3_->ProgressWindow()->close();
+    QVERIFY(boxes_.empty());
+}
+
+void CopyWindowTest::theHistoryIsErasedOnlyWhenConfirmedAndKeepsNothingOnRequest() {
+    Open();
+    PlayARound();
+    answer_ = QMessageBox::No;
+    Click(form3_->Button8);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(history_->AllRounds().size(), std::size_t{1});
+    answer_ = QMessageBox::Yes;
+    Click(form3_->Button8);
+    QCOMPARE(history_->AllRounds().size(), std::size_t{0});
+    // Kept nothing: the round is in this run's list, the file has none of it.
+    Click(form3_->CheckBox1);
+    QVERIFY(history_->KeepsNothing());
+    PlayARound();
+    QCOMPARE(form3_->Results().size(), std::size_t{2});
+    form3_.reset();
+    history_ = std::make_unique<HistoryStore>(HistoryContext{HistoryDirectory()});
+    QCOMPARE(history_->AllRounds().size(), std::size_t{0});
+    // The whole history as CSV: a header and a line a round.
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
+    Open();
+    PlayARound();
+    const QString name = dir_->filePath(QStringLiteral("history.csv"));
+    form3_->SetHistoryFileChooser([&name](QWidget*) { return name; });
+    Click(form3_->Button9);
+    QFile file(name);
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = file.readAll().split('\n');
+    QCOMPARE(lines.size(), 3);  // the header, the round, and the empty piece after the last end
+    QVERIFY(lines[0].contains("started_utc,source,lesson"));
+}
+
+void CopyWindowTest::aHistoryThatCannotBeWrittenIsSaidOnceAndTheRunGoesOn() {
+    // The history's folder cannot be made: a file stands where it would be.
+    form3_.reset();
+    history_.reset();
+    const QString blocked = dir_->filePath(QStringLiteral("blocked"));
+    QFile(blocked).open(QIODevice::WriteOnly);
+    history_ = std::make_unique<HistoryStore>(HistoryContext{blocked.toStdString() + "/keylark"});
+    form3_ = std::make_unique<TForm3>(window_->session, *history_);
+    Open();
+    PlayARound();
+    QTRY_COMPARE(boxes_.size(), std::size_t{1});
+    QVERIFY2(boxes_[0].contains(QString::fromUtf8("只保存在内存中")), qPrintable(boxes_[0]));
+    PlayARound();
+    QTest::qWait(200);
+    QCOMPARE(boxes_.size(), std::size_t{1});
+    QCOMPARE(history_->AllRounds().size(), std::size_t{2});
+    QCOMPARE(form3_->Results().size(), std::size_t{2});
 }
 
 KEYLARK_GUI_TEST_MAIN(CopyWindowTest)

@@ -15,9 +15,12 @@
 #include <QString>
 #include <QTemporaryDir>
 #include <chrono>
+#include <cstdlib>
+#include <ctime>
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <optional>
 #include <string>
 
 #include "tests/tools/small_disk.h"
@@ -53,6 +56,27 @@ std::string Slurp(const std::string& path) {
 std::string Composed(const std::optional<UiText>& text) {
     return text ? text->Compose() : "";
 }
+
+// The process's time zone set for as long as it lives.
+class TimeZone {
+  public:
+    explicit TimeZone(const char* tz) {
+        if (const char* old = std::getenv("TZ")) old_ = old;
+        setenv("TZ", tz, 1);
+        tzset();
+    }
+    ~TimeZone() {
+        if (old_) {
+            setenv("TZ", old_->c_str(), 1);
+        } else {
+            unsetenv("TZ");
+        }
+        tzset();
+    }
+
+  private:
+    std::optional<std::string> old_;
+};
 
 class HistoryStoreTest : public ::testing::Test {
   protected:
@@ -270,11 +294,13 @@ TEST_F(HistoryStoreTest, EraseLeavesNothingInTheFile) {
 }
 
 TEST_F(HistoryStoreTest, ProgressSumsDaysCharactersAndConfusions) {
+    // Days are the learner's: in Beijing time (UTC+8, no summer time) here.
+    const TimeZone beijing("CST-8");
     HistoryStore store(Context());
-    // 2026-01-01 and 2026-01-02 (UTC): two rounds on the first day, one on the second.
+    // 2026-01-01 08:00 and 09:00, and 2026-01-02 01:00 (in Beijing; 2026-01-01 17:00 UTC).
     store.Record(Round(1'767'225'600'000, U"kmkmk", U"kmkmk"));  // 5 of 5
     store.Record(Round(1'767'229'200'000, U"kmkmk", U"kkkmk"));  // 4 of 5, m>k
-    store.Record(Round(1'767'312'000'000, U"kkmm", U"kkkk"));    // 2 of 4, m>k ×2
+    store.Record(Round(1'767'286'800'000, U"kkmm", U"kkkk"));    // 2 of 4, m>k ×2
     const ProgressFigures f = store.Progress();
     ASSERT_EQ(f.days.size(), 2u);
     EXPECT_EQ(f.days[0].day, "2026-01-01");

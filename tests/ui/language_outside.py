@@ -37,9 +37,9 @@ failures = []
 CJK = re.compile("[\u3000-\u303f\u3400-\u9fff\uff00-\uffef]")
 # The English words of the Chinese windows: the product, the boxes' title (the program file's
 # name), the switch, the boxes' button, the sample-rate hint, units and names, the generators'
-# "aoa".
+# "aoa", the radio amateurs' QSO and QTH.
 ENGLISH_OF_CHINESE = {"Keylark", "keylark", "On", "Off", "OK", "Sampling", "frequency", "to", "IP", "Hz",
-                      "wpm", "Koch", "aoa"}
+                      "wpm", "Koch", "aoa", "QSO", "QTH"}
 
 
 def check(condition, what):

@@ -165,7 +165,8 @@ void PaletteContrastTest::copyPracticeResultIsReadable() {
     // omission and an insertion, so that its result shows every colour the alignment has.
     TForm1& f = windows_->form1;
     f.Edit2->setText(QStringLiteral("40"));
-    TForm3 form3(windows_->session);
+    HistoryStore history({"", true});  // nothing kept
+    TForm3 form3(windows_->session, history);
     f.Copy1->trigger();
     QVERIFY(QTest::qWaitForWindowExposed(&form3));
     QTest::mouseClick(form3.Button1, Qt::LeftButton);

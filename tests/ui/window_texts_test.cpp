@@ -64,15 +64,15 @@ QString Plain(const QString& text) {
 
 // The words of the Chinese windows that are English by design: the product, the switch's "On"
 // and "Off", the boxes' "OK", the sample-rate hint and message, "Division by zero", units and
-// names (IP, Hz, wpm, Koch, CSV, the file types), the generators' "aoa", and the key names and
-// printer names of Qt's own dialogs.
+// names (IP, Hz, wpm, Koch, CSV, the file types, the radio amateurs' QSO and QTH), the
+// generators' "aoa", and the key names and printer names of Qt's own dialogs.
 const QStringList& EnglishOfTheChineseWindows() {
     static const QStringList words = {
-        "Keylark", "On",   "Off", "OK",       "Sampling", "frequency", "to",   "Sample",
-        "rate",    "too",  "Low", "Division", "by",       "zero",      "IP",   "Hz",
-        "wpm",     "Koch", "CSV", "csv",      "aoa",      "WAV",       "wav",  "FLAC",
-        "flac",    "Ogg",  "ogg", "Vorbis",   "Opus",     "opus",      "Ctrl", "Shift",
-        "Alt",     "Del",  "Ins", "PDF",      "CUPS",     "pdf"};
+        "Keylark", "On",   "Off",      "OK",   "Sampling", "frequency", "to",   "Sample", "rate",
+        "too",     "Low",  "Division", "by",   "zero",     "IP",        "Hz",   "wpm",    "Koch",
+        "CSV",     "csv",  "aoa",      "WAV",  "wav",      "FLAC",      "flac", "Ogg",    "ogg",
+        "Vorbis",  "Opus", "opus",     "Ctrl", "Shift",    "Alt",       "Del",  "Ins",    "PDF",
+        "CUPS",    "pdf",  "QSO",      "QTH",  "txt"};
     return words;
 }
 
@@ -221,6 +221,8 @@ class WindowTextsTest : public QObject {
     void ReadEverything(QList<Seen>& seen);
 
     std::unique_ptr<testing::TwoWindows> windows_;
+    // Nothing kept: the tests write no history.
+    HistoryStore history_{{"", true}};
     std::unique_ptr<TForm3> form3_;
 };
 
@@ -231,7 +233,7 @@ void WindowTextsTest::initTestCase() {
 
 void WindowTextsTest::init() {
     windows_ = std::make_unique<testing::TwoWindows>();
-    form3_ = std::make_unique<TForm3>(windows_->session);
+    form3_ = std::make_unique<TForm3>(windows_->session, history_);
     windows_->form1.show();
     windows_->form2.show();
     form3_->show();
