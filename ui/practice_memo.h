@@ -7,23 +7,23 @@
 #include <QBasicTimer>
 #include <QStringList>
 #include <cstdint>
-#include <deque>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "keying/sequencer_ports.h"
 #include "keying/text8.h"
 #include "practice/group_generators.h"
 #include "ui/line_layout.h"
+#include "ui/memo_document.h"
 #include "ui/text_wrap.h"
-#include "ui/utf16_index.h"
 
 namespace keylark {
 
-// The practice text box Memo1: an editable, word-wrapping plain text box that keeps its text as
-// the keyer reads it, one 8-bit code per position (the characters outside U+0000..U+00FF kept
-// beside them), and lays out only the lines it shows.
+// The practice text box Memo1: an editable, word-wrapping plain text box over its document
+// (ui/memo_document.h: the text as the keyer reads it, one 8-bit code per position, the cursor,
+// the selection and undo), which lays out only the lines it shows.
 //
 // Every edit changes the 8-bit text in place and re-wraps the lines around the edit: a step, a
 // typed character or a received line converts and lays out nothing of the text already there
@@ -34,29 +34,37 @@ namespace keylark {
 // differs from the present one and when text or a line is appended; setting the same text again
 // and emptying the box with Clear() raise nothing. Offsets are 0-based positions in the 8-bit
 // text; a line break takes two of them.
-class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public GroupTextBox {
+//
+// Its work is in three files by job: practice_memo.cpp (the document's side: the program's and
+// the user's edits, the clipboard, the screen reader's and the input method's news),
+// practice_memo_layout.cpp (where lines and characters are drawn, painting, scrolling) and
+// practice_memo_input.cpp (keys, the input method, the mouse, drag and drop, focus, timers).
+class PracticeMemo : public QAbstractScrollArea,
+                     public PracticeTextBox,
+                     public GroupTextBox,
+                     private MemoDocument::Observer {
   public:
     explicit PracticeMemo(QWidget* parent = nullptr);
 
     // The handler for a change of the text; called synchronously from the change.
     void SetChangeHandler(std::function<void()> handler) { onChange_ = std::move(handler); }
 
-    std::u32string Text() const override { return text_.Text(); }
-    const Text8& View() const override { return text_; }
-    void SetText(const std::u32string& text) override;
+    std::u32string Text() const override { return doc_.Text(); }
+    const Text8& View() const override { return doc_.View(); }
+    void SetText(const std::u32string& text) override { doc_.SetText(text); }
     // Sets the text to its first `length` codes, as SetText() with that text does, in the time
     // that what goes takes (no pass over the text that stays).
-    void Truncate(std::int32_t length);
-    void Clear() override;
+    void Truncate(std::int32_t length) { doc_.Truncate(length); }
+    void Clear() override { doc_.Clear(); }
     void SetFontColour(Colour colour) override;
     // Adds text at the end of the last line; always a change.
-    void Append(const std::u32string& text) override;
+    void Append(const std::u32string& text) override { doc_.Append(text); }
     // Adds a line at the end (on a line of its own), followed by a line break, and shows the end
     // of the text; always a change.
-    void AppendLine(const std::u32string& line);
+    void AppendLine(const std::u32string& line) { doc_.AppendLine(line); }
     // As AppendLine(FromCodes(codes)) for a line that arrived as 8-bit codes; a long line is
     // converted a piece at a time, never as a whole.
-    void AppendReceivedLine(std::string_view codes);
+    void AppendReceivedLine(std::string_view codes) { doc_.AppendReceivedLine(codes); }
 
     Colour FontColour() const { return colour_; }
 
@@ -70,12 +78,14 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void copy() const;
     void cut();
     void selectAll();
-    void undo();
-    void redo();
+    void undo() { doc_.Undo(); }
+    void redo() { doc_.Redo(); }
 
     // Replaces the codes [from, to) by text as the user's edit would (one step of undo, the
     // change raised); offsets inside a character move to its start.
-    void EditRange(std::int32_t from, std::int32_t to, const std::u32string& text);
+    void EditRange(std::int32_t from, std::int32_t to, const std::u32string& text) {
+        doc_.EditRange(from, to, text);
+    }
 
     // Moves the selected text to an offset outside it, as dragging it there with the mouse does:
     // one step of undo, the moved text selected.
@@ -83,11 +93,13 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
 
     // The lines as the box wraps them at its width, line breaks left out.
     QStringList LaidOutLines() const;
-    std::int32_t CursorOffset() const { return cursor_; }
+    std::int32_t CursorOffset() const { return doc_.Cursor(); }
     // Moves the cursor (and with `select`, not the selection's other end).
-    void SetCursorOffset(std::int32_t offset, bool select = false);
-    std::int32_t SelectionStart() const { return std::min(cursor_, anchor_); }
-    std::int32_t SelectionEnd() const { return std::max(cursor_, anchor_); }
+    void SetCursorOffset(std::int32_t offset, bool select = false) {
+        doc_.SetCursor(offset, select);
+    }
+    std::int32_t SelectionStart() const { return doc_.SelectionStart(); }
+    std::int32_t SelectionEnd() const { return doc_.SelectionEnd(); }
     QString SelectedText() const;
     // Where the first visible line's top left is drawn, in the viewport's coordinates.
     QPoint TextOrigin() const;
@@ -108,8 +120,8 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     const QFont& DrawFont() const { return drawFont_; }
     // A screen reader's offsets: the UTF-16 units before a code offset, and the code offset after
     // so many units.
-    std::int64_t Utf16Before(std::int32_t offset) const;
-    std::int32_t OffsetOfUtf16(std::int64_t units) const;
+    std::int64_t Utf16Before(std::int32_t offset) const { return doc_.Utf16Before(offset); }
+    std::int32_t OffsetOfUtf16(std::int64_t units) const { return doc_.OffsetOfUtf16(units); }
 
   protected:
     bool event(QEvent* event) override;
@@ -134,31 +146,28 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void scrollContentsBy(int dx, int dy) override;
 
   private:
-    // One edit, as undo takes it back: what the range [at, at + inserted) held before.
-    struct Edit {
-        std::int32_t at = 0;
-        Text8 removed;
-        std::int32_t inserted = 0;
-        bool typing = false;  // typed characters, which later typing joins
-        bool joined = false;  // undone and redone together with the edit below it
-    };
+    static constexpr int kMargin = 4;         // between the frame and the text [px]
+    static constexpr double kTabStop = 80;    // [px]
+    static constexpr int kAutoScrollMs = 50;  // a line per tick while selecting past an edge
+    // Lines re-wrapped after an edit before the rest is left to settle, and per settling step.
+    static constexpr std::int32_t kRewrapLines = 400;
+    static constexpr std::int32_t kSettleLines = 300;
 
-    // Replaces a range (on character boundaries) and re-wraps around it; no change raised.
-    void ReplaceRange(std::int32_t at, std::int32_t count, std::u32string_view text);
-    // As ReplaceRange, with text already in codes.
-    void ReplaceCodes(std::int32_t at, std::int32_t count, Text8 piece);
-    // After a line has been appended: the cursor at the end, shown; a change.
-    void LineAppended();
-    // An edit by the user: replaces the selection, records it for undo and raises the change.
-    void UserReplace(std::u32string_view text, bool typing = false);
-    void UserReplaceCodes(Text8 piece, bool typing = false);
-    // Deletes the selection, or else the range from the cursor to `to`.
-    void UserDelete(std::int32_t to);
-    void ApplyUndo(std::deque<Edit>& from, std::deque<Edit>& to);
-    void Notify();
+    // What the document tells: the wrap follows each replacement, a screen reader hears of it,
+    // and a change shows the cursor as the change leaves it and raises the change handler.
+    void TextReplacing(std::int32_t at, std::int32_t count) override;
+    void TextReplaced(std::int32_t at, std::int32_t removed, std::int32_t inserted) override;
+    void TextResetting() override;
+    void TextReset() override;
+    void CursorPlaced() override;
+    void TextChanged(MemoDocument::Change change) override;
 
-    // Replaces the whole text (the program's doing): no undo, the cursor and the view at the top.
-    void ResetText(Text8 text);
+    // Replaces the selection with text from outside (the clipboard, a drop, an input method).
+    void InsertFromOutside(const QString& text);
+    void CopyToSelection() const;
+    // Tells a screen reader and the input method that the cursor moved.
+    void CursorMoved();
+
     // Takes the widget's font as the drawing font and wraps the text again.
     void FontChanged();
     void Rewrap();
@@ -167,14 +176,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void UpdateScrollBar();
     void EnsureCursorVisible();
     void RestartBlink();
-    void CopyToSelection() const;
 
-    // Tells a screen reader and the input method that the cursor moved.
-    void CursorMoved();
-    // The offset in the text, moved back to the start of a character it lies inside.
-    std::int32_t ClampToBoundary(std::int32_t offset) const;
-    std::int32_t PreviousBoundary(std::int32_t offset) const;
-    std::int32_t NextBoundary(std::int32_t offset) const;
     // The next or previous place the caret may stand, as the shown lines lay out their
     // characters (a letter and its combining marks are one step).
     std::int32_t CaretNext(std::int32_t offset) const;
@@ -184,10 +186,6 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     // The direction of writing of the paragraph a shown line belongs to: that of its first
     // letter with a direction of its own, left to right when none has one.
     Qt::LayoutDirection DirectionAt(std::int32_t lineStart) const;
-    // Whether the character at an offset belongs to a word (letters, digits, wide characters).
-    bool IsWordAt(std::int32_t offset) const;
-    std::int32_t WordStart(std::int32_t offset) const;
-    std::int32_t WordEnd(std::int32_t offset) const;
     std::int32_t LineMove(std::int32_t lines) const;
     // The caret place on a line nearest to x [px], before the point the line wraps at.
     std::int32_t OffsetOnLine(std::int32_t line, double x) const;
@@ -200,7 +198,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     // lines (after a triple click).
     enum class Granularity { Character, Word, Line };
     // The word or line (with its line break) around an offset; for characters, the offset.
-    void UnitAround(Granularity unit, std::int32_t at, std::int32_t* from, std::int32_t* to) const;
+    std::pair<std::int32_t, std::int32_t> UnitAround(Granularity unit, std::int32_t at) const;
     void SelectAround(Granularity unit, std::int32_t at);
     // Extends the selection to the point by the present unit.
     void SelectUnitsTo(QPoint point);
@@ -208,8 +206,9 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     void DragSelection();
 
     std::function<void()> onChange_;
-    Text8 text_;
-    std::uint64_t revision_ = 0;  // counts the changes of the text
+    MemoDocument doc_;
+    std::optional<QString> removing_;          // what a replacement takes away, for a screen reader
+    std::optional<std::u32string> resetting_;  // the text a reset replaces, for a screen reader
     // The paragraph of the line last asked about, and its direction (for the next line, as a
     // paint asks line by line, without looking for the paragraph's start again).
     struct Paragraph {
@@ -219,12 +218,7 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     };
     mutable Paragraph paragraph_;
     TextWrap wrap_;
-    Utf16Index units_;
-    std::int32_t cursor_ = 0;
-    std::int32_t anchor_ = 0;
     double goalX_ = -1;  // where up and down keep the cursor [px]; -1 when not moving so
-    std::deque<Edit> undo_;
-    std::deque<Edit> redo_;
     QBasicTimer blink_;
     QBasicTimer settle_;  // running while the wrap has seams left to settle
     bool caretShown_ = false;
@@ -238,8 +232,6 @@ class PracticeMemo : public QAbstractScrollArea, public PracticeTextBox, public 
     QPoint pointer_;                  // where the pointer is while selecting
     std::optional<QPoint> dragFrom_;  // a press on the selection, which may start a drag
     bool movedHere_ = false;          // the drag of the selection ended in the box itself
-    bool typingRun_ = false;          // the last edit was typing and the cursor has not moved since
-    bool joinNext_ = false;           // the next edit goes with the one before it (moving text)
     QString preedit_;                 // what an input method is composing, shown at the cursor
     int preeditCursor_ = 0;           // where its caret stands in it [UTF-16 units]
     QList<QTextLayout::FormatRange> preeditFormats_;  // how the input method marks its parts

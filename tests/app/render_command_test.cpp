@@ -53,7 +53,11 @@ Run Keylark(const QStringList& arguments, const QByteArray& input = {}) {
     p.write(input);
     p.closeWriteChannel();
     Run run;
-    if (!p.waitForFinished(120000)) return run;
+    if (!p.waitForFinished(120000)) {
+        // Said in place of the program's own words, so that a failure shows why.
+        run.err = QStringLiteral("(the program did not run to its end: %1)").arg(p.errorString());
+        return run;
+    }
     run.crashed = p.exitStatus() != QProcess::NormalExit;
     run.exitCode = p.exitCode();
     run.out = p.readAllStandardOutput();
