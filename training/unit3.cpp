@@ -51,24 +51,6 @@ QPushButton* RowButton(QWidget* parent, const char* name, const QString& caption
     return button;
 }
 
-QLineEdit* Display(QWidget* parent, const char* name, const QString& accessibleName, int left,
-                   int top, int width) {
-    auto* edit = Place(new QLineEdit(parent), name, left, top, width, 24);
-    edit->setReadOnly(true);
-    // The program's own colours, text and background, as the main window's displays have: the
-    // desktop's text colour (a light one, say) would not be readable on the green.
-    SetProgramColours(edit, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
-    edit->setAccessibleName(accessibleName);
-    return edit;
-}
-
-void NameByLabel(QWidget* field, QLabel* label) {
-    label->setBuddy(field);
-    // The caption without its colon (half or full width).
-    field->setAccessibleName(
-        label->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
-}
-
 // A time as minutes and seconds: "1:05".
 QString MinutesSeconds(std::int64_t us) {
     const std::int64_t s = std::max<std::int64_t>(us, 0) / 1000000;
@@ -294,9 +276,9 @@ void TForm3::BuildControls() {
     SpinEdit2->setAccessibleName(tr("单词速度下限"));
     SpinEdit3->setAccessibleName(tr("单词速度上限"));
     Label6->setBuddy(SpinEdit2);
-    NameByLabel(ComboBox1, Label1);
-    NameByLabel(SpinEdit1, Label2);
-    NameByLabel(ComboBox2, Label3);
+    NameByCaption(ComboBox1, Label1);
+    NameByCaption(SpinEdit1, Label2);
+    NameByCaption(ComboBox2, Label3);
 
     GroupBox2 = Group(client, "GroupBox2", tr("控制"), 10, 130, 500, 62);
     Button1 = RowButton(GroupBox2, "Button1", tr("开始"), 10);

@@ -51,21 +51,6 @@ QGroupBox* Band(QWidget* parent, const char* name, const QString& caption, int t
     return Group(parent, name, caption, 10, top, kClientWidth - 20, height);
 }
 
-QLineEdit* Display(QWidget* parent, const char* name, const QString& accessibleName, int left,
-                   int top, int width) {
-    auto* edit = Place(new QLineEdit(parent), name, left, top, width, 24);
-    edit->setReadOnly(true);
-    SetProgramColours(edit, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
-    edit->setAccessibleName(accessibleName);
-    return edit;
-}
-
-void NameByLabel(QWidget* field, QLabel* label) {
-    label->setBuddy(field);
-    field->setAccessibleName(
-        label->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
-}
-
 std::int64_t SteadyUs() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())
@@ -159,8 +144,8 @@ void TForm4::BuildControls() {
     SpinEdit1 = Place(new QSpinBox(GroupBox1), "SpinEdit1", 258, 22, 56, 24);
     SpinEdit1->setRange(1, kKochLessons);
     Edit1 = Display(GroupBox1, "Edit1", tr("目标"), 10, 54, inner);
-    NameByLabel(ComboBox1, Label1);
-    NameByLabel(SpinEdit1, Label2);
+    NameByCaption(ComboBox1, Label1);
+    NameByCaption(SpinEdit1, Label2);
 
     GroupBox2 = Band(client, "GroupBox2", tr("电键"), 100, 90);
     Label3 = Caption(GroupBox2, "Label3", tr("方式："), 10, 28, 40);
@@ -187,13 +172,13 @@ void TForm4::BuildControls() {
     Label9 = Caption(GroupBox2, "Label9", tr("划键："), 334, 62, 40);
     KeyEdit3 = Place(new QKeySequenceEdit(GroupBox2), "KeyEdit3", 376, 56, 96, 24);
     for (QLabel* l : {Label3, Label4, Label5, Label6, Label7, Label8, Label9}) FitCaption(l);
-    NameByLabel(ComboBox2, Label3);
-    NameByLabel(SpinEdit2, Label4);
-    NameByLabel(SpinEdit3, Label5);
-    NameByLabel(SpinEdit4, Label6);
-    NameByLabel(KeyEdit1, Label7);
-    NameByLabel(KeyEdit2, Label8);
-    NameByLabel(KeyEdit3, Label9);
+    NameByCaption(ComboBox2, Label3);
+    NameByCaption(SpinEdit2, Label4);
+    NameByCaption(SpinEdit3, Label5);
+    NameByCaption(SpinEdit4, Label6);
+    NameByCaption(KeyEdit1, Label7);
+    NameByCaption(KeyEdit2, Label8);
+    NameByCaption(KeyEdit3, Label9);
     // The main window's speed, where the learner starts.
     try {
         SpinEdit2->setValue(StrToInt(session_.Panel().FieldText(KeyingPanel::Field::Edit2)));

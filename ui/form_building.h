@@ -22,6 +22,8 @@
 #include <algorithm>
 #include <limits>
 
+#include "ui/colours.h"
+
 namespace keylark {
 
 // Simsun first, as on the desktop the windows were drawn for; then the CJK families of Linux
@@ -123,6 +125,26 @@ inline QLineEdit* Field(QWidget* parent, const char* name, const char* text, int
         Place(new QLineEdit(QString::fromUtf8(text), parent), name, left, top, width, height);
     if (maxLength > 0) edit->setMaxLength(maxLength);
     return edit;
+}
+
+// A read-only display at its place, in the program's own colours (as the main window's displays
+// have: the desktop's text colour, a light one say, would not be readable on the green), named
+// for a screen reader.
+inline QLineEdit* Display(QWidget* parent, const char* name, const QString& accessibleName,
+                          int left, int top, int width) {
+    auto* edit = Place(new QLineEdit(parent), name, left, top, width, 24);
+    edit->setReadOnly(true);
+    SetProgramColours(edit, ToQColor(Colour::Black), ToQColor(Colour::MoneyGreen));
+    edit->setAccessibleName(accessibleName);
+    return edit;
+}
+
+// A field named after its caption label without the colon (half or full width); the label
+// becomes its buddy, so that a screen reader sees which label belongs to which field.
+inline void NameByCaption(QWidget* field, QLabel* label) {
+    label->setBuddy(field);
+    field->setAccessibleName(
+        label->text().remove(QLatin1Char(':')).remove(QChar(0xFF1A)).trimmed());
 }
 
 // Puts a window's frame at the centre of `area` (the desktop, another window's frame).
