@@ -68,6 +68,17 @@ class AudioBackend {
         (void)frames;
         return true;
     }
+    // For a caller that writes again what it handed over ahead when something changes (the
+    // sidetone at a key change): the stream position [frames from the open] heard at this moment,
+    // asked of the server now (its answer waited for at most `timeoutUs`); -1 when the stream
+    // cannot tell, or cannot take a Rewrite there.
+    virtual std::int64_t HeardNow(std::int64_t timeoutUs) {
+        (void)timeoutUs;
+        return -1;
+    }
+    // Called from another thread, never during Close: a WaitForRoom under way, or else the next
+    // one, returns Late at once.
+    virtual void Interrupt() {}
     // Closes the stream (what has been written is dropped; callers write trailing silence).
     virtual void Close() = 0;
     virtual std::string Name() const = 0;

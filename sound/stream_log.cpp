@@ -81,6 +81,8 @@ class LoggedStream final : public AudioBackend {
         }
         return ok;
     }
+    std::int64_t HeardNow(std::int64_t timeoutUs) override { return inner_->HeardNow(timeoutUs); }
+    void Interrupt() override { inner_->Interrupt(); }
     void Close() override {
         inner_->Close();
         if (log_ != nullptr) {

@@ -35,6 +35,7 @@ class RecordingBackend final : public AudioBackend {
         rate_ = sampleRate;
         buffer_ = bufferFrames;
         written_ = 0;
+        dry_ = 0;
         openedUs_ = device_.time_.NowUs();
         // A server that has come after a kill.
         if (device_.down_) startDelayUs_ = device_.slowStartUs_;
@@ -62,11 +63,22 @@ class RecordingBackend final : public AudioBackend {
         }
         NotePlayed();
         const std::int64_t waiting = written_ + static_cast<std::int64_t>(frames) - buffer_;
-        if (waiting > 0 && paced_) {
-            device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        if (waiting > 0 && paced_ &&
+            device_.time_.SleepOrWake(openedUs_ + waiting * 1'000'000 / rate_, interrupt_)) {
+            return Room::Late;
         }
         return Room::Ready;
     }
+
+    // A server heard up to here as the device's clock says (in the writer's frames: not those
+    // it played while the stream ran dry): it takes a rewrite of anything after that. A device
+    // written directly (one that takes nothing ahead) cannot tell.
+    std::int64_t HeardNow(std::int64_t) override {
+        if (!takesAhead_) return -1;
+        std::lock_guard lock(device_.mutex_);
+        return open_ ? HeardTo() - dry_ : -1;
+    }
+    void Interrupt() override { device_.time_.Wake(interrupt_); }
 
     bool CutsWhenStalled() const override { return cuts_; }
     bool CatchesUp() const override { return mayCatchUp_; }
@@ -89,6 +101,7 @@ class RecordingBackend final : public AudioBackend {
                 // The stream ran dry: the device played silence meanwhile, and plays what comes
                 // now at once.
                 recorded.insert(recorded.end(), static_cast<std::size_t>(playedTo - written_), 0);
+                dry_ += playedTo - written_;
                 written_ = playedTo;
             }
             if (behind_) {
@@ -112,9 +125,17 @@ class RecordingBackend final : public AudioBackend {
         std::lock_guard lock(device_.mutex_);
         if (!open_) return false;
         auto& recorded = device_.streams_[index_].frames;
+        // What has been heard stays as it was heard; what goes beyond the end is written on.
+        at += dry_;
+        const std::int64_t end = at + static_cast<std::int64_t>(frames.size());
+        if (end > written_ && recorded.size() == static_cast<std::size_t>(written_)) {
+            recorded.resize(static_cast<std::size_t>(end), 0);
+            written_ = end;
+        }
+        const auto heard = static_cast<std::size_t>(HeardTo());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const auto p = static_cast<std::size_t>(at) + i;
-            if (p < recorded.size()) recorded[p] = frames[i];
+            if (p >= heard && p < recorded.size()) recorded[p] = frames[i];
         }
         return true;
     }
@@ -227,6 +248,8 @@ class RecordingBackend final : public AudioBackend {
     std::int64_t played_ = 0;          // PlayedFrames, as last noted
     std::int64_t cutStallEndsUs_ = 0;  // a stall that cuts this stream: when it ends
     std::size_t cutAt_ = 0;            // where it cut the recording
+    Wakeup interrupt_;                 // Interrupt() for a WaitForRoom
+    std::int64_t dry_ = 0;             // frames of silence played while the stream ran dry
 };
 
 void RecordingDevice::SetRefusing(bool refusing) {
