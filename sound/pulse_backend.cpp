@@ -112,10 +112,20 @@ class PulseBackend final : public AudioBackend {
         return Iterate(false) && Good();
     }
 
-    std::int64_t HeardNow(std::int64_t timeoutUs) override {
-        if (stream_ == nullptr) return -1;
+    bool WriteAtReadPoint(std::span<const std::int16_t> frames) override {
+        if (WaitForRoom(frames.size(), -1, false) != Room::Ready) return false;
+        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, 0,
+                            PA_SEEK_RELATIVE_ON_READ) < 0) {
+            return false;
+        }
+        written_ += static_cast<std::int64_t>(frames.size());
+        return Iterate(false) && Good();
+    }
+
+    std::optional<StreamPoint> WhereNow(std::int64_t timeoutUs) override {
+        if (stream_ == nullptr) return std::nullopt;
         pa_operation* o = pa_stream_update_timing_info(stream_, nullptr, nullptr);
-        if (o == nullptr) return -1;
+        if (o == nullptr) return std::nullopt;
         const auto start = std::chrono::steady_clock::now();
         while (pa_operation_get_state(o) == PA_OPERATION_RUNNING) {
             const std::int64_t leftUs =
@@ -128,15 +138,18 @@ class PulseBackend final : public AudioBackend {
         if (!answered) pa_operation_cancel(o);
         pa_operation_unref(o);
         const pa_timing_info* t = answered ? pa_stream_get_timing_info(stream_) : nullptr;
-        if (t == nullptr || t->read_index_corrupt) return -1;
-        // When the server answered, it had read `read_index` and its device held `sink_usec`
-        // of it still to be heard; the answer's age has been heard since.
-        const auto ageUs = static_cast<std::int64_t>(pa_timeval_age(&t->timestamp));
-        const std::int64_t waitingUs = static_cast<std::int64_t>(t->sink_usec) - ageUs;
-        // A server whose write index has moved past what was written (the stream ran dry and
-        // its reading went on) counts from there: the caller's frames are those written.
+        if (t == nullptr || t->read_index_corrupt) return std::nullopt;
+        // A server whose write index has moved on from what was written (a stream that ran dry,
+        // written at its read index) counts from there: the caller's frames are those written.
         if (!t->write_index_corrupt) shift_ = t->write_index / 2 - written_;
-        return t->read_index / 2 - waitingUs * rate_ / 1'000'000 - shift_;
+        // When the server answered, it had read `read_index` and its device held `sink_usec` of
+        // that still to be heard; it has gone on reading and playing since, for the answer's age.
+        const auto age =
+            static_cast<std::int64_t>(pa_timeval_age(&t->timestamp)) * rate_ / 1'000'000;
+        StreamPoint now;
+        now.read = t->read_index / 2 - shift_ + age;
+        now.heard = now.read - static_cast<std::int64_t>(t->sink_usec) * rate_ / 1'000'000;
+        return now;
     }
 
     void Interrupt() override {
@@ -156,7 +169,7 @@ class PulseBackend final : public AudioBackend {
     bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
         if (stream_ == nullptr) return false;
         // The server's write index counts the bytes written since the open (and what it moved
-        // on by, as HeardNow found).
+        // on by, as WhereNow found).
         if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, (at + shift_) * 2,
                             PA_SEEK_ABSOLUTE) < 0) {
             return false;

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <mutex>
 #include <numbers>
+#include <optional>
 
 #include "sound/resample.h"
 #include "sound/stream_lengths.h"
@@ -188,6 +189,7 @@ void Sidetone::Close() {
     {
         std::lock_guard lock(shared_->mutex);
         shared_->closing = true;
+        if (shared_->playing != nullptr) shared_->playing->Interrupt();
     }
     shared_->time.Wake(shared_->wakeup);
 }
@@ -212,6 +214,7 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
     const double fadeStep = 1.0 / static_cast<double>(fadeFrames);
     const std::int64_t restFrames = o.restUs * o.rate / 1'000'000;
     const std::int64_t leadFrames = o.rewriteLeadUs * o.rate / 1'000'000;
+    const std::int64_t dryFrames = o.drySilenceUs * o.rate / 1'000'000;
     bool closing = false;
     while (!closing) {
         std::unique_ptr<AudioBackend> backend;
@@ -241,6 +244,7 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
             continue;
         }
         bool failed = false;
+        bool dry = false;  // the stream has run dry
         while (!closing && !failed) {
             Key key;
             {
@@ -256,20 +260,39 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
             const bool pressed = key.presses != tone.pressesHeard;
             if (!pressed && !key.down && tone.gain <= 0 &&
                 tone.written - tone.silentFrom >= restFrames) {
-                // At rest until the key goes down.
+                // At rest until the key goes down; the stream runs dry meanwhile.
                 s.time.SleepOrWake(INT64_MAX, s.wakeup);
+                dry = true;
+                continue;
+            }
+            if (dry) {
+                // A stream that ran dry is taken again from where the server reads now, and the
+                // first of what comes then falls where its device has already played silence:
+                // a mark begins after as much silence as the device holds, so that none of it is
+                // lost (its beginning cut off is a click).
+                dry = false;
+                const std::optional<AudioBackend::StreamPoint> now = backend->WhereNow(o.answerUs);
+                const std::int64_t held =
+                    now ? std::max(now->read - now->heard + leadFrames, dryFrames) : 0;
+                std::vector<std::int16_t> silence(
+                    static_cast<std::size_t>(std::max<std::int64_t>(held, 0)), 0);
+                tone.written += static_cast<std::int64_t>(silence.size());
+                // Not to be written again: the mark follows it.
+                tone.silentFrom = tone.written;
+                if (!silence.empty() && !backend->WriteAtReadPoint(silence)) break;
                 continue;
             }
             // A key change finds what was handed over ahead written for the key as it was:
-            // where the server can tell what is heard now, that is written again as the key now
-            // is from shortly after there on, so the change is heard at once rather than behind
-            // the buffer.
+            // where the server can tell how far it has read, that is written again as the key
+            // now is from shortly after there on, so the change is heard at once rather than
+            // behind the buffer.
             const bool released = !key.down && tone.fullFrom >= 0;
             const bool pressedInSilence = pressed && tone.gain <= 0;
             if (released || pressedInSilence) {
-                if (const std::int64_t heard = backend->HeardNow(o.answerUs); heard >= 0) {
-                    const std::int64_t from =
-                        std::max(heard + leadFrames, released ? tone.fullFrom : tone.silentFrom);
+                if (const std::optional<AudioBackend::StreamPoint> now =
+                        backend->WhereNow(o.answerUs)) {
+                    const std::int64_t from = std::max(now->read + leadFrames,
+                                                       released ? tone.fullFrom : tone.silentFrom);
                     if (from < tone.written) {
                         const std::vector<std::int16_t> again =
                             released ? tone.FadeFrom(from, fadeFrames, fadeStep, key)

@@ -52,6 +52,11 @@ struct SidetoneOptions {
     // At a key change, what was handed over ahead is written again from this long after the
     // point heard now: the time the rewrite takes to reach the server and its device.
     std::int64_t rewriteLeadUs = 2'000;
+    // A stream that has run dry is taken again from where the server reads, and the first of
+    // what comes then is lost where its device has already played silence: a mark after rest
+    // begins after at least this much silence, more where the server says its device holds more
+    // (PulseAudio's null sink lost up to 3 ms of it, bench/send/run.sh).
+    std::int64_t drySilenceUs = 5'000;
     // How long the server's answer to where it is heard now is waited for; without one, the
     // change is heard behind the buffer.
     std::int64_t answerUs = 3'000;
