@@ -82,10 +82,6 @@ class AudioBackend {
         (void)timeoutUs;
         return std::nullopt;
     }
-    // Writes `frames` where the server reads now, for a stream that has run dry: none of them
-    // falls where the server has already read on (in silence) since. The stream position goes on
-    // from the end of them (the frames the server played meanwhile do not count).
-    virtual bool WriteAtReadPoint(std::span<const std::int16_t> frames) { return Write(frames); }
     // Called from another thread, never during Close: a WaitForRoom under way, or else the next
     // one, returns Late at once.
     virtual void Interrupt() {}

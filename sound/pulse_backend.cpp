@@ -80,8 +80,6 @@ class PulseBackend final : public AudioBackend {
             if (!Good() || !Iterate(true)) return Refused();
         }
         rate_ = sampleRate;
-        written_ = 0;
-        shift_ = 0;
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
         targetBytes_ = granted != nullptr ? granted->tlength : bytes;
         return true;
@@ -107,18 +105,7 @@ class PulseBackend final : public AudioBackend {
                             PA_SEEK_RELATIVE) < 0) {
             return false;
         }
-        written_ += static_cast<std::int64_t>(frames.size());
         // Sends it now, without waiting.
-        return Iterate(false) && Good();
-    }
-
-    bool WriteAtReadPoint(std::span<const std::int16_t> frames) override {
-        if (WaitForRoom(frames.size(), -1, false) != Room::Ready) return false;
-        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, 0,
-                            PA_SEEK_RELATIVE_ON_READ) < 0) {
-            return false;
-        }
-        written_ += static_cast<std::int64_t>(frames.size());
         return Iterate(false) && Good();
     }
 
@@ -139,15 +126,12 @@ class PulseBackend final : public AudioBackend {
         pa_operation_unref(o);
         const pa_timing_info* t = answered ? pa_stream_get_timing_info(stream_) : nullptr;
         if (t == nullptr || t->read_index_corrupt) return std::nullopt;
-        // A server whose write index has moved on from what was written (a stream that ran dry,
-        // written at its read index) counts from there: the caller's frames are those written.
-        if (!t->write_index_corrupt) shift_ = t->write_index / 2 - written_;
         // When the server answered, it had read `read_index` and its device held `sink_usec` of
         // that still to be heard; it has gone on reading and playing since, for the answer's age.
         const auto age =
             static_cast<std::int64_t>(pa_timeval_age(&t->timestamp)) * rate_ / 1'000'000;
         StreamPoint now;
-        now.read = t->read_index / 2 - shift_ + age;
+        now.read = t->read_index / 2 + age;
         now.heard = now.read - static_cast<std::int64_t>(t->sink_usec) * rate_ / 1'000'000;
         return now;
     }
@@ -168,13 +152,11 @@ class PulseBackend final : public AudioBackend {
 
     bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
         if (stream_ == nullptr) return false;
-        // The server's write index counts the bytes written since the open (and what it moved
-        // on by, as WhereNow found).
-        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, (at + shift_) * 2,
+        // The server's write index counts the bytes written since the open.
+        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, at * 2,
                             PA_SEEK_ABSOLUTE) < 0) {
             return false;
         }
-        written_ = std::max(written_, at + static_cast<std::int64_t>(frames.size()));
         return Iterate(false) && Good();
     }
 
@@ -310,8 +292,6 @@ class PulseBackend final : public AudioBackend {
     std::string serverName_;
     bool onPipeWire_ = false;
     std::atomic<bool> interrupted_{false};  // Interrupt() came since the last wait it ended
-    std::int64_t written_ = 0;              // frames written since the open
-    std::int64_t shift_ = 0;                // the server's write index less `written_` [frames]
     OpenFailure failure_;                   // why the last open was refused
 };
 

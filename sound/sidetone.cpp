@@ -279,7 +279,7 @@ void Sidetone::Run(const std::shared_ptr<Shared>& shared) {
                 tone.written += static_cast<std::int64_t>(silence.size());
                 // Not to be written again: the mark follows it.
                 tone.silentFrom = tone.written;
-                if (!silence.empty() && !backend->WriteAtReadPoint(silence)) break;
+                if (!silence.empty() && !backend->Write(silence)) break;
                 continue;
             }
             // A key change finds what was handed over ahead written for the key as it was:
