@@ -84,6 +84,14 @@ TForm5::TForm5(HistoryStore& store, StepDispatcher& dispatcher)
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm5::ShowPage);
+    // A round recorded by any practice window shows at once.
+    store_.AddRecorded(this, [this] {
+        if (isVisible()) Refresh();
+    });
+}
+
+TForm5::~TForm5() {
+    store_.RemoveRecorded(this);
 }
 
 void TForm5::BuildControls() {

@@ -32,7 +32,9 @@ class TForm5 : public QMainWindow {
 
   public:
     // `dispatcher`: the program's handlers, whose failures are shown in its one place.
+    // The window follows the rounds recorded in `store` while it is shown.
     TForm5(HistoryStore& store, StepDispatcher& dispatcher);
+    ~TForm5() override;
 
     // Loads the figures and shows them (when the window is shown).
     void Refresh();

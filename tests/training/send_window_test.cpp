@@ -247,6 +247,13 @@ void SendWindowTest::aRoundSentIsKeptInTheHistory() {
     QCOMPARE(progress.Rows[page]->rowCount(), 1);
     QCOMPARE(progress.Rows[page]->index(0, 1).data().toString(), QString::fromUtf8("Koch 第 1 课"));
     QVERIFY(progress.Label1->text().contains(QString::fromUtf8("发报 1 轮")));
+    // The next round shows there at once, the progress window still open.
+    QTest::mouseClick(form4_->Button1, Qt::LeftButton);
+    form4_->Input(KeyInput::Straight, true);
+    QTest::qWait(120);
+    form4_->Input(KeyInput::Straight, false);
+    QTest::mouseClick(form4_->Button2, Qt::LeftButton);
+    QCOMPARE(progress.Rows[page]->rowCount(), 2);
 }
 
 void SendWindowTest::mainWindowAndSendPracticeRefuseEachOther() {
