@@ -153,6 +153,13 @@ class ProgressWindowTest : public QObject {
         form.show();
         QCOMPARE(form.Rows[sends]->rowCount(), 2);
         QVERIFY(errors_.empty());
+        // A window closed for good is told nothing more.
+        {
+            TForm5 gone(*store_, *dispatcher_);
+            gone.show();
+        }
+        store_->Record(send);
+        QCOMPARE(form.Rows[sends]->rowCount(), 3);
     }
 
     void ADarkPaletteGetsADarkChart() {
