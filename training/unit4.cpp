@@ -522,7 +522,11 @@ void TForm4::ShowResult(const SendResult& r) {
     // The plot: each mark and space in units, in the order sent, with the standard's lengths.
     QChart* chart = Chart1->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
+    // The chart gives a removed axis back to its caller.
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
     const std::vector<DecodedMark>& marks = decoder_->Marks();
     auto* dots = new QScatterSeries;
     dots->setName(tr("点"));

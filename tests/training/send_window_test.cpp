@@ -39,8 +39,8 @@ class SendWindowTest : public QObject {
     void aKeysAutoRepeatMakesNoElement();
     void whatIsKeyedIsHeardAndDecoded();
     void aRoundIsScored();
-    void aRoundSentIsKeptInTheHistory();
     void mainWindowAndSendPracticeRefuseEachOther();
+    void aRoundSentIsKeptInTheHistory();
 
   private:
     void Open() {
@@ -207,17 +207,15 @@ void SendWindowTest::aRoundSentIsKeptInTheHistory() {
     QTest::mouseClick(form4_->Button1, Qt::LeftButton);
     const QString target = form4_->Edit1->text();
     QVERIFY(!target.isEmpty());
-    // "m" (two dashes) on the straight key, then "完成".
-    for (int i = 0; i < 2; ++i) {
-        form4_->Input(KeyInput::Straight, true);
-        QTest::qWait(360);
-        form4_->Input(KeyInput::Straight, false);
-        QTest::qWait(120);
-    }
+    // "t" on the dash paddle, the keyer timing the dash whatever the load, then "完成".
+    form4_->Input(KeyInput::DashPaddle, true);
+    QTest::qWait(60);
+    form4_->Input(KeyInput::DashPaddle, false);
+    QTRY_VERIFY(!form4_->Sent().empty());  // decoded
     QTest::mouseClick(form4_->Button2, Qt::LeftButton);
     QCOMPARE(form4_->Results().size(), std::size_t{1});
     const SendResult& result = form4_->Results().back();
-    QCOMPARE(result.sent.substr(0, 1), std::u32string(U"m"));
+    QCOMPARE(result.sent.substr(0, 1), std::u32string(U"t"));
 
     const std::vector<HistoryRound> rounds = history_->AllRounds();
     QCOMPARE(rounds.size(), std::size_t{1});
@@ -229,11 +227,11 @@ void SendWindowTest::aRoundSentIsKeptInTheHistory() {
     QCOMPARE(r.lesson, 1);
     QCOMPARE(r.speedField, std::string("10"));
     QCOMPARE(r.score.accuracy, result.score.accuracy);
-    QVERIFY(r.send.wpm > 5 && r.send.wpm < 20);
-    QCOMPARE(r.send.wpm, result.timing.wpm);
-    QVERIFY(r.send.elementGapPercent.has_value());
-    QVERIFY(!r.send.wordGapPercent.has_value());
-    QVERIFY(r.keyedUs > 700'000);
+    // One dash of 360 ms: 10 wpm, no gap of any kind.
+    QCOMPARE(r.keyedUs, std::int64_t{360'000});
+    QVERIFY(qAbs(r.send.wpm - 10.0) < 0.01);
+    QCOMPARE(r.send, KeptFigures(result.timing));
+    QVERIFY(!r.send.elementGapPercent && !r.send.characterGapPercent && !r.send.wordGapPercent);
     // It is a send round, not a copy round: the copy figures are as they were.
     QVERIFY(history_->Progress().days.empty());
 
@@ -249,9 +247,10 @@ void SendWindowTest::aRoundSentIsKeptInTheHistory() {
     QVERIFY(progress.Label1->text().contains(QString::fromUtf8("发报 1 轮")));
     // The next round shows there at once, the progress window still open.
     QTest::mouseClick(form4_->Button1, Qt::LeftButton);
-    form4_->Input(KeyInput::Straight, true);
-    QTest::qWait(120);
-    form4_->Input(KeyInput::Straight, false);
+    form4_->Input(KeyInput::DotPaddle, true);
+    QTest::qWait(30);
+    form4_->Input(KeyInput::DotPaddle, false);
+    QTRY_VERIFY(!form4_->Sent().empty());
     QTest::mouseClick(form4_->Button2, Qt::LeftButton);
     QCOMPARE(progress.Rows[page]->rowCount(), 2);
 }
@@ -280,6 +279,10 @@ void SendWindowTest::mainWindowAndSendPracticeRefuseEachOther() {
     QVERIFY(Form().KeyingUnderWay());
     QCOMPARE(boxes_.size(), std::size_t{2});
     QTest::mouseClick(Form().Button9, Qt::LeftButton);
+    // The stream closed (it does after 3 s idle) before the window goes: a feeder thread still
+    // waiting to write then is left behind, detached, and would close a recording device that is
+    // gone with the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->audio->StreamOpen(), 6000);
 }
 
 KEYLARK_GUI_TEST_MAIN(SendWindowTest)
