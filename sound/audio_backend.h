@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -68,6 +69,26 @@ class AudioBackend {
         (void)frames;
         return true;
     }
+    // Where the stream stands now, asked of the server (its answer waited for at most
+    // `timeoutUs`), in stream positions [frames written from the open on]: the server has taken
+    // the stream into its device up to `read`, and that has been heard up to `heard`. What comes
+    // after `read` can be written again (Rewrite) without reaching into what the device holds.
+    // nullopt when the stream cannot tell, and cannot be written again.
+    struct StreamPoint {
+        std::int64_t heard = 0;
+        std::int64_t read = 0;
+    };
+    virtual std::optional<StreamPoint> WhereNow(std::int64_t timeoutUs) {
+        (void)timeoutUs;
+        return std::nullopt;
+    }
+    // Writes `frames` where the server reads now, for a stream that has run dry: none of them
+    // falls where the server has already read on (in silence) since. The stream position goes on
+    // from the end of them (the frames the server played meanwhile do not count).
+    virtual bool WriteAtReadPoint(std::span<const std::int16_t> frames) { return Write(frames); }
+    // Called from another thread, never during Close: a WaitForRoom under way, or else the next
+    // one, returns Late at once.
+    virtual void Interrupt() {}
     // Closes the stream (what has been written is dropped; callers write trailing silence).
     virtual void Close() = 0;
     virtual std::string Name() const = 0;

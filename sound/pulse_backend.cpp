@@ -11,10 +11,12 @@
 #include <pulse/mainloop.h>
 #include <pulse/operation.h>
 #include <pulse/stream.h>
+#include <pulse/timeval.h>
 
 #include <pulse/introspect.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -78,6 +80,8 @@ class PulseBackend final : public AudioBackend {
             if (!Good() || !Iterate(true)) return Refused();
         }
         rate_ = sampleRate;
+        written_ = 0;
+        shift_ = 0;
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
         targetBytes_ = granted != nullptr ? granted->tlength : bytes;
         return true;
@@ -90,24 +94,7 @@ class PulseBackend final : public AudioBackend {
     bool TakesAhead() const override { return true; }
 
     Room WaitForRoom(std::size_t frames, std::int64_t timeoutUs) override {
-        if (stream_ == nullptr) return Room::Failed;
-        AskWherePlayed();
-        // The server asks for what its buffer lacks.
-        const std::size_t room = std::min<std::size_t>(frames * 2, targetBytes_);
-        const auto start = std::chrono::steady_clock::now();
-        while (pa_stream_writable_size(stream_) < room) {
-            std::int64_t leftUs = -1;
-            if (timeoutUs >= 0) {
-                leftUs = timeoutUs - std::chrono::duration_cast<std::chrono::microseconds>(
-                                         std::chrono::steady_clock::now() - start)
-                                         .count();
-                // What it said it had played before it stood still stands: PipeWire's service
-                // answers for itself while its graph stands still, ahead of what was heard.
-                if (leftUs <= 0) return Room::Late;
-            }
-            if (!Good() || !IterateFor(leftUs)) return Room::Failed;
-        }
-        return Room::Ready;
+        return WaitForRoom(frames, timeoutUs, true);
     }
 
     bool CutsWhenStalled() const override { return onPipeWire_; }
@@ -115,13 +102,59 @@ class PulseBackend final : public AudioBackend {
     bool WriteAhead(std::span<const std::int16_t> frames, std::size_t roomFrames) override {
         // Room for the first `roomFrames`, then all of it in one write: what goes beyond the
         // buffer the server keeps.
-        if (WaitForRoom(roomFrames, -1) != Room::Ready) return false;
+        if (WaitForRoom(roomFrames, -1, false) != Room::Ready) return false;
         if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, 0,
                             PA_SEEK_RELATIVE) < 0) {
             return false;
         }
+        written_ += static_cast<std::int64_t>(frames.size());
         // Sends it now, without waiting.
         return Iterate(false) && Good();
+    }
+
+    bool WriteAtReadPoint(std::span<const std::int16_t> frames) override {
+        if (WaitForRoom(frames.size(), -1, false) != Room::Ready) return false;
+        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, 0,
+                            PA_SEEK_RELATIVE_ON_READ) < 0) {
+            return false;
+        }
+        written_ += static_cast<std::int64_t>(frames.size());
+        return Iterate(false) && Good();
+    }
+
+    std::optional<StreamPoint> WhereNow(std::int64_t timeoutUs) override {
+        if (stream_ == nullptr) return std::nullopt;
+        pa_operation* o = pa_stream_update_timing_info(stream_, nullptr, nullptr);
+        if (o == nullptr) return std::nullopt;
+        const auto start = std::chrono::steady_clock::now();
+        while (pa_operation_get_state(o) == PA_OPERATION_RUNNING) {
+            const std::int64_t leftUs =
+                timeoutUs - std::chrono::duration_cast<std::chrono::microseconds>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+            if (leftUs <= 0 || !Good() || !IterateFor(leftUs)) break;
+        }
+        const bool answered = pa_operation_get_state(o) == PA_OPERATION_DONE;
+        if (!answered) pa_operation_cancel(o);
+        pa_operation_unref(o);
+        const pa_timing_info* t = answered ? pa_stream_get_timing_info(stream_) : nullptr;
+        if (t == nullptr || t->read_index_corrupt) return std::nullopt;
+        // A server whose write index has moved on from what was written (a stream that ran dry,
+        // written at its read index) counts from there: the caller's frames are those written.
+        if (!t->write_index_corrupt) shift_ = t->write_index / 2 - written_;
+        // When the server answered, it had read `read_index` and its device held `sink_usec` of
+        // that still to be heard; it has gone on reading and playing since, for the answer's age.
+        const auto age =
+            static_cast<std::int64_t>(pa_timeval_age(&t->timestamp)) * rate_ / 1'000'000;
+        StreamPoint now;
+        now.read = t->read_index / 2 - shift_ + age;
+        now.heard = now.read - static_cast<std::int64_t>(t->sink_usec) * rate_ / 1'000'000;
+        return now;
+    }
+
+    void Interrupt() override {
+        interrupted_.store(true);
+        pa_mainloop_wakeup(loop_);
     }
 
     std::int64_t PlayedFrames() const override { return played_; }
@@ -135,11 +168,13 @@ class PulseBackend final : public AudioBackend {
 
     bool Rewrite(std::int64_t at, std::span<const std::int16_t> frames) override {
         if (stream_ == nullptr) return false;
-        // The server's write index counts the bytes written since the open.
-        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, at * 2,
+        // The server's write index counts the bytes written since the open (and what it moved
+        // on by, as WhereNow found).
+        if (pa_stream_write(stream_, frames.data(), frames.size_bytes(), nullptr, (at + shift_) * 2,
                             PA_SEEK_ABSOLUTE) < 0) {
             return false;
         }
+        written_ = std::max(written_, at + static_cast<std::int64_t>(frames.size()));
         return Iterate(false) && Good();
     }
 
@@ -172,6 +207,28 @@ class PulseBackend final : public AudioBackend {
     OpenFailure Failure() const override { return failure_; }
 
   private:
+    Room WaitForRoom(std::size_t frames, std::int64_t timeoutUs, bool interruptible) {
+        if (stream_ == nullptr) return Room::Failed;
+        AskWherePlayed();
+        // The server asks for what its buffer lacks.
+        const std::size_t room = std::min<std::size_t>(frames * 2, targetBytes_);
+        const auto start = std::chrono::steady_clock::now();
+        while (pa_stream_writable_size(stream_) < room) {
+            std::int64_t leftUs = -1;
+            if (timeoutUs >= 0) {
+                leftUs = timeoutUs - std::chrono::duration_cast<std::chrono::microseconds>(
+                                         std::chrono::steady_clock::now() - start)
+                                         .count();
+                // What it said it had played before it stood still stands: PipeWire's service
+                // answers for itself while its graph stands still, ahead of what was heard.
+                if (leftUs <= 0) return Room::Late;
+            }
+            if (interruptible && interrupted_.exchange(false)) return Room::Late;
+            if (!Good() || !IterateFor(leftUs)) return Room::Failed;
+        }
+        return Room::Ready;
+    }
+
     bool Refused() {
         const int error = context_ != nullptr ? pa_context_errno(context_) : PA_ERR_INTERNAL;
         failure_ = {"PulseAudio", {}, OpenFailure::Why::Other, pa_strerror(error)};
@@ -252,7 +309,10 @@ class PulseBackend final : public AudioBackend {
     std::int64_t underflows_ = 0;
     std::string serverName_;
     bool onPipeWire_ = false;
-    OpenFailure failure_;  // why the last open was refused
+    std::atomic<bool> interrupted_{false};  // Interrupt() came since the last wait it ended
+    std::int64_t written_ = 0;              // frames written since the open
+    std::int64_t shift_ = 0;                // the server's write index less `written_` [frames]
+    OpenFailure failure_;                   // why the last open was refused
 };
 
 }  // namespace

@@ -3,14 +3,18 @@
 
 #pragma once
 
-// The sidetone of the send practice: a stream of its own, opened with the smallest buffer the
-// sound server grants, on which the key is heard as soon as it goes down. Its thread writes the
-// stream a short chunk at a time: the tone while the key is down (from the sine's zero at each
-// new mark), else silence; at key-up the tone ends with the output's close fade
-// (kCloseFadeMs), so the cut makes no click. The key is read at each chunk, so a key-down is
-// heard after what the server's buffer holds and at most one chunk more; a press and release
-// both between two chunks still sound (as a fade). Silent for a while (restUs), the thread stops
-// writing and sleeps until the key goes down: an open idle window costs no processor time.
+// The sidetone of the send practice: a stream of its own, opened with a small buffer, on which
+// the key is heard as soon as it goes down. Its thread writes the stream a short chunk at a time:
+// the tone while the key is down (from the sine's zero at each new mark), else silence; at key-up
+// the tone ends with the output's close fade (kCloseFadeMs), so the cut makes no click.
+//
+// A key change wakes the thread. Where the server tells what is heard now (PulseAudio, PipeWire's
+// PulseAudio service), what the thread had handed over ahead for the key as it was is written
+// again, shortly after that point on (rewriteLeadUs), as the key now is: the change is heard
+// about that much later, not behind the buffer. Elsewhere (ALSA) the key is read at each chunk: a
+// change is heard behind the buffer and at most a chunk more. A press and release both between
+// two chunks still sound (as a fade). Silent for a while (restUs), the thread stops writing and
+// sleeps until the key goes down: an open idle window costs no processor time.
 //
 // The stream is opened by the thread (the backends in order, the first that opens is used);
 // a stream that fails is opened again every 0.3 s. Nothing here waits for the server on the
@@ -45,6 +49,17 @@ struct SidetoneOptions {
     // runs dry (the server plays silence) and takes the next tone at once. Shorter than the space
     // between two elements up to 20 wpm, so that most marks begin on a stream at rest.
     std::int64_t restUs = 60'000;
+    // At a key change, what was handed over ahead is written again from this long after the
+    // point heard now: the time the rewrite takes to reach the server and its device.
+    std::int64_t rewriteLeadUs = 2'000;
+    // A stream that has run dry is taken again from where the server reads, and the first of
+    // what comes then is lost where its device has already played silence: a mark after rest
+    // begins after at least this much silence, more where the server says its device holds more
+    // (PulseAudio's null sink lost up to 3 ms of it, bench/send/run.sh).
+    std::int64_t drySilenceUs = 5'000;
+    // How long the server's answer to where it is heard now is waited for; without one, the
+    // change is heard behind the buffer.
+    std::int64_t answerUs = 3'000;
 };
 
 // Pulse first, then ALSA, steady time.

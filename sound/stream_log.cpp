@@ -81,6 +81,17 @@ class LoggedStream final : public AudioBackend {
         }
         return ok;
     }
+    std::optional<StreamPoint> WhereNow(std::int64_t timeoutUs) override {
+        return inner_->WhereNow(timeoutUs);
+    }
+    void Interrupt() override { inner_->Interrupt(); }
+    bool WriteAtReadPoint(std::span<const std::int16_t> frames) override {
+        const std::int64_t at = written_;
+        const std::int64_t before = NowUs();
+        const bool ok = inner_->WriteAtReadPoint(frames);
+        Written(at, frames, before, ok);
+        return ok;
+    }
     void Close() override {
         inner_->Close();
         if (log_ != nullptr) {

@@ -31,13 +31,13 @@ if [ -z "${KEYLARK_SEND_INNER:-}" ]; then
     /usr/bin/python3 - "$out" <<'PY'
 import json, sys
 rows = [json.loads(l) for l in open(sys.argv[1]) if l.strip()]
-print("%-9s %-8s %7s %5s | %-26s | %-26s | %-10s | %s" % ("server", "program", "presses", "miss",
-      "press->onset ms med/p95/max", "release->end ms med/p95/max", "idle CPU %",
-      "sink latency ms"))
+print("%-9s %-8s %7s %5s %6s | %-26s | %-26s | %-10s | %s" % ("server", "program", "presses",
+      "miss", "clicks", "press->onset ms med/p95/max", "release->end ms med/p95/max",
+      "idle CPU %", "sink latency ms"))
 for r in rows:
     f = lambda d: "%6.1f %6.1f %6.1f" % (d["median"], d["p95"], d["max"]) if d["n"] else "-"
-    print("%-9s %-8s %7d %5d | %-26s | %-26s | %-10.2f | %s" % (r["server"], r["program"],
-          r["presses"], r["not_heard"], f(r["onset_ms"]), f(r["end_ms"]),
+    print("%-9s %-8s %7d %5d %6d | %-26s | %-26s | %-10.2f | %s" % (r["server"], r["program"],
+          r["presses"], r["not_heard"], r["clicks"], f(r["onset_ms"]), f(r["end_ms"]),
           r["idle_cpu_percent"], r["sink_latency_ms"]))
 PY
     [ -n "${KEEP:-}" ] && cat "$out"

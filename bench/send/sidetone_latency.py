@@ -17,7 +17,7 @@ import time
 root = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 sys.path.insert(0, os.path.join(root, "tests", "training"))
 from copy_outside_common import RATE, Ear, fail, wait_for, xdo  # noqa: E402
-from send_outside_common import (Keyboard, distribution, find_tones, key_marks,  # noqa: E402
+from send_outside_common import (Keyboard, clicks, distribution, find_tones, key_marks,  # noqa: E402
                                  match, recorded)
 
 PRESSES = int(os.environ.get("PRESSES", "60"))
@@ -122,6 +122,7 @@ def measure(program, process, ear, keyboard):
         "not_heard": len(found) - len(heard),
         "not_heard_at": [k for k, f in enumerate(found) if f is None],
         "tones": len(tones),
+        "clicks": len(clicks(recorded(ear), tones, peak)),
         "onset_ms": distribution([f[0] for f in heard]),
         "end_ms": distribution([f[1] for f in heard]),
         "idle_cpu_percent": cpu,

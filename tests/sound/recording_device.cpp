@@ -35,6 +35,8 @@ class RecordingBackend final : public AudioBackend {
         rate_ = sampleRate;
         buffer_ = bufferFrames;
         written_ = 0;
+        dry_ = 0;
+        lostUntil_ = 0;
         openedUs_ = device_.time_.NowUs();
         // A server that has come after a kill.
         if (device_.down_) startDelayUs_ = device_.slowStartUs_;
@@ -62,11 +64,23 @@ class RecordingBackend final : public AudioBackend {
         }
         NotePlayed();
         const std::int64_t waiting = written_ + static_cast<std::int64_t>(frames) - buffer_;
-        if (waiting > 0 && paced_) {
-            device_.time_.SleepUntilUs(openedUs_ + waiting * 1'000'000 / rate_);
+        if (waiting > 0 && paced_ &&
+            device_.time_.SleepOrWake(openedUs_ + waiting * 1'000'000 / rate_, interrupt_)) {
+            return Room::Late;
         }
         return Room::Ready;
     }
+
+    // Where the device's clock stands, in the writer's frames (not those it played while the
+    // stream ran dry): it takes a rewrite of anything it has not yet taken. A device written
+    // directly (one that takes nothing ahead) cannot tell.
+    std::optional<StreamPoint> WhereNow(std::int64_t) override {
+        if (!takesAhead_) return std::nullopt;
+        std::lock_guard lock(device_.mutex_);
+        if (!open_) return std::nullopt;
+        return StreamPoint{HeardTo() - dry_, TakenTo() - dry_};
+    }
+    void Interrupt() override { device_.time_.Wake(interrupt_); }
 
     bool CutsWhenStalled() const override { return cuts_; }
     bool CatchesUp() const override { return mayCatchUp_; }
@@ -85,16 +99,23 @@ class RecordingBackend final : public AudioBackend {
             // as silence.
             const std::int64_t playedTo = (device_.time_.NowUs() - openedUs_) * rate_ / 1'000'000;
             behind_ = behind_ && playedTo >= written_ + static_cast<std::int64_t>(frames.size());
+            // The stream ran dry: the device played silence meanwhile, and plays what comes now
+            // at once, from where it reads: what of it the device would hold by now (its latency)
+            // falls where it has already played silence, and is lost.
             if (!behind_ && paced_ && playedTo > written_) {
-                // The stream ran dry: the device played silence meanwhile, and plays what comes
-                // now at once.
                 recorded.insert(recorded.end(), static_cast<std::size_t>(playedTo - written_), 0);
+                dry_ += playedTo - written_;
                 written_ = playedTo;
+                lostUntil_ = written_ + latencyFrames_;
             }
+            const auto lost = static_cast<std::size_t>(std::clamp<std::int64_t>(
+                lostUntil_ - written_, 0, static_cast<std::int64_t>(frames.size())));
             if (behind_) {
                 recorded.insert(recorded.end(), frames.size(), 0);
             } else {
-                recorded.insert(recorded.end(), frames.begin(), frames.end());
+                recorded.insert(recorded.end(), lost, 0);
+                recorded.insert(recorded.end(), frames.begin() + static_cast<std::ptrdiff_t>(lost),
+                                frames.end());
             }
         }
         // The device plays at its rate from the open on; a write waits until its buffer has
@@ -112,9 +133,18 @@ class RecordingBackend final : public AudioBackend {
         std::lock_guard lock(device_.mutex_);
         if (!open_) return false;
         auto& recorded = device_.streams_[index_].frames;
+        // What goes beyond the end is written on.
+        at += dry_;
+        const std::int64_t end = at + static_cast<std::int64_t>(frames.size());
+        if (end > written_ && recorded.size() == static_cast<std::size_t>(written_)) {
+            recorded.resize(static_cast<std::size_t>(end), 0);
+            written_ = end;
+        }
+        // What the device has taken (to be heard after its latency) it plays as it took it.
+        const auto taken = static_cast<std::size_t>(TakenTo());
         for (std::size_t i = 0; i < frames.size(); ++i) {
             const auto p = static_cast<std::size_t>(at) + i;
-            if (p < recorded.size()) recorded[p] = frames[i];
+            if (p >= taken && p < recorded.size()) recorded[p] = frames[i];
         }
         return true;
     }
@@ -227,6 +257,9 @@ class RecordingBackend final : public AudioBackend {
     std::int64_t played_ = 0;          // PlayedFrames, as last noted
     std::int64_t cutStallEndsUs_ = 0;  // a stall that cuts this stream: when it ends
     std::size_t cutAt_ = 0;            // where it cut the recording
+    Wakeup interrupt_;                 // Interrupt() for a WaitForRoom
+    std::int64_t dry_ = 0;             // frames of silence played while the stream ran dry
+    std::int64_t lostUntil_ = 0;       // what comes up to here after it ran dry is lost
 };
 
 void RecordingDevice::SetRefusing(bool refusing) {

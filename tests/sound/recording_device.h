@@ -48,7 +48,10 @@ class RecordingDevice {
     // never does).
     void SetMayCatchUp(bool may);
     // What the device has taken is heard `latencyUs` later; its streams report as played
-    // (AudioBackend::PlayedFrames) what has been heard, and a kill loses the rest.
+    // (AudioBackend::PlayedFrames) what has been heard, and a kill loses the rest. A stream that
+    // ran dry is taken again from where the device reads: the first `latencyUs` of what comes
+    // then fall where it has played silence meanwhile, and are lost (as a sound server does).
+    // What the device has taken cannot be written again (AudioBackend::Rewrite).
     void SetLatency(std::int64_t latencyUs);
 
     // A server that goes away: the first write at or after `atUs` fails, what the stream's

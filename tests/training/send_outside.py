@@ -18,7 +18,7 @@ from Xlib import X
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from copy_outside_common import Ear, app, fail, find, text_of, wait_for, xdo  # noqa: E402
-from send_outside_common import (Keyboard, distribution, find_tones, key_marks,  # noqa: E402
+from send_outside_common import (Keyboard, clicks, distribution, find_tones, key_marks,  # noqa: E402
                                  match, paris_marks, recorded, sleep_until)
 
 DOT = 0.08  # [s]: 15 wpm, the window's speed field set to it
@@ -122,6 +122,10 @@ if len(tones) != expected_tones:
 long_tone = max(tones, key=lambda t: t[1] - t[0])
 if abs((long_tone[1] - long_tone[0]) / 48.0 - 1200) > 60:
     failures.append("the held key sounds %.0f ms" % ((long_tone[1] - long_tone[0]) / 48.0))
+# Every mark begins at the sine's zero and ends with its fade: no click.
+clicked = clicks(samples, tones, peak)
+if clicked:
+    failures.append("tones that click (sample, jump against the sine's steepest): %s" % clicked)
 if failures:
     fail("; ".join(failures))
 print("OK")

@@ -60,5 +60,6 @@ sleep 2.3  # the null sink wakes up for its reader
 app=$!
 if ! /usr/bin/python3 "$here/send_outside.py" "$work/send.raw"; then
     cat "$work/keylark.err" >&2
+    [ -n "${KEYLARK_KEEP_RECORDING:-}" ] && cp "$work/send.raw" "$KEYLARK_KEEP_RECORDING"
     exit 1
 fi

@@ -3,6 +3,7 @@
 """Keying a running program from outside: key presses and releases through XTest at chosen
 times, and the tones of the recording of the sink's monitor found and matched with them."""
 import array
+import math
 import os
 import statistics
 import sys
@@ -96,6 +97,25 @@ def find_tones(samples, level, hold_frames=72):
     if start is not None:
         tones.append((start, last + 1))
     return tones
+
+
+def clicks(samples, tones, peak):
+    """The tones that click: somewhere from just before their onset to the end of their fade, a
+    step from one sample to the next half as large again as the sine's steepest (a jump in the
+    wave, or a sine cut off in its middle). The frequency is read from each tone's zero
+    crossings."""
+    clicked = []
+    for a, b in tones:
+        crossings = [i for i in range(a + 1, b) if (samples[i - 1] < 0) != (samples[i] < 0)]
+        if len(crossings) < 3:
+            continue
+        hz = (len(crossings) - 1) / 2 / ((crossings[-1] - crossings[0]) / RATE)
+        steepest = peak * 2 * math.pi * hz / RATE
+        lo, hi = max(1, a - 3 * RATE // 1000), min(len(samples), b + 12 * RATE // 1000)
+        jump = max(abs(samples[i] - samples[i - 1]) for i in range(lo, hi))
+        if jump > 1.5 * steepest:
+            clicked.append((a, round(jump / steepest, 2)))
+    return clicked
 
 
 def match(ear, pressed, tones):
