@@ -114,6 +114,7 @@ def measure(program, process, ear, keyboard):
         fail(program + ": nothing was heard")
     tones = [(a + start_sample, b + start_sample) for a, b in find_tones(part, peak / 4)]
     found = match(ear, pressed, tones)
+    clicked = clicks(recorded(ear), tones, peak)
     heard = [f for f in found if f is not None]
     return {
         "program": program,
@@ -122,7 +123,8 @@ def measure(program, process, ear, keyboard):
         "not_heard": len(found) - len(heard),
         "not_heard_at": [k for k, f in enumerate(found) if f is None],
         "tones": len(tones),
-        "clicks": len(clicks(recorded(ear), tones, peak)),
+        "clicks": len(clicked),
+        "clicked": clicked,
         "onset_ms": distribution([f[0] for f in heard]),
         "end_ms": distribution([f[1] for f in heard]),
         "idle_cpu_percent": cpu,

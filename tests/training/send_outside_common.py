@@ -102,8 +102,8 @@ def find_tones(samples, level, hold_frames=72):
 def clicks(samples, tones, peak):
     """The tones that click: somewhere from just before their onset to the end of their fade, a
     step from one sample to the next half as large again as the sine's steepest (a jump in the
-    wave, or a sine cut off in its middle). The frequency is read from each tone's zero
-    crossings."""
+    wave, or a sine cut off in its middle), as (onset sample, where: "onset", "in" or "end", the
+    step against the sine's steepest). The frequency is read from each tone's zero crossings."""
     clicked = []
     for a, b in tones:
         crossings = [i for i in range(a + 1, b) if (samples[i - 1] < 0) != (samples[i] < 0)]
@@ -112,9 +112,10 @@ def clicks(samples, tones, peak):
         hz = (len(crossings) - 1) / 2 / ((crossings[-1] - crossings[0]) / RATE)
         steepest = peak * 2 * math.pi * hz / RATE
         lo, hi = max(1, a - 3 * RATE // 1000), min(len(samples), b + 12 * RATE // 1000)
-        jump = max(abs(samples[i] - samples[i - 1]) for i in range(lo, hi))
+        jump, at = max((abs(samples[i] - samples[i - 1]), i) for i in range(lo, hi))
         if jump > 1.5 * steepest:
-            clicked.append((a, round(jump / steepest, 2)))
+            where = "onset" if at < a + RATE // 1000 else "end" if at > b - RATE // 1000 else "in"
+            clicked.append((a, where, round(jump / steepest, 2)))
     return clicked
 
 
