@@ -80,13 +80,13 @@ int main(int argc, char* argv[]) {
     // The window's creation handler runs in its constructor.
     keylark::TForm1 form1(session);
     keylark::TForm2 form2(session);  // hidden until the menu shows it
-    // The history of copy practice: $XDG_DATA_HOME/keylark (or ~/.local/share/keylark), or
+    // The history of copy and send practice: $XDG_DATA_HOME/keylark (or ~/.local/share/keylark), or
     // nothing at all with --keep-nothing. Its writer thread writes while the windows go on.
     keylark::HistoryStore history(
         {keylark::DefaultHistoryDirectory([](const char* name) { return std::getenv(name); }),
          keepNothing});
     keylark::TForm3 form3(session, history);  // hidden until the menu shows it
-    keylark::TForm4 form4(session);           // hidden until the menu shows it
+    keylark::TForm4 form4(session, history);  // hidden until the menu shows it
     form1.show();
     return QApplication::exec();
 }

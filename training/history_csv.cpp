@@ -37,6 +37,11 @@ std::string Char(char32_t c) {
     return ToUtf8(std::u32string(1, c));
 }
 
+// A send round's gap figure; empty for a copy round and for a kind of gap the round had none of.
+std::string Deviation(bool send, const std::optional<double>& percent) {
+    return send && percent ? CsvDecimal(*percent, 1) : "";
+}
+
 }  // namespace
 
 std::string HistoryCsv(const std::vector<HistoryRound>& rounds) {
@@ -45,9 +50,11 @@ std::string HistoryCsv(const std::vector<HistoryRound>& rounds) {
         "started_utc,source,lesson,speed_wpm,spacing_wpm,character_wpm_as_keyed,"
         "overall_wpm_as_keyed,keyed_seconds,sent_characters,correct,substitutions,omissions,"
         "insertions,word_boundaries_lost,accuracy_percent,per_character,confused,items,sent,"
-        "copied\r\n";
+        "copied,kind,send_wpm,dash_dot_ratio,element_gap_deviation_percent,"
+        "character_gap_deviation_percent,word_gap_deviation_percent\r\n";
     for (const HistoryRound& r : rounds) {
         const CopyScore& s = r.score;
+        const bool send = r.kind == RoundKind::Send;
         std::string perCharacter, confused, items;
         for (const CharacterScore& c : s.perCharacter) {
             if (!perCharacter.empty()) perCharacter += ' ';
@@ -81,7 +88,13 @@ std::string HistoryCsv(const std::vector<HistoryRound>& rounds) {
                                      confused,
                                      items,
                                      ToUtf8(r.sent),
-                                     ToUtf8(r.copied)};
+                                     ToUtf8(r.copied),
+                                     send ? "send" : "copy",
+                                     send ? CsvDecimal(r.send.wpm, 1) : "",
+                                     send ? CsvDecimal(r.send.dashDotRatio, 2) : "",
+                                     Deviation(send, r.send.elementGapPercent),
+                                     Deviation(send, r.send.characterGapPercent),
+                                     Deviation(send, r.send.wordGapPercent)};
         csv += CsvRow(cells);
     }
     return csv;

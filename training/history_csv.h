@@ -4,8 +4,9 @@
 #pragma once
 
 // The whole history as one CSV file (UTF-8 with a byte-order mark, as the results file): a line a
-// round, with its per-character results, its
-// confusions and its items, cells written as every CSV file of the program writes them
+// round, with its per-character results, its confusions and its items, and after them the round's
+// kind ("copy" or "send") and a send round's figures of the fist (its sent and copied cells are
+// the target and what was decoded); cells written as every CSV file of the program writes them
 // (training/round_results_csv.h). Plain C++.
 
 #include <cstdint>

@@ -43,9 +43,26 @@ const std::vector<const char*> kHistoryMigrations = {
     "ALTER TABLE rounds ADD COLUMN volume INTEGER NOT NULL DEFAULT -1;"
     "ALTER TABLE rounds ADD COLUMN device TEXT NOT NULL DEFAULT '';"
     "CREATE TABLE settings(key TEXT PRIMARY KEY, value TEXT NOT NULL) WITHOUT ROWID;",
+    // 4 → 5: send practice's rounds beside the copy rounds (every round kept so far a copy
+    // round), with the figures of the fist; a gap figure is NULL when the round had no such gap.
+    "ALTER TABLE rounds ADD COLUMN kind TEXT NOT NULL DEFAULT 'copy';"
+    "ALTER TABLE rounds ADD COLUMN send_wpm REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE rounds ADD COLUMN dash_dot_ratio REAL NOT NULL DEFAULT 0;"
+    "ALTER TABLE rounds ADD COLUMN element_gap_percent REAL;"
+    "ALTER TABLE rounds ADD COLUMN character_gap_percent REAL;"
+    "ALTER TABLE rounds ADD COLUMN word_gap_percent REAL;"
+    "CREATE INDEX rounds_by_kind ON rounds(kind, started_ms);",
 };
 
 namespace {
+
+const char* KindName(RoundKind kind) {
+    return kind == RoundKind::Send ? "send" : "copy";
+}
+
+RoundKind KindOf(const std::string& name) {
+    return name == "send" ? RoundKind::Send : RoundKind::Copy;
+}
 
 // One prepared statement; a failed step throws through the database's Fail.
 class Statement {
@@ -64,6 +81,15 @@ class Statement {
     }
     Statement& Bind(int at, double v) {
         sqlite3_bind_double(stmt_, at, v);
+        return *this;
+    }
+    // None is NULL.
+    Statement& Bind(int at, const std::optional<double>& v) {
+        if (v) {
+            sqlite3_bind_double(stmt_, at, *v);
+        } else {
+            sqlite3_bind_null(stmt_, at);
+        }
         return *this;
     }
     Statement& Bind(int at, const std::string& v) {
@@ -88,6 +114,10 @@ class Statement {
     }
     std::int64_t Int(int col) const { return sqlite3_column_int64(stmt_, col); }
     double Real(int col) const { return sqlite3_column_double(stmt_, col); }
+    std::optional<double> OptionalReal(int col) const {
+        if (sqlite3_column_type(stmt_, col) == SQLITE_NULL) return std::nullopt;
+        return sqlite3_column_double(stmt_, col);
+    }
     std::string Text(int col) const {
         const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
         return p ? std::string(p, static_cast<std::size_t>(sqlite3_column_bytes(stmt_, col)))
@@ -194,8 +224,9 @@ std::int64_t HistoryDatabase::Write(const HistoryRound& r) {
                         "INSERT INTO rounds(started_ms, source, lesson, speed_field, spacing_field,"
                         " character_wpm, overall_wpm, keyed_us, accuracy, sent_count, correct,"
                         " substitutions, omissions, insertions, boundaries_lost, sent, copied,"
-                        " frequency_field, volume, device)"
-                        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
+                        " frequency_field, volume, device, kind, send_wpm, dash_dot_ratio,"
+                        " element_gap_percent, character_gap_percent, word_gap_percent)"
+                        " VALUES(?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?,?)",
                         fail);
         const CopyScore& s = r.score;
         round.Bind(1, r.startedMs)
@@ -218,6 +249,12 @@ std::int64_t HistoryDatabase::Write(const HistoryRound& r) {
             .Bind(18, r.frequencyField)
             .Bind(19, std::int64_t{r.volume})
             .Bind(20, r.device)
+            .Bind(21, std::string(KindName(r.kind)))
+            .Bind(22, r.send.wpm)
+            .Bind(23, r.send.dashDotRatio)
+            .Bind(24, r.send.elementGapPercent)
+            .Bind(25, r.send.characterGapPercent)
+            .Bind(26, r.send.wordGapPercent)
             .Run();
         const std::int64_t id = sqlite3_last_insert_rowid(db_);
         // Per-character results and confusions keep the score's order (their position).
@@ -266,8 +303,9 @@ std::vector<HistoryRound> HistoryDatabase::Rounds() {
     Statement s(db_,
                 "SELECT id, started_ms, source, lesson, speed_field, spacing_field, character_wpm,"
                 " overall_wpm, keyed_us, accuracy, sent_count, correct, substitutions, omissions,"
-                " insertions, boundaries_lost, sent, copied, frequency_field, volume, device"
-                " FROM rounds ORDER BY started_ms, id",
+                " insertions, boundaries_lost, sent, copied, frequency_field, volume, device, kind,"
+                " send_wpm, dash_dot_ratio, element_gap_percent, character_gap_percent,"
+                " word_gap_percent FROM rounds ORDER BY started_ms, id",
                 fail);
     while (s.Step()) {
         HistoryRound r;
@@ -291,6 +329,12 @@ std::vector<HistoryRound> HistoryDatabase::Rounds() {
         r.frequencyField = s.Text(18);
         r.volume = static_cast<int>(s.Int(19));
         r.device = s.Text(20);
+        r.kind = KindOf(s.Text(21));
+        r.send.wpm = s.Real(22);
+        r.send.dashDotRatio = s.Real(23);
+        r.send.elementGapPercent = s.OptionalReal(24);
+        r.send.characterGapPercent = s.OptionalReal(25);
+        r.send.wordGapPercent = s.OptionalReal(26);
         byId[s.Int(0)] = rounds.size();
         rounds.push_back(std::move(r));
     }
@@ -327,7 +371,7 @@ ProgressFigures HistoryDatabase::Progress() {
     Statement days(
         db_,
         "SELECT date(started_ms / 1000, 'unixepoch', 'localtime') AS day, COUNT(*), SUM(correct),"
-        " SUM(insertions), SUM(sent_count), SUM(keyed_us) FROM rounds"
+        " SUM(insertions), SUM(sent_count), SUM(keyed_us) FROM rounds WHERE kind = 'copy'"
         " GROUP BY day ORDER BY day",
         fail);
     while (days.Step()) {
@@ -340,21 +384,37 @@ ProgressFigures HistoryDatabase::Progress() {
         d.minutes = static_cast<double>(days.Int(5)) / 60e6;
         f.days.push_back(d);
     }
-    Statement speeds(
-        db_, "SELECT started_ms, overall_wpm, character_wpm FROM rounds ORDER BY started_ms, id",
-        fail);
+    Statement speeds(db_,
+                     "SELECT started_ms, overall_wpm, character_wpm FROM rounds WHERE kind = 'copy'"
+                     " ORDER BY started_ms, id",
+                     fail);
     while (speeds.Step()) f.speeds.push_back({speeds.Int(0), speeds.Real(1), speeds.Real(2)});
+    // The copy rounds' sums: every round's (read from the indexes) less the send rounds' (few,
+    // found by their kind); a character or pair only the send rounds had is left out.
     Statement chars(db_,
-                    "SELECT character, SUM(sent), SUM(correct) FROM round_characters"
-                    " GROUP BY character ORDER BY character",
+                    "SELECT character, SUM(s), SUM(k) FROM ("
+                    " SELECT character, SUM(sent) AS s, SUM(correct) AS k, COUNT(*) AS n"
+                    " FROM round_characters GROUP BY character"
+                    " UNION ALL"
+                    " SELECT c.character, -SUM(c.sent), -SUM(c.correct), -COUNT(*)"
+                    " FROM rounds r JOIN round_characters c ON c.round_id = r.id"
+                    " WHERE r.kind = 'send' GROUP BY c.character)"
+                    " GROUP BY character HAVING SUM(n) > 0 ORDER BY character",
                     fail);
     while (chars.Step()) {
         f.characters.push_back({static_cast<char32_t>(chars.Int(0)), static_cast<int>(chars.Int(1)),
                                 static_cast<int>(chars.Int(2))});
     }
     Statement pairs(db_,
-                    "SELECT sent, copied, SUM(count) AS n FROM round_confusions"
-                    " GROUP BY sent, copied ORDER BY n DESC, sent, copied LIMIT 10",
+                    "SELECT sent, copied, SUM(t) AS total FROM ("
+                    " SELECT sent, copied, SUM(count) AS t, COUNT(*) AS n FROM round_confusions"
+                    " GROUP BY sent, copied"
+                    " UNION ALL"
+                    " SELECT p.sent, p.copied, -SUM(p.count), -COUNT(*)"
+                    " FROM rounds r JOIN round_confusions p ON p.round_id = r.id"
+                    " WHERE r.kind = 'send' GROUP BY p.sent, p.copied)"
+                    " GROUP BY sent, copied HAVING SUM(n) > 0"
+                    " ORDER BY total DESC, sent, copied LIMIT 10",
                     fail);
     while (pairs.Step()) {
         f.confused.push_back({static_cast<char32_t>(pairs.Int(0)),
@@ -376,6 +436,18 @@ ProgressFigures HistoryDatabase::Progress() {
             f.lastItems.push_back({FromUtf8(items.Text(0)), items.Int(1) != 0, items.Real(2)});
         }
     }
+    Statement sends(db_,
+                    "SELECT started_ms, source, accuracy, send_wpm, dash_dot_ratio,"
+                    " element_gap_percent, character_gap_percent, word_gap_percent FROM rounds"
+                    " WHERE kind = 'send' ORDER BY started_ms, id",
+                    fail);
+    while (sends.Step()) {
+        f.sends.push_back({sends.Int(0),
+                           sends.Text(1),
+                           sends.Real(2),
+                           {sends.Real(3), sends.Real(4), sends.OptionalReal(5),
+                            sends.OptionalReal(6), sends.OptionalReal(7)}});
+    }
     return f;
 }
 
@@ -383,7 +455,7 @@ std::vector<CopyScore> HistoryDatabase::RecentScores(int count) {
     const auto fail = [this](int rc) { Fail(rc); };
     std::vector<std::int64_t> ids;
     Statement last(db_,
-                   "SELECT id FROM rounds WHERE NOT EXISTS"
+                   "SELECT id FROM rounds WHERE kind = 'copy' AND NOT EXISTS"
                    " (SELECT 1 FROM round_items WHERE round_id = rounds.id)"
                    " ORDER BY started_ms DESC, id DESC LIMIT ?",
                    fail);
@@ -426,7 +498,7 @@ std::vector<CopyScore> HistoryDatabase::RecentScores(int count) {
 std::optional<KeyedSettings> HistoryDatabase::LastSettings() {
     Statement s(db_,
                 "SELECT speed_field, spacing_field, frequency_field, volume, device FROM rounds"
-                " ORDER BY started_ms DESC, id DESC LIMIT 1",
+                " WHERE kind = 'copy' ORDER BY started_ms DESC, id DESC LIMIT 1",
                 [this](int rc) { Fail(rc); });
     if (!s.Step()) return std::nullopt;
     return KeyedSettings{s.Text(0), s.Text(1), s.Text(2), static_cast<int>(s.Int(3)), s.Text(4)};

@@ -39,6 +39,15 @@ struct SpeedPoint {
     double overallWpm = 0;
     double characterWpm = 0;
 };
+// A send round as the progress view shows it.
+struct SendPoint {
+    std::int64_t startedMs = 0;
+    std::string source;
+    double accuracy = 0;  // as the round was scored (0 to 1)
+    SendFigures figures;
+};
+// The figures of copy practice are those of the copy rounds; the send rounds are listed beside
+// them.
 struct ProgressFigures {
     std::vector<DayFigures> days;            // oldest first
     std::vector<SpeedPoint> speeds;          // one a round, oldest first
@@ -47,6 +56,7 @@ struct ProgressFigures {
     // The speed curve of the last round of whole items kept (empty when there was none).
     std::int64_t lastItemsStartedMs = 0;
     std::vector<ItemResult> lastItems;
+    std::vector<SendPoint> sends;  // the send rounds, oldest first
 };
 
 class HistoryDatabase {
@@ -66,10 +76,10 @@ class HistoryDatabase {
     // Every round, oldest first.
     std::vector<HistoryRound> Rounds();
     ProgressFigures Progress();
-    // The scores of the last `count` rounds of groups (per character and confusions), oldest first:
-    // what the drill weighs.
+    // The scores of the last `count` copy rounds of groups (per character and confusions), oldest
+    // first: what the drill weighs.
     std::vector<CopyScore> RecentScores(int count);
-    // The settings of the last round kept (by when it began), if there is one.
+    // The main window's settings of the last copy round kept (by when it began), if there is one.
     std::optional<KeyedSettings> LastSettings();
     // The practice choices remembered between runs (the copy window's source, lesson, ...):
     // a value by its key, empty when none was kept.

@@ -68,6 +68,22 @@ void HistoryStore::Record(HistoryRound round) {
         jobs_.push_back({std::move(round), {}, {}});
     }
     wake_.notify_all();
+    std::vector<std::function<void()>> listeners;
+    {
+        const std::lock_guard lock(mutex_);
+        for (const auto& [owner, recorded] : recorded_) listeners.push_back(recorded);
+    }
+    for (const auto& recorded : listeners) recorded();
+}
+
+void HistoryStore::AddRecorded(const void* owner, std::function<void()> recorded) {
+    const std::lock_guard lock(mutex_);
+    recorded_.emplace_back(owner, std::move(recorded));
+}
+
+void HistoryStore::RemoveRecorded(const void* owner) {
+    const std::lock_guard lock(mutex_);
+    std::erase_if(recorded_, [owner](const auto& r) { return r.first == owner; });
 }
 
 std::vector<HistoryRound> HistoryStore::RunRounds() const {

@@ -18,6 +18,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "keying/ui_text.h"
@@ -52,8 +53,14 @@ class HistoryStore {
     HistoryStore(const HistoryStore&) = delete;
     HistoryStore& operator=(const HistoryStore&) = delete;
 
-    // Keeps the round: in memory at once, in the file soon after. Never waits on the disk.
+    // Keeps the round: in memory at once, in the file soon after, and tells the listeners.
+    // Never waits on the disk.
     void Record(HistoryRound round);
+    // `recorded` is called after each round recorded, on the thread that records it (so that
+    // the progress window follows the rounds of every practice window); `owner` names it for
+    // RemoveRecorded.
+    void AddRecorded(const void* owner, std::function<void()> recorded);
+    void RemoveRecorded(const void* owner);
     // The rounds of this run, oldest first.
     std::vector<HistoryRound> RunRounds() const;
     // Every round kept: the file's and those of this run that did not reach it, oldest first.
@@ -109,6 +116,7 @@ class HistoryStore {
     bool busy_ = false;
     bool stopping_ = false;
     std::vector<HistoryRound> run_;
+    std::vector<std::pair<const void*, std::function<void()>>> recorded_;
     std::optional<UiText> message_;
     bool inMemory_ = false;
     // The writer thread's own: the database and the lock of the history's folder.

@@ -53,6 +53,7 @@ ProgressSeries MakeProgressSeries(const ProgressFigures& f) {
     for (const ConfusedPair& p : f.confused) s.confused.push_back({p.sent, p.copied, p.count});
     s.lastItemsStartedMs = f.lastItemsStartedMs;
     s.lastItems = f.lastItems;
+    s.sends = f.sends;
     return s;
 }
 
@@ -130,6 +131,28 @@ FigureTable TableOf(const ProgressSeries& s, Figure figure) {
                 const ItemResult& item = s.lastItems[i];
                 t.rows.push_back({std::to_string(i + 1), ToUtf8(item.item), item.right ? "1" : "0",
                                   CsvDecimal(item.wpm, 1)});
+            }
+            break;
+        case Figure::SendRounds:
+            t = {"send_rounds",
+                 Tr("ProgressSeries", "发报练习"),
+                 {"started_utc", "source", "accuracy_percent", "send_wpm", "dash_dot_ratio",
+                  "element_gap_deviation_percent", "character_gap_deviation_percent",
+                  "word_gap_deviation_percent"},
+                 {Tr("ProgressSeries", "开始时间 (UTC)"), Tr("ProgressSeries", "来源"),
+                  Tr("ProgressSeries", "正确率 (%)"), Tr("ProgressSeries", "发送速度 (wpm)"),
+                  Tr("ProgressSeries", "划点比"), Tr("ProgressSeries", "元素间隔偏差 (%)"),
+                  Tr("ProgressSeries", "字符间隔偏差 (%)"), Tr("ProgressSeries", "词间隔偏差 (%)")},
+                 {}};
+            for (const SendPoint& p : s.sends) {
+                const auto gap = [](const std::optional<double>& percent) {
+                    return percent ? CsvDecimal(*percent, 1) : std::string();
+                };
+                t.rows.push_back(
+                    {UtcTime(p.startedMs), p.source, CsvDecimal(p.accuracy * 100.0, 1),
+                     CsvDecimal(p.figures.wpm, 1), CsvDecimal(p.figures.dashDotRatio, 2),
+                     gap(p.figures.elementGapPercent), gap(p.figures.characterGapPercent),
+                     gap(p.figures.wordGapPercent)});
             }
             break;
     }

@@ -5,7 +5,8 @@
 
 // What the progress window shows, from the history's figures: the series of its charts (accuracy
 // and minutes per day, the speeds round by round, each character's accuracy with the weakest
-// marked, the most confused pairs, the speed curve of the last round of items) and the same
+// marked, the most confused pairs, the speed curve of the last round of items, all of copy
+// practice; the send rounds' accuracy, speed and fist round by round) and the same
 // figures as tables, which the window lists beside its charts (a screen reader reads them) and
 // which are saved as CSV. The window only shows what this gives. Plain C++.
 
@@ -47,6 +48,7 @@ struct ProgressSeries {
     std::vector<Pair> confused;         // most first
     std::int64_t lastItemsStartedMs = 0;
     std::vector<ItemResult> lastItems;
+    std::vector<SendPoint> sends;  // the send rounds, oldest first
 };
 
 ProgressSeries MakeProgressSeries(const ProgressFigures& figures);
@@ -61,10 +63,19 @@ struct FigureTable {
     std::vector<std::vector<std::string>> rows;
 };
 
-enum class Figure { AccuracyPerDay, SpeedOverTime, MinutesPerDay, Characters, Confused, ItemSpeed };
-inline constexpr Figure kFigures[] = {Figure::AccuracyPerDay, Figure::SpeedOverTime,
-                                      Figure::MinutesPerDay,  Figure::Characters,
-                                      Figure::Confused,       Figure::ItemSpeed};
+// The figures of copy practice, then send practice's rounds.
+enum class Figure {
+    AccuracyPerDay,
+    SpeedOverTime,
+    MinutesPerDay,
+    Characters,
+    Confused,
+    ItemSpeed,
+    SendRounds
+};
+inline constexpr Figure kFigures[] = {
+    Figure::AccuracyPerDay, Figure::SpeedOverTime, Figure::MinutesPerDay, Figure::Characters,
+    Figure::Confused,       Figure::ItemSpeed,     Figure::SendRounds};
 
 FigureTable TableOf(const ProgressSeries& series, Figure figure);
 

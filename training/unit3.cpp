@@ -842,7 +842,6 @@ void TForm3::ShowResult(const std::vector<AlignedChar>& alignment,
     ListBox1->scrollToBottom();
     Button3->setEnabled(offered);
     ShowPlaying(false);
-    if (form5_ && form5_->isVisible()) form5_->Refresh();
 }
 
 void TForm3::Button6Click() {

@@ -5,6 +5,7 @@
 
 #include <QChart>
 #include <QChartView>
+#include <QDateTime>
 #include <QFocusEvent>
 #include <QHideEvent>
 #include <QKeyEvent>
@@ -76,8 +77,11 @@ QString LengthLine(const QString& name, const LengthFigure& f) {
 
 }  // namespace
 
-TForm4::TForm4(KeyingSession& session, SidetoneFactory sidetone)
-    : QMainWindow(nullptr), session_(session), makeSidetone_(std::move(sidetone)) {
+TForm4::TForm4(KeyingSession& session, HistoryStore& history, SidetoneFactory sidetone)
+    : QMainWindow(nullptr),
+      session_(session),
+      history_(history),
+      makeSidetone_(std::move(sidetone)) {
     setObjectName(QStringLiteral("Form4"));
     setWindowTitle(tr("发报练习"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -137,7 +141,7 @@ void TForm4::BuildControls() {
     Label1 = Caption(GroupBox1, "Label1", tr("来源："), 10, 28, 40);
     ComboBox1 = Place(new QComboBox(GroupBox1), "ComboBox1", 52, 22, 150, 24);
     for (const QString& item :
-         {tr("Koch 课程"), tr("缩略语"), tr("Q 简语"), tr("呼号"), tr("主窗口的练习文本")}) {
+         {tr("Koch 课程"), tr("常用缩语"), tr("Q 简语"), tr("呼号"), tr("主窗口的练习文本")}) {
         ComboBox1->addItem(item);
     }
     Label2 = Caption(GroupBox1, "Label2", tr("课程："), 216, 28, 40);
@@ -462,6 +466,13 @@ void TForm4::Button1Click() {
     ReadTone();
     Edit1->setText(Q(target_));
     Edit3->clear();
+    const bool koch = ComboBox1->currentIndex() == 0;
+    round_ = {};
+    round_.startedMs = QDateTime::currentMSecsSinceEpoch();
+    round_.source = (koch ? tr("Koch 第 %1 课").arg(SpinEdit1->value()) : ComboBox1->currentText())
+                        .toStdString();
+    round_.lesson = koch ? SpinEdit1->value() : 0;
+    round_.speedField = std::to_string(SpinEdit2->value());
     roundOpen_ = true;
     Button2->setEnabled(true);
     setFocus();
@@ -478,6 +489,10 @@ void TForm4::Button2Click() {
         Memo1->insertPlainText(QString::fromStdString(ShownText(s)));
     const SendResult result = JudgeSending(target_, sent_, decoder_->Marks());
     results_.push_back(result);
+    // Kept: the store's writer thread writes it, this window goes on.
+    if (std::optional<HistoryRound> kept = KeptSendRound(result, round_)) {
+        history_.Record(std::move(*kept));
+    }
     ShowResult(result);
     roundOpen_ = false;
     Button2->setEnabled(false);
@@ -507,7 +522,11 @@ void TForm4::ShowResult(const SendResult& r) {
     // The plot: each mark and space in units, in the order sent, with the standard's lengths.
     QChart* chart = Chart1->chart();
     chart->removeAllSeries();
-    for (QAbstractAxis* axis : chart->axes()) chart->removeAxis(axis);
+    // The chart gives a removed axis back to its caller.
+    for (QAbstractAxis* axis : chart->axes()) {
+        chart->removeAxis(axis);
+        delete axis;
+    }
     const std::vector<DecodedMark>& marks = decoder_->Marks();
     auto* dots = new QScatterSeries;
     dots->setName(tr("点"));

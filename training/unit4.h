@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "sound/sidetone.h"
+#include "training/history_store.h"
 #include "training/iambic_keyer.h"
 #include "training/morse_decoder.h"
 #include "training/send_result.h"
@@ -41,9 +42,11 @@ namespace keylark {
 // (MorseDecoder). A round sends a target (a Koch lesson's groups, abbreviations, Q codes,
 // callsigns, or the main window's practice text); "完成" aligns and scores the sending against it
 // as copy practice scores a copy, judges the timing and plots the lengths of the marks and
-// spaces; the rounds are listed. Created hidden with the program; the "随机内容" menu's "发报练习"
-// shows it. While it is open, it holds the sidetone's stream and the other keying windows do not
-// start (the session's guard), and it does not open while one of them keys.
+// spaces; the rounds are listed, and each one in which something was sent is kept in the
+// program's history (the HistoryStore the copy window keeps its rounds in). Created hidden with the
+// program; the "随机内容" menu's "发报练习" shows it. While it is open, it holds the sidetone's
+// stream and the other keying windows do not start (the session's guard), and it does not open
+// while one of them keys.
 //
 // Keys, while the window has the focus (they key and never press its buttons): the space bar
 // and Up/Down a straight key, Left/Right the dot and dash paddles, and the left/right Ctrl keys
@@ -55,8 +58,9 @@ class TForm4 : public QMainWindow {
 
   public:
     using SidetoneFactory = std::function<std::unique_ptr<Sidetone>()>;
-    // `sidetone` makes the stream when the window opens (the program's by default).
-    explicit TForm4(KeyingSession& session, SidetoneFactory sidetone = {});
+    // `history`: where the scored rounds are kept. `sidetone` makes the stream when the window
+    // opens (the program's by default).
+    TForm4(KeyingSession& session, HistoryStore& history, SidetoneFactory sidetone = {});
     ~TForm4() override;
 
     // Event handlers; each runs through the main window's dispatcher.
@@ -134,6 +138,7 @@ class TForm4 : public QMainWindow {
     void ReadTone();
 
     KeyingSession& session_;
+    HistoryStore& history_;
     SidetoneFactory makeSidetone_;
     std::unique_ptr<Sidetone> sidetone_;
     IambicKeyer keyer_;
@@ -141,6 +146,9 @@ class TForm4 : public QMainWindow {
     std::vector<DecodedSymbol> sent_;
     std::u32string target_;
     bool roundOpen_ = false;
+    // The round as the history keeps it, from its start: when it began, its source, lesson and
+    // the keyer's speed.
+    HistoryRound round_;
     std::vector<SendResult> results_;
     std::vector<bool> held_ = std::vector<bool>(3, false);  // by KeyInput
     bool placed_ = false;

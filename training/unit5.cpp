@@ -84,6 +84,14 @@ TForm5::TForm5(HistoryStore& store, StepDispatcher& dispatcher)
     connect(Button1, &QPushButton::clicked, this, &TForm5::Button1Click);
     connect(Button2, &QPushButton::clicked, this, &QWidget::close);
     connect(PageControl1, &QTabWidget::currentChanged, this, &TForm5::ShowPage);
+    // A round recorded by any practice window shows at once.
+    store_.AddRecorded(this, [this] {
+        if (isVisible()) Refresh();
+    });
+}
+
+TForm5::~TForm5() {
+    store_.RemoveRecorded(this);
 }
 
 void TForm5::BuildControls() {
@@ -150,11 +158,10 @@ void TForm5::Refresh() {
         series_ = MakeProgressSeries(store_.Progress());
         int rounds = 0;
         for (const auto& d : series_.days) rounds += d.rounds;
-        Label1->setText(store_.Keeping()
-                            ? tr("共 %1 轮，%2 天").arg(rounds).arg(series_.days.size())
-                            : tr("共 %1 轮，%2 天（只在内存中，不写入文件）")
-                                  .arg(rounds)
-                                  .arg(series_.days.size()));
+        QString counts = tr("共 %1 轮，%2 天").arg(rounds).arg(series_.days.size());
+        if (!series_.sends.empty())
+            counts = tr("%1；发报 %2 轮").arg(counts).arg(series_.sends.size());
+        Label1->setText(store_.Keeping() ? counts : tr("%1（只在内存中，不写入文件）").arg(counts));
         for (std::size_t i = 0; i < kPages; ++i) {
             Rows[i]->SetTable(TableOf(series_, kFigures[i]));
             Charts[i]->setAccessibleDescription(
@@ -297,6 +304,33 @@ QChart* TForm5::MakeChart(Figure figure) const {
                         .arg(chart->title(), QDateTime::fromMSecsSinceEpoch(s.lastItemsStartedMs)
                                                  .toString(QStringLiteral("yyyy-MM-dd HH:mm"))));
             }
+            break;
+        }
+        case Figure::SendRounds: {
+            // Accuracy on the left, the speed sent on the right, a point a round.
+            auto* accuracy = new QLineSeries;
+            accuracy->setName(tr("正确率 (%)"));
+            auto* speed = new QLineSeries;
+            speed->setName(tr("发送速度 (wpm)"));
+            for (QLineSeries* line : {accuracy, speed})
+                line->setPointsVisible(s.sends.size() <= 120);
+            QList<QPointF> a, w;
+            qreal highest = 1;
+            for (const SendPoint& p : s.sends) {
+                const auto x = static_cast<qreal>(p.startedMs);
+                a.append({x, p.accuracy * 100.0});
+                w.append({x, p.figures.wpm});
+                highest = std::max(highest, p.figures.wpm);
+            }
+            accuracy->replace(a);
+            speed->replace(w);
+            auto* x = TimeAxis(QStringLiteral("yyyy-MM-dd"));
+            Attach(chart, accuracy, x, ValueAxis(tr("正确率 (%)"), 0, 100));
+            auto* wpm = ValueAxis(tr("速度 (wpm)"), 0, highest);
+            chart->addSeries(speed);
+            chart->addAxis(wpm, Qt::AlignRight);
+            speed->attachAxis(x);
+            speed->attachAxis(wpm);
             break;
         }
     }

@@ -5,10 +5,12 @@
 
 // The progress window "学习进度": the history's figures as charts (Qt Charts), a page each —
 // accuracy per day, speed over time, minutes practised per day, each character's accuracy with
-// the weakest marked, the most confused pairs, the speed curve of the last round of items — each
-// with its figures listed beneath it (what a screen reader reads), and all of them saved as one
-// CSV file on request. The figures are loaded from the history each time the window is shown;
-// what the window shows is what training/progress_series.h gives.
+// the weakest marked, the most confused pairs, the speed curve of the last round of items (all of
+// copy practice), and send practice's rounds, their accuracy and speed sent — each with its
+// figures listed beneath it (what a screen reader reads), and all of them saved as one CSV file
+// on request. The figures are loaded from the history each time the window is shown, and again
+// after each round recorded while it is shown; what the window shows is what
+// training/progress_series.h gives.
 
 #include <QCoreApplication>
 #include <QLabel>
@@ -32,7 +34,9 @@ class TForm5 : public QMainWindow {
 
   public:
     // `dispatcher`: the program's handlers, whose failures are shown in its one place.
+    // The window follows the rounds recorded in `store` while it is shown.
     TForm5(HistoryStore& store, StepDispatcher& dispatcher);
+    ~TForm5() override;
 
     // Loads the figures and shows them (when the window is shown).
     void Refresh();

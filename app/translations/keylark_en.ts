@@ -334,6 +334,34 @@ This is free software: you are free to change and redistribute it. There is NO W
         <source>速度 (wpm)</source>
         <translation>Speed (wpm)</translation>
     </message>
+    <message>
+        <source>发报练习</source>
+        <translation>Send practice</translation>
+    </message>
+    <message>
+        <source>来源</source>
+        <translation>Source</translation>
+    </message>
+    <message>
+        <source>发送速度 (wpm)</source>
+        <translation>Sending speed (wpm)</translation>
+    </message>
+    <message>
+        <source>划点比</source>
+        <translation>Dash/dot ratio</translation>
+    </message>
+    <message>
+        <source>元素间隔偏差 (%)</source>
+        <translation>Element gap deviation (%)</translation>
+    </message>
+    <message>
+        <source>字符间隔偏差 (%)</source>
+        <translation>Character gap deviation (%)</translation>
+    </message>
+    <message>
+        <source>词间隔偏差 (%)</source>
+        <translation>Word gap deviation (%)</translation>
+    </message>
 </context>
 <context>
     <name>RenderCommand</name>
@@ -1087,10 +1115,6 @@ This is free software: you are free to change and redistribute it. There is NO W
         <translation>Koch lessons</translation>
     </message>
     <message>
-        <source>缩略语</source>
-        <translation>Abbreviations</translation>
-    </message>
-    <message>
         <source>Q 简语</source>
         <translation>Q codes</translation>
     </message>
@@ -1254,6 +1278,14 @@ This is free software: you are free to change and redistribute it. There is NO W
         <source>其他窗口正在播放，不能打开发报练习</source>
         <translation>Another window is playing, send practice cannot open</translation>
     </message>
+    <message>
+        <source>常用缩语</source>
+        <translation>CW abbreviations</translation>
+    </message>
+    <message>
+        <source>Koch 第 %1 课</source>
+        <translation>Koch lesson %1</translation>
+    </message>
 </context>
 <context>
     <name>TForm5</name>
@@ -1288,10 +1320,6 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>共 %1 轮，%2 天</source>
         <translation>%1 rounds on %2 days</translation>
-    </message>
-    <message>
-        <source>共 %1 轮，%2 天（只在内存中，不写入文件）</source>
-        <translation>%1 rounds on %2 days (in memory only, no file written)</translation>
     </message>
     <message>
         <source>%1 行数据，见下方的表格</source>
@@ -1348,6 +1376,18 @@ This is free software: you are free to change and redistribute it. There is NO W
     <message>
         <source>无法保存 %1：%2</source>
         <translation>Cannot save %1: %2</translation>
+    </message>
+    <message>
+        <source>%1；发报 %2 轮</source>
+        <translation>%1; %2 send rounds</translation>
+    </message>
+    <message>
+        <source>%1（只在内存中，不写入文件）</source>
+        <translation>%1 (in memory only, no file written)</translation>
+    </message>
+    <message>
+        <source>发送速度 (wpm)</source>
+        <translation>Sending speed (wpm)</translation>
     </message>
 </context>
 <context>

@@ -311,5 +311,61 @@ TEST(SendResult, ScoresTheSendingAgainstTheTarget) {
     }
 }
 
+TEST(SendResult, ARoundIsKeptWithItsFiguresOnlyWhenSomethingWasSent) {
+    const struct {
+        const char* what;
+        std::string keyed;  // empty: nothing sent
+        bool kept, wordGap;
+    } cases[] = {
+        {"nothing sent", "", false, false},
+        {"one word", "km", true, false},
+        {"two words", "km rs", true, true},
+    };
+    for (const auto& c : cases) {
+        MorseDecoder decoder(20, U"km rs");
+        std::int64_t endUs = 0;
+        if (!c.keyed.empty()) {
+            std::vector<Edge> line;
+            Key(line, c.keyed, {}, 1000);
+            for (const Edge& e : line) {
+                const auto us = static_cast<std::int64_t>(e.ms * 1000);
+                decoder.AdvanceTo(us);
+                e.down ? decoder.KeyDown(us) : decoder.KeyUp(us);
+            }
+            endUs = static_cast<std::int64_t>(line.back().ms * 1000);
+        }
+        decoder.Finish(endUs + 10'000'000);
+        const SendResult result = JudgeSending(U"km rs", decoder.TakeSymbols(), decoder.Marks());
+        HistoryRound start;
+        start.startedMs = 1'767'000'000'000;
+        start.source = "呼号";
+        start.speedField = "20";
+        const std::optional<HistoryRound> kept = KeptSendRound(result, start);
+        ASSERT_EQ(kept.has_value(), c.kept) << c.what;
+        if (!kept) continue;
+        EXPECT_EQ(kept->kind, RoundKind::Send) << c.what;
+        EXPECT_EQ(kept->startedMs, start.startedMs) << c.what;
+        EXPECT_EQ(kept->source, "呼号") << c.what;
+        EXPECT_EQ(kept->speedField, "20") << c.what;
+        EXPECT_EQ(kept->sent, U"km rs") << c.what;
+        EXPECT_EQ(kept->copied, result.sent) << c.what;
+        EXPECT_EQ(kept->score.correct, result.score.correct) << c.what;
+        EXPECT_EQ(kept->keyedUs, decoder.Marks().back().upUs - decoder.Marks().front().downUs)
+            << c.what;
+        const FistTiming& t = result.timing;
+        EXPECT_NEAR(kept->send.wpm, 20, 0.5) << c.what;
+        EXPECT_DOUBLE_EQ(kept->send.wpm, t.wpm) << c.what;
+        EXPECT_DOUBLE_EQ(kept->send.dashDotRatio, t.dashDotRatio) << c.what;
+        ASSERT_TRUE(kept->send.elementGapPercent) << c.what;
+        EXPECT_DOUBLE_EQ(*kept->send.elementGapPercent, t.elementGaps.DeviationPercent());
+        ASSERT_TRUE(kept->send.characterGapPercent) << c.what;
+        EXPECT_DOUBLE_EQ(*kept->send.characterGapPercent, t.characterGaps.DeviationPercent());
+        EXPECT_EQ(kept->send.wordGapPercent.has_value(), c.wordGap) << c.what;
+        if (c.wordGap) {
+            EXPECT_DOUBLE_EQ(*kept->send.wordGapPercent, t.wordGaps.DeviationPercent());
+        }
+    }
+}
+
 }  // namespace
 }  // namespace keylark

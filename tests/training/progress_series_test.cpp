@@ -159,7 +159,10 @@ TEST_F(ProgressSeriesTest, TheCsvFileHoldsEveryTable) {
               "\r\ncharacters\r\ncharacter,sent,correct,accuracy_percent,weakest\r\n"
               "\",\",2,1,50.0,1\r\n"
               "\r\nconfused_pairs\r\nsent,copied,count\r\n\",\",'=,1\r\n"
-              "\r\nlast_item_round_speed\r\nitem_number,item,right,wpm\r\n");
+              "\r\nlast_item_round_speed\r\nitem_number,item,right,wpm\r\n"
+              "\r\nsend_rounds\r\nstarted_utc,source,accuracy_percent,send_wpm,dash_dot_ratio,"
+              "element_gap_deviation_percent,character_gap_deviation_percent,"
+              "word_gap_deviation_percent\r\n");
 }
 
 TEST_F(ProgressSeriesTest, ChoicesAndTheLastRoundsSettingsAreKeptAcrossARestart) {

@@ -122,6 +122,46 @@ class ProgressWindowTest : public QObject {
         QVERIFY(errors_.empty());
     }
 
+    // A round recorded while the window is shown, by any practice window, shows at once; the
+    // send rounds on their own page, the copy figures as they were.
+    void ARoundRecordedWhileShownShowsAtOnce() {
+        TForm5 form(*store_, *dispatcher_);
+        form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        const int sends = static_cast<int>(TForm5::kPages) - 1;
+        form.PageControl1->setCurrentIndex(sends);
+        QCOMPARE(form.Rows[sends]->rowCount(), 0);
+        HistoryRound send = Round(1'767'348'200'000, U"kmkmk", U"kmkkk", 0);
+        send.kind = RoundKind::Send;
+        send.send = {18.5, 2.5, 10.0, -20.0, std::nullopt};
+        store_->Record(send);
+        QCOMPARE(form.Label1->text(), QStringLiteral("共 3 轮，2 天；发报 1 轮"));
+        QCOMPARE(form.Rows[sends]->rowCount(), 1);
+        QCOMPARE(form.Rows[sends]->data(form.Rows[sends]->index(0, 3), Qt::DisplayRole).toString(),
+                 QStringLiteral("18.5"));
+        // Accuracy on the left, the speed sent on the right: a point each.
+        QCOMPARE(LinePoints(form.Charts[sends]->chart(), 0),
+                 (QList<QPointF>{{1'767'348'200'000.0, 80.0}}));
+        QCOMPARE(LinePoints(form.Charts[sends]->chart(), 1),
+                 (QList<QPointF>{{1'767'348'200'000.0, 18.5}}));
+        QCOMPARE(form.Rows[0]->rowCount(), 2);
+        QCOMPARE(form.Rows[1]->rowCount(), 3);
+        // Hidden, the window loads nothing until it is shown again.
+        form.hide();
+        store_->Record(send);
+        QCOMPARE(form.Rows[sends]->rowCount(), 1);
+        form.show();
+        QCOMPARE(form.Rows[sends]->rowCount(), 2);
+        QVERIFY(errors_.empty());
+        // A window closed for good is told nothing more.
+        {
+            TForm5 gone(*store_, *dispatcher_);
+            gone.show();
+        }
+        store_->Record(send);
+        QCOMPARE(form.Rows[sends]->rowCount(), 3);
+    }
+
     void ADarkPaletteGetsADarkChart() {
         for (const bool dark : {false, true}) {
             TForm5 form(*store_, *dispatcher_);

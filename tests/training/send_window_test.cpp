@@ -4,12 +4,15 @@
 // The send practice window with the main window, on Qt's offscreen platform, its sidetone on a
 // recording device: opened from the menu; its keys key and never press its buttons (and a key's
 // auto-repeat makes nothing); what is keyed is heard and decoded; a round is scored; it and the
-// main window's playback refuse each other, and it gives its stream back when it closes.
+// main window's playback refuse each other, and it gives its stream back when it closes. A round
+// scored with something sent is kept in the history the window is given (the progress window
+// shows it); one with nothing sent is not.
 
 #include <QAction>
 #include <QChartView>
 #include <QKeyEvent>
 #include <QMessageBox>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 
@@ -18,6 +21,7 @@
 #include "tests/ui/gui_test_main.h"
 #include "tests/ui/recorded_window.h"
 #include "training/unit4.h"
+#include "training/unit5.h"
 #include "ui/message_box.h"
 #include "ui/unit1.h"
 
@@ -36,6 +40,7 @@ class SendWindowTest : public QObject {
     void whatIsKeyedIsHeardAndDecoded();
     void aRoundIsScored();
     void mainWindowAndSendPracticeRefuseEachOther();
+    void aRoundSentIsKeptInTheHistory();
 
   private:
     void Open() {
@@ -56,6 +61,8 @@ class SendWindowTest : public QObject {
     TForm1& Form() { return window_->form; }
 
     std::unique_ptr<testing::RecordedWindow> window_;
+    std::unique_ptr<QTemporaryDir> historyDir_;
+    std::unique_ptr<HistoryStore> history_;
     std::unique_ptr<RecordingDevice> sideDevice_;
     std::unique_ptr<TForm4> form4_;
     std::vector<QString> boxes_;
@@ -68,8 +75,11 @@ void SendWindowTest::init() {
         box.done(QMessageBox::Ok);
     });
     window_ = std::make_unique<testing::RecordedWindow>();
+    historyDir_ = std::make_unique<QTemporaryDir>();
+    history_ = std::make_unique<HistoryStore>(
+        HistoryContext{historyDir_->path().toStdString() + "/keylark", false, 2000});
     sideDevice_ = std::make_unique<RecordingDevice>(SteadyTime());
-    form4_ = std::make_unique<TForm4>(window_->session, [this] {
+    form4_ = std::make_unique<TForm4>(window_->session, *history_, [this] {
         SidetoneOptions options;
         options.backends = {sideDevice_->Factory()};
         return std::make_unique<Sidetone>(options);
@@ -80,6 +90,8 @@ void SendWindowTest::init() {
 
 void SendWindowTest::cleanup() {
     form4_.reset();
+    history_.reset();
+    historyDir_.reset();
     window_.reset();
     sideDevice_.reset();
     MessageBox::SetOpenHook({});
@@ -183,6 +195,64 @@ void SendWindowTest::aRoundIsScored() {
     QCOMPARE(form4_->ListBox1->count(), 1);
     QVERIFY(!form4_->Chart1->chart()->series().isEmpty());
     QVERIFY(!form4_->Button2->isEnabled());
+    // A round with nothing sent is not kept.
+    QVERIFY(history_->AllRounds().empty());
+}
+
+void SendWindowTest::aRoundSentIsKeptInTheHistory() {
+    Open();
+    form4_->ComboBox1->setCurrentIndex(0);
+    form4_->SpinEdit1->setValue(1);   // Koch lesson 1: k and m
+    form4_->SpinEdit2->setValue(10);  // a dot of 120 ms, where the decoder begins
+    QTest::mouseClick(form4_->Button1, Qt::LeftButton);
+    const QString target = form4_->Edit1->text();
+    QVERIFY(!target.isEmpty());
+    // "t" on the dash paddle, the keyer timing the dash whatever the load, then "完成".
+    form4_->Input(KeyInput::DashPaddle, true);
+    QTest::qWait(60);
+    form4_->Input(KeyInput::DashPaddle, false);
+    QTRY_VERIFY(!form4_->Sent().empty());  // decoded
+    QTest::mouseClick(form4_->Button2, Qt::LeftButton);
+    QCOMPARE(form4_->Results().size(), std::size_t{1});
+    const SendResult& result = form4_->Results().back();
+    QCOMPARE(result.sent.substr(0, 1), std::u32string(U"t"));
+
+    const std::vector<HistoryRound> rounds = history_->AllRounds();
+    QCOMPARE(rounds.size(), std::size_t{1});
+    const HistoryRound& r = rounds[0];
+    QVERIFY(r.kind == RoundKind::Send);
+    QCOMPARE(QString::fromStdU32String(r.sent), target);
+    QVERIFY(r.copied == result.sent);
+    QCOMPARE(r.source, std::string("Koch 第 1 课"));
+    QCOMPARE(r.lesson, 1);
+    QCOMPARE(r.speedField, std::string("10"));
+    QCOMPARE(r.score.accuracy, result.score.accuracy);
+    // One dash of 360 ms: 10 wpm, no gap of any kind.
+    QCOMPARE(r.keyedUs, std::int64_t{360'000});
+    QVERIFY(qAbs(r.send.wpm - 10.0) < 0.01);
+    QCOMPARE(r.send, KeptFigures(result.timing));
+    QVERIFY(!r.send.elementGapPercent && !r.send.characterGapPercent && !r.send.wordGapPercent);
+    // It is a send round, not a copy round: the copy figures are as they were.
+    QVERIFY(history_->Progress().days.empty());
+
+    // The progress window lists it on the send rounds' page.
+    StepDispatcher dispatcher([](const UiText& message) { QFAIL(message.Compose().c_str()); });
+    TForm5 progress(*history_, dispatcher);
+    progress.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&progress));
+    const std::size_t page = TForm5::kPages - 1;
+    QVERIFY(kFigures[page] == Figure::SendRounds);
+    QCOMPARE(progress.Rows[page]->rowCount(), 1);
+    QCOMPARE(progress.Rows[page]->index(0, 1).data().toString(), QString::fromUtf8("Koch 第 1 课"));
+    QVERIFY(progress.Label1->text().contains(QString::fromUtf8("发报 1 轮")));
+    // The next round shows there at once, the progress window still open.
+    QTest::mouseClick(form4_->Button1, Qt::LeftButton);
+    form4_->Input(KeyInput::DotPaddle, true);
+    QTest::qWait(30);
+    form4_->Input(KeyInput::DotPaddle, false);
+    QTRY_VERIFY(!form4_->Sent().empty());
+    QTest::mouseClick(form4_->Button2, Qt::LeftButton);
+    QCOMPARE(progress.Rows[page]->rowCount(), 2);
 }
 
 void SendWindowTest::mainWindowAndSendPracticeRefuseEachOther() {
@@ -209,6 +279,10 @@ void SendWindowTest::mainWindowAndSendPracticeRefuseEachOther() {
     QVERIFY(Form().KeyingUnderWay());
     QCOMPARE(boxes_.size(), std::size_t{2});
     QTest::mouseClick(Form().Button9, Qt::LeftButton);
+    // The stream closed (it does after 3 s idle) before the window goes: a feeder thread still
+    // waiting to write then is left behind, detached, and would close a recording device that is
+    // gone with the window.
+    QTRY_VERIFY_WITH_TIMEOUT(!window_->audio->StreamOpen(), 6000);
 }
 
 KEYLARK_GUI_TEST_MAIN(SendWindowTest)
