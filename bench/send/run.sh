@@ -11,7 +11,8 @@
 # the times the recording grows (tests/training/copy_outside_common.py).
 #
 #   bench/send/run.sh        (SERVERS="pulse pipewire", PRESSES=60, IDLE_S=10;
-#                             KEYLARK_BUILD=dir: a build of the program to use)
+#                             KEYLARK_BUILD=dir: a build of the program to use;
+#                             KEEP=1: the rows as JSON; KEEP_RECORDING=file)
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -65,3 +66,5 @@ pids+=($!)
 sleep 2.3  # the null sink wakes up for its reader
 /usr/bin/python3 "$here/sidetone_latency.py" "$work/run.raw" "$work" "$KEYLARK" >>"$OUT" ||
     { cat "$work"/*.log >&2; exit 1; }
+# KEEP_RECORDING=FILE: the recording of the last server's run.
+[ -n "${KEEP_RECORDING:-}" ] && cp "$work/run.raw" "$KEEP_RECORDING"
