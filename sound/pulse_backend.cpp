@@ -82,6 +82,7 @@ class PulseBackend final : public AudioBackend {
         rate_ = sampleRate;
         const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream_);
         targetBytes_ = granted != nullptr ? granted->tlength : bytes;
+        blockFrames_ = granted != nullptr ? granted->minreq / 2 : 0;
         return true;
     }
 
@@ -132,7 +133,12 @@ class PulseBackend final : public AudioBackend {
             static_cast<std::int64_t>(pa_timeval_age(&t->timestamp)) * rate_ / 1'000'000;
         StreamPoint now;
         now.read = t->read_index / 2 + age;
+        // PipeWire's service takes the stream a block at a time, at its graph's cycles, and
+        // tells no device latency: by the time a rewrite reaches it, it may have taken up to a
+        // block (what it asks for at a time) beyond the read index it told (seen: a fade
+        // rewritten 2 ms after it heard 3 ms late, its first part lost, 1 tone in 180).
         now.heard = now.read - static_cast<std::int64_t>(t->sink_usec) * rate_ / 1'000'000;
+        if (onPipeWire_) now.read += blockFrames_;
         return now;
     }
 
@@ -291,6 +297,7 @@ class PulseBackend final : public AudioBackend {
     std::int64_t underflows_ = 0;
     std::string serverName_;
     bool onPipeWire_ = false;
+    std::int64_t blockFrames_ = 0;  // what the server asks for at a time (the granted minreq)
     std::atomic<bool> interrupted_{false};  // Interrupt() came since the last wait it ended
     OpenFailure failure_;                   // why the last open was refused
 };

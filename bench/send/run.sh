@@ -67,4 +67,4 @@ sleep 2.3  # the null sink wakes up for its reader
 /usr/bin/python3 "$here/sidetone_latency.py" "$work/run.raw" "$work" "$KEYLARK" >>"$OUT" ||
     { cat "$work"/*.log >&2; exit 1; }
 # KEEP_RECORDING=FILE: the recording of the last server's run.
-[ -n "${KEEP_RECORDING:-}" ] && cp "$work/run.raw" "$KEEP_RECORDING"
+if [ -n "${KEEP_RECORDING:-}" ]; then cp "$work/run.raw" "$KEEP_RECORDING"; fi
